@@ -1,0 +1,284 @@
+// File and clock services over the file-system seam.
+#include "console/file_services.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+
+namespace quelt {
+
+namespace {
+
+constexpr uint16_t kFilesModule = 0x0032;
+enum Operation : uint16_t {
+  kOpenInput = 1,
+  kOpenOutput,
+  kReadLine,
+  kAtEnd,
+  kWrite,
+  kCloseFile,
+  kDeleteFile,
+  kRenameFile,
+};
+
+constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr size_t kWriteBufferSize = 32 * kRecordSize;
+
+ErrorPlace Place(uint16_t operation) { return {kFilesModule, operation}; }
+
+[[noreturn]] void Fail(std::string_view message, uint16_t operation) { RaiseError(message, Place(operation)); }
+
+[[noreturn]] void FailSystem(int error, uint16_t operation, std::string_view name) {
+  RaiseSystemError(error, Place(operation), name);
+}
+
+}  // namespace
+
+struct FileServices::OpenFile {
+  int fd = -1;
+  bool writing = false;
+  std::string name;
+  std::vector<uint8_t> buffer;
+  size_t position = 0;     // reading: next byte in buffer
+  bool endOfData = false;  // reading: no more bytes from the file
+  bool markSeen = false;   // reading: a 1Ah ended the data
+  bool afterLineFeed = false;
+  uint64_t written = 0;    // writing: bytes handed to the system
+};
+
+std::string CheckFileName(std::string_view name, ErrorPlace place) {
+  if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') name.remove_prefix(2);
+  const bool bad = name.empty() || name == "." || name == ".." ||
+                   name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
+  if (bad) RaiseError(message::kBadFileName, place);
+  return std::string(name);
+}
+
+FileServices::FileServices(FileSystem& fileSystem, const Machine& machine)
+    : fileSystem_(fileSystem), machine_(machine) {}
+
+FileServices::~FileServices() { CloseAll(); }
+
+void FileServices::CheckNumber(int number, uint16_t operation) const {
+  if (number < 1 || number > kMaxFileNumber) Fail(message::kBadFileNumber, operation);
+}
+
+FileServices::OpenFile& FileServices::Lookup(int number, uint16_t operation) {
+  CheckNumber(number, operation);
+  if (!files_[number]) Fail(message::kBadFileNumber, operation);
+  return *files_[number];
+}
+
+void FileServices::OpenInput(int number, std::string_view name) {
+  CheckNumber(number, kOpenInput);
+  if (files_[number]) Fail(message::kFileAlreadyOpen, kOpenInput);
+  const std::string path = CheckFileName(name, Place(kOpenInput));
+  const int fd = fileSystem_.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
+  if (fd < 0) FailSystem(errno, kOpenInput, path);
+  // Only an ordinary file can be read: a directory or FIFO counts as absent.
+  struct stat info {};
+  const int statError = fileSystem_.Fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : ENOENT);
+  if (statError != 0) {
+    fileSystem_.Close(fd);
+    FailSystem(statError, kOpenInput, path);
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->name = path;
+  file->buffer.reserve(kReadBufferSize);
+  files_[number] = std::move(file);
+}
+
+void FileServices::OpenOutput(int number, std::string_view name) {
+  CheckNumber(number, kOpenOutput);
+  if (files_[number]) Fail(message::kFileAlreadyOpen, kOpenOutput);
+  const std::string path = CheckFileName(name, Place(kOpenOutput));
+  for (const auto& open : files_) {
+    if (open && open->name == path) Fail(message::kFileAlreadyOpen, kOpenOutput);
+  }
+  if (fileSystem_.Unlink(path.c_str()) != 0 && errno != ENOENT) FailSystem(errno, kOpenOutput, path);
+  const int fd = fileSystem_.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  if (fd < 0) FailSystem(errno, kOpenOutput, path);
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->writing = true;
+  file->name = path;
+  file->buffer.reserve(kWriteBufferSize);
+  files_[number] = std::move(file);
+}
+
+// Refills the read buffer; false at the end of the data.
+bool FileServices::Fill(OpenFile& file, uint16_t operation) {
+  if (file.endOfData) return false;
+  file.buffer.resize(kReadBufferSize);
+  file.position = 0;
+  for (;;) {
+    const ssize_t got = fileSystem_.Read(file.fd, file.buffer.data(), kReadBufferSize);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) continue;
+    if (got < 0) FailSystem(errno, operation, file.name);
+    file.buffer.resize(static_cast<size_t>(got));
+    if (got == 0) file.endOfData = true;
+    return got > 0;
+  }
+}
+
+// The next byte of the data, or -1 when none is left (a 1Ah ends the data).
+int FileServices::PeekByte(OpenFile& file, uint16_t operation) {
+  if (file.markSeen) return -1;
+  if (file.position >= file.buffer.size() && !Fill(file, operation)) return -1;
+  const uint8_t byte = file.buffer[file.position];
+  if (byte == kEndOfFileMark) {
+    file.markSeen = true;
+    return -1;
+  }
+  return byte;
+}
+
+bool FileServices::AtEnd(int number) {
+  OpenFile& file = Lookup(number, kAtEnd);
+  if (file.writing) Fail(message::kBadFileMode, kAtEnd);
+  return PeekByte(file, kAtEnd) < 0;
+}
+
+// Bytes up to a CR; the CR and an LF right after it are dropped. An LF stays
+// in the text, and so does a CR right after an LF. NULs are dropped. At most
+// 255 characters a call.
+std::string FileServices::ReadLine(int number) {
+  OpenFile& file = Lookup(number, kReadLine);
+  if (file.writing || PeekByte(file, kReadLine) < 0) Fail(message::kInputPastEnd, kReadLine);
+  std::string line;
+  for (int byte; line.size() < kMaxLineLength && (byte = PeekByte(file, kReadLine)) >= 0;) {
+    ++file.position;
+    if (byte == 0) continue;
+    if (byte == '\r' && !file.afterLineFeed) {
+      if (PeekByte(file, kReadLine) == '\n') ++file.position;
+      file.afterLineFeed = false;
+      return line;
+    }
+    file.afterLineFeed = byte == '\n';
+    line += static_cast<char>(byte);
+  }
+  return line;
+}
+
+// Writes everything, continuing after short writes; on a failure the file is
+// closed first, then the error stop follows.
+void FileServices::WriteAll(int number, const uint8_t* data, size_t size, uint16_t operation) {
+  OpenFile& file = *files_[number];
+  while (size > 0) {
+    const ssize_t done = fileSystem_.Write(file.fd, data, size);
+    if (done < 0 && errno == EINTR) continue;
+    if (done <= 0) {
+      const int error = done < 0 ? errno : ENOSPC;
+      const std::string name = file.name;
+      Discard(number);
+      FailSystem(error, operation, name);
+    }
+    data += done;
+    size -= static_cast<size_t>(done);
+    file.written += static_cast<uint64_t>(done);
+  }
+}
+
+void FileServices::Flush(int number, uint16_t operation) {
+  std::vector<uint8_t> pending;
+  pending.swap(files_[number]->buffer);
+  WriteAll(number, pending.data(), pending.size(), operation);
+  pending.clear();
+  files_[number]->buffer.swap(pending);
+}
+
+void FileServices::WriteFileText(int number, std::string_view text) {
+  OpenFile& file = Lookup(number, kWrite);
+  if (!file.writing) Fail(message::kBadFileMode, kWrite);
+  file.buffer.insert(file.buffer.end(), text.begin(), text.end());
+  if (file.buffer.size() >= kWriteBufferSize) Flush(number, kWrite);
+}
+
+void FileServices::WriteFileLine(int number, std::string_view text) {
+  WriteFileText(number, text);
+  WriteFileText(number, "\r\n");
+}
+
+void FileServices::CloseFile(int number) {
+  CheckNumber(number, kCloseFile);
+  if (!files_[number]) return;
+  OpenFile& file = *files_[number];
+  if (!file.writing) {
+    Discard(number);
+    return;
+  }
+  // The mark, then padding to a whole record; the padding repeats the mark.
+  const uint64_t length = file.written + file.buffer.size() + 1;
+  const uint64_t padded = (length + kRecordSize - 1) / kRecordSize * kRecordSize;
+  file.buffer.insert(file.buffer.end(), static_cast<size_t>(padded - length + 1), kEndOfFileMark);
+  Flush(number, kCloseFile);
+  const std::string name = file.name;
+  const int fd = file.fd;
+  file.fd = -1;
+  files_[number].reset();
+  const bool synced = fileSystem_.Fsync(fd) == 0;
+  const int syncError = errno;
+  if (!synced) {
+    fileSystem_.Close(fd);
+    FailSystem(syncError, kCloseFile, name);
+  }
+  if (fileSystem_.Close(fd) != 0 && errno != EINTR) FailSystem(errno, kCloseFile, name);
+}
+
+void FileServices::Discard(int number) noexcept {
+  if (number < 1 || number > kMaxFileNumber || !files_[number]) return;
+  if (files_[number]->fd >= 0) fileSystem_.Close(files_[number]->fd);
+  files_[number].reset();
+}
+
+void FileServices::CloseAll() noexcept {
+  for (int number = 1; number <= kMaxFileNumber; ++number) {
+    if (!files_[number]) continue;
+    try {
+      CloseFile(number);
+    } catch (...) {
+      Discard(number);
+    }
+  }
+}
+
+void FileServices::DeleteFile(std::string_view name) {
+  const std::string path = CheckFileName(name, Place(kDeleteFile));
+  for (const auto& open : files_) {
+    if (open && open->name == path) Fail(message::kFileAlreadyOpen, kDeleteFile);
+  }
+  struct stat info {};
+  if (fileSystem_.Lstat(path.c_str(), &info) != 0) FailSystem(errno, kDeleteFile, path);
+  // A read-only file is left where it is, unreported, as the PC refuses it.
+  if ((info.st_mode & 0222) == 0) return;
+  if (fileSystem_.Unlink(path.c_str()) != 0 && errno != EACCES && errno != EPERM) {
+    FailSystem(errno, kDeleteFile, path);
+  }
+}
+
+// Renames without ever replacing a file of the new name.
+void FileServices::RenameFile(std::string_view from, std::string_view to) {
+  const std::string oldPath = CheckFileName(from, Place(kRenameFile));
+  const std::string newPath = CheckFileName(to, Place(kRenameFile));
+  struct stat info {};
+  if (fileSystem_.Lstat(oldPath.c_str(), &info) != 0) FailSystem(errno, kRenameFile, oldPath);
+  if (fileSystem_.Rename(oldPath.c_str(), newPath.c_str(), RENAME_NOREPLACE) == 0) return;
+  if (errno != EINVAL && errno != ENOSYS) FailSystem(errno, kRenameFile, newPath);
+  // File systems without the no-replace rename: a hard link never replaces.
+  if (fileSystem_.Link(oldPath.c_str(), newPath.c_str()) != 0) FailSystem(errno, kRenameFile, newPath);
+  if (fileSystem_.Unlink(oldPath.c_str()) != 0) FailSystem(errno, kRenameFile, oldPath);
+}
+
+std::string FileServices::TodayDate() const {
+  const Date today = machine_.Today();
+  char text[16];
+  std::snprintf(text, sizeof text, "%02d-%02d-%04d", today.month % 100, today.day % 100, today.year % 10000);
+  return text;
+}
+
+}  // namespace quelt

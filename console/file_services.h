@@ -1,0 +1,70 @@
+// File and clock services: numbered text files in the current directory,
+// moved in whole 128-byte records, with the 1Ah end-of-file mark; delete,
+// rename and today's date. Every failure ends the run through the error stop.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/error_stop.h"
+#include "platform/file_system.h"
+#include "platform/machine.h"
+
+namespace quelt {
+
+constexpr int kMaxFileNumber = 127;
+constexpr size_t kRecordSize = 128;
+constexpr uint8_t kEndOfFileMark = 0x1A;
+constexpr size_t kMaxLineLength = 255;
+
+class FileServices {
+ public:
+  FileServices(FileSystem& fileSystem, const Machine& machine);
+  ~FileServices();
+  FileServices(const FileServices&) = delete;
+  FileServices& operator=(const FileServices&) = delete;
+
+  void OpenInput(int number, std::string_view name);
+  // Removes a file of that name (a symbolic link is removed, never followed)
+  // and creates it afresh, exclusively.
+  void OpenOutput(int number, std::string_view name);
+  std::string ReadLine(int number);
+  bool AtEnd(int number);
+  void WriteFileText(int number, std::string_view text);
+  void WriteFileLine(int number, std::string_view text);
+  // A writing file gets its 1Ah mark, is padded to whole records, flushed to
+  // the disk and closed. A number not open: nothing.
+  void CloseFile(int number);
+  // Closes every open file, as the error stop does; never raises.
+  void CloseAll() noexcept;
+  void DeleteFile(std::string_view name);
+  void RenameFile(std::string_view from, std::string_view to);
+  // "MM-DD-YYYY"
+  std::string TodayDate() const;
+
+  FileSystem& fileSystem() { return fileSystem_; }
+
+ private:
+  struct OpenFile;
+  OpenFile& Lookup(int number, uint16_t operation);
+  void CheckNumber(int number, uint16_t operation) const;
+  bool Fill(OpenFile& file, uint16_t operation);
+  int PeekByte(OpenFile& file, uint16_t operation);
+  void Flush(int number, uint16_t operation);
+  void WriteAll(int number, const uint8_t* data, size_t size, uint16_t operation);
+  void Discard(int number) noexcept;
+
+  FileSystem& fileSystem_;
+  const Machine& machine_;
+  std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> files_;
+};
+
+// Checks a plain file name (optional drive and colon, then the name);
+// raises "Bad file name" when it cannot name a file in the current directory.
+std::string CheckFileName(std::string_view name, ErrorPlace place);
+
+}  // namespace quelt

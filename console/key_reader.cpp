@@ -1,0 +1,18 @@
+// The key reader: key strokes as KeyCodes.
+#include "console/key_reader.h"
+
+namespace quelt {
+
+int16_t KeyCodeOf(KeyStroke stroke) {
+  if (stroke.character != 0) return static_cast<int8_t>(stroke.character);
+  return static_cast<int16_t>(-static_cast<int8_t>(stroke.scan));
+}
+
+void ReadKey(TextConsole& console, int16_t& keyCode) { keyCode = KeyCodeOf(console.ReadKeyStroke()); }
+
+void PeekKey(TextConsole& console, int16_t& keyCode) {
+  if (!console.KeyStrokeWaiting()) return;
+  ReadKey(console, keyCode);
+}
+
+}  // namespace quelt

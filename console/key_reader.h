@@ -1,0 +1,30 @@
+// The key reader: one key stroke as a signed KeyCode. Character keys give
+// their code taken as a signed byte; keys without a character give minus
+// their scan code (F1 -59 ... F10 -68).
+#pragma once
+
+#include <cstdint>
+
+#include "console/text_console.h"
+#include "platform/key_stroke.h"
+
+namespace quelt {
+
+namespace keycode {
+constexpr int16_t kEsc = 27;
+constexpr int16_t kEnter = 13;
+constexpr int16_t kBackspace = 8;
+constexpr int16_t kF1 = -59;
+constexpr int16_t kF8 = -66;
+constexpr int16_t kF9 = -67;
+constexpr int16_t kF10 = -68;
+}  // namespace keycode
+
+int16_t KeyCodeOf(KeyStroke stroke);
+
+// Waits for a key stroke, takes it and stores its KeyCode.
+void ReadKey(TextConsole& console, int16_t& keyCode);
+// Takes a waiting key stroke, if any; with none, leaves keyCode alone.
+void PeekKey(TextConsole& console, int16_t& keyCode);
+
+}  // namespace quelt

@@ -1,0 +1,16 @@
+// The built-in attribute values of the eight screen items for the three
+// display kinds.
+#pragma once
+
+#include "driver/run_state.h"
+
+namespace quelt {
+
+// Fills DefaultAttributes from the built-in table, item by item and kind by
+// kind, copying each value at once into CurrentAttributes.
+void FillBuiltinAttributes(RunState& state);
+
+// The built-in value of one cell.
+int16_t BuiltinAttribute(int kind, int item);
+
+}  // namespace quelt

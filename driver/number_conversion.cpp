@@ -1,0 +1,174 @@
+// One left-to-right scanner for numbers in field text: decimal numbers with
+// an optional E/D exponent, and &H / &O / & integers in base 16 or 8.
+#include "driver/number_conversion.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstddef>
+
+namespace quelt {
+namespace {
+
+constexpr int kEnd = -1;
+// More digits than a double can tell apart; the rest only count magnitude.
+constexpr int kMaxDigits = 40;
+// Exponent digits stop adding here, so no integer can overflow, yet the
+// value stays far beyond any exponent the text length could offset.
+constexpr int64_t kExponentLimit = 1'000'000'000'000'000;
+constexpr int kLargestExponent = 38;
+constexpr uint32_t kLargestRadixValue = 0xFFFF;
+
+bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
+
+int Upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
+
+// The value of ch as a digit in base 8, 10 or 16, or -1.
+int DigitValue(int ch, int base) {
+  ch = Upper(ch);
+  int value = -1;
+  if (ch >= '0' && ch <= '9') value = ch - '0';
+  if (ch >= 'A' && ch <= 'F') value = ch - 'A' + 10;
+  return value < base ? value : -1;
+}
+
+// Reads the text one character at a time, passing over blanks wherever they
+// stand, because the reader ignores them inside numbers too.
+class Cursor {
+ public:
+  explicit Cursor(std::string_view text) : text_(text) {}
+
+  int Peek() {
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kEnd;
+  }
+  void Advance() { ++pos_; }
+
+ private:
+  std::string_view text_;
+  std::size_t pos_ = 0;
+};
+
+// After "&": "H" hex, "O" or nothing octal; a 16-bit pattern is signed.
+ConvertedNumber ScanRadix(Cursor& in) {
+  int base = 8;
+  const int letter = Upper(in.Peek());
+  if (letter == 'H' || letter == 'O') {
+    base = letter == 'H' ? 16 : 8;
+    in.Advance();
+  }
+  uint32_t value = 0;
+  bool overflow = false;
+  for (int digit; (digit = DigitValue(in.Peek(), base)) >= 0; in.Advance()) {
+    if (overflow) continue;  // keep consuming; the value no longer matters
+    value = value * static_cast<uint32_t>(base) + static_cast<uint32_t>(digit);
+    overflow = value > kLargestRadixValue;
+  }
+  if (overflow) return {0, true};
+  const int signed_value = value > 0x7FFF ? static_cast<int>(value) - 0x10000
+                                          : static_cast<int>(value);
+  return {static_cast<double>(signed_value), false};
+}
+
+// Significant digits of the mantissa; their value is digits * 10^shift.
+struct Mantissa {
+  char digits[kMaxDigits] = {};
+  int count = 0;
+  int64_t shift = 0;
+
+  void Add(int digit, bool after_point) {
+    if (count == 0 && digit == 0) {  // leading zero: only its place counts
+      if (after_point) --shift;
+      return;
+    }
+    if (count < kMaxDigits) {
+      digits[count++] = static_cast<char>('0' + digit);
+      if (after_point) --shift;
+      return;
+    }
+    if (!after_point) ++shift;  // dropped digit still raises the magnitude
+  }
+};
+
+// Digits with at most one point; a second point ends the number.
+Mantissa ScanMantissa(Cursor& in) {
+  Mantissa mantissa;
+  bool point_seen = false;
+  for (int ch = in.Peek();; ch = in.Peek()) {
+    if (ch == '.' && !point_seen) {
+      point_seen = true;
+    } else if (DigitValue(ch, 10) >= 0) {
+      mantissa.Add(ch - '0', point_seen);
+    } else {
+      return mantissa;
+    }
+    in.Advance();
+  }
+}
+
+// "E" or "D", an optional sign and digits; without digits it counts as 0.
+int64_t ScanExponent(Cursor& in) {
+  const int letter = Upper(in.Peek());
+  if (letter != 'E' && letter != 'D') return 0;
+  in.Advance();
+  int64_t sign = 1;
+  const int ch = in.Peek();
+  if (ch == '+' || ch == '-') {
+    sign = ch == '-' ? -1 : 1;
+    in.Advance();
+  }
+  int64_t exponent = 0;
+  for (int digit; (digit = DigitValue(in.Peek(), 10)) >= 0; in.Advance()) {
+    exponent = std::min(exponent * 10 + digit, kExponentLimit);
+  }
+  return sign * exponent;
+}
+
+// Builds "<digits>e<exponent>" and lets from_chars round it correctly.
+double MantissaValue(const Mantissa& mantissa, int64_t exponent) {
+  char text[kMaxDigits + 24];
+  char* end = std::copy(mantissa.digits, mantissa.digits + mantissa.count, text);
+  *end++ = 'e';
+  end = std::to_chars(end, text + sizeof text, mantissa.shift + exponent).ptr;
+  double value = 0;  // left as 0 when the result is too small for a double
+  std::from_chars(text, end, value);
+  return value;
+}
+
+ConvertedNumber ScanDecimal(Cursor& in) {
+  bool negative = false;
+  const int ch = in.Peek();
+  if (ch == '+' || ch == '-') {
+    negative = ch == '-';
+    in.Advance();
+  }
+  const Mantissa mantissa = ScanMantissa(in);
+  const int64_t exponent = ScanExponent(in);
+  if (mantissa.count == 0) return {0, false};
+  // Place of the leading digit: 1E38 has 38, 10E38 and 0.1E40 have 39.
+  const int64_t leading_place = mantissa.count - 1 + mantissa.shift + exponent;
+  if (leading_place > kLargestExponent) return {0, true};
+  const double value = MantissaValue(mantissa, exponent);
+  return {negative ? -value : value, false};
+}
+
+}  // namespace
+
+ConvertedNumber ConvertNumber(std::string_view text) {
+  Cursor in(text);
+  // "&" forms are unsigned patterns, so they are recognised only at the start.
+  if (in.Peek() == '&') {
+    in.Advance();
+    return ScanRadix(in);
+  }
+  return ScanDecimal(in);
+}
+
+std::optional<int16_t> RoundToInteger(double value) {
+  if (!std::isfinite(value)) return std::nullopt;
+  const double rounded = std::round(value);  // halves away from zero
+  if (rounded < -32768.0 || rounded > 32767.0) return std::nullopt;
+  return static_cast<int16_t>(rounded);
+}
+
+}  // namespace quelt

@@ -1,0 +1,23 @@
+// Number conversion shared by the start-up file reader and field entry: the
+// text of a field becomes a double, and a double becomes a 16-bit integer.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+
+namespace quelt {
+
+struct ConvertedNumber {
+  double value = 0;
+  bool overflow = false;
+};
+
+// Converts text as the start-up file reader reads a field.
+ConvertedNumber ConvertNumber(std::string_view text);
+
+// Rounds to the nearest integer, halves away from zero; empty when the result
+// leaves -32768..32767 (also for NaN or infinity).
+std::optional<int16_t> RoundToInteger(double value);
+
+}  // namespace quelt

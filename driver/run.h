@@ -1,0 +1,37 @@
+// One run of the program: its state and the services it works through.
+// Every procedure of the program takes the run by reference, so a whole run
+// can be driven from a test with the scripted machine.
+#pragma once
+
+#include <optional>
+
+#include "console/error_stop.h"
+#include "console/file_services.h"
+#include "console/text_console.h"
+#include "driver/run_state.h"
+#include "platform/file_system.h"
+#include "platform/machine.h"
+
+namespace quelt {
+
+struct Run {
+  Run(Machine& machine, FileSystem& fileSystem) : console(machine), files(fileSystem, machine) {}
+
+  TextConsole console;
+  FileServices files;
+  RunState state;
+};
+
+// How a run ended.
+struct RunOutcome {
+  int status = 0;                    // 0 normal end, 1 error stop
+  std::optional<ErrorStop> error;    // set by the error stop
+};
+
+// The program's entry: the start-up sequence, then the editor that suits the
+// display, until Esc, F10 or an error stop.
+RunOutcome RunProgram(Machine& machine, FileSystem& fileSystem);
+// The same over a run built by the caller, whose state a test can inspect.
+RunOutcome RunProgram(Run& run);
+
+}  // namespace quelt

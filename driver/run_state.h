@@ -1,0 +1,55 @@
+// The state of one run: the named values the driver creates at start, the two
+// attribute tables, and the variables the editors share with field entry.
+// Kinds and items are 1-based, as the user sees them; use the accessors.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+namespace quelt {
+
+// Display kinds.
+constexpr int16_t kMonochromeAdapter = 1;
+constexpr int16_t kSingleColourMonitor = 2;
+constexpr int16_t kMultiColourMonitor = 3;
+
+constexpr int kKinds = 3;
+constexpr int kItems = 8;
+
+// Logical values are integers: true is -1, false is 0.
+constexpr int16_t kTrue = -1;
+constexpr int16_t kFalse = 0;
+
+// 3 x 8 attribute values, indexed by display kind (1..3) and screen item (1..8).
+struct AttributeTable {
+  std::array<std::array<int16_t, kItems>, kKinds> cells{};
+
+  int16_t& at(int kind, int item) { return cells.at(kind - 1).at(item - 1); }
+  int16_t at(int kind, int item) const { return cells.at(kind - 1).at(item - 1); }
+  bool operator==(const AttributeTable&) const = default;
+};
+
+// The contract between an editor and field entry.
+struct FieldVariables {
+  int16_t FieldColumn = 0;
+  int16_t FieldWidth = 0;
+  std::string FieldText;
+  double FieldValue = 0;
+  bool BadNumber = false;
+};
+
+struct RunState {
+  int16_t DisplayKind = kSingleColourMonitor;
+  int16_t ColumnOffset = 0;
+  bool EditDefault = true;  // true: INSERT, false: REPLACE
+  bool StartupFileFound = false;
+  AttributeTable DefaultAttributes;
+  AttributeTable CurrentAttributes;
+
+  // Belong to the editing screens.
+  int16_t SelectedItem = 1;
+  FieldVariables field;
+};
+
+}  // namespace quelt

@@ -1,0 +1,106 @@
+// The start-up sequence and the program's entry: title screen, built-in
+// tables, the start-up file, the choice of display and the hand-off to the
+// editor that suits it. The run ends by unwinding back here.
+#include <string_view>
+
+#include "console/file_probe.h"
+#include "driver/defaults.h"
+#include "driver/run.h"
+#include "driver/startup_file.h"
+#include "screens/editors.h"
+
+namespace quelt {
+
+namespace {
+
+constexpr std::string_view kMakersNotice = "(C) 2026 QUELT developers";
+static_assert(kMakersNotice.size() == 25);
+
+void ShowTitle(TextConsole& console) {
+  console.SetColours(15, {}, 4);
+  console.MoveCursor(10, 35);
+  console.WriteLine("QUELT v2.0");
+  console.MoveCursor(12, 27);
+  console.WriteLine(kMakersNotice);
+  console.MoveCursor(14, 18);
+  console.WriteLine("This program creates or revises KORVANE.INI,");
+  console.MoveCursor(15, 25);
+  console.WriteLine("the start-up file for KORVANE.");
+  console.SetColours(7);
+  console.MoveCursor(20, 40, 1);
+  console.WriteText("Press any key ...  ");
+  console.ReadKeyChars(1);
+}
+
+void LoadTables(Run& run) {
+  RunState& state = run.state;
+  state.EditDefault = true;
+  state.DisplayKind = run.console.Monochrome() ? kMonochromeAdapter : kSingleColourMonitor;
+  FillBuiltinAttributes(state);
+  int16_t status = kFileMissing;
+  FileExists(run.files.fileSystem(), status, std::string_view("KORVANE.INI \0", 13));
+  state.StartupFileFound = status == kFileFound;
+  if (state.StartupFileFound) ReadStartupFile(run);
+}
+
+// Asked until the answer is y, Y, n or N; true for a multi-colour monitor.
+bool AskMonitor(TextConsole& console) {
+  for (;;) {
+    console.MoveCursor(12, 2, 1);
+    console.WriteText("Is your monitor multi-color? (y/n) ");
+    const char answer = console.ReadKeyChars(1)[0];
+    console.MoveCursor(1, 1, 1);
+    console.ClearScreen();
+    if (answer == 'N' || answer == 'n') return false;
+    if (answer == 'Y' || answer == 'y') return true;
+  }
+}
+
+[[noreturn]] void ChooseEditor(Run& run) {
+  RunState& state = run.state;
+  run.console.SetColours({}, {}, 0);
+  run.console.ClearScreen();
+  if (state.DisplayKind == kMonochromeAdapter) {
+    state.ColumnOffset = 19;
+    MonochromeAttributeEditor(run);
+  }
+  run.console.SetTextMode();
+  run.console.SetScreenWidth(40);
+  state.ColumnOffset = 0;
+  if (!AskMonitor(run.console)) MonochromeAttributeEditor(run);
+  state.DisplayKind = kMultiColourMonitor;
+  ColourAttributeEditor(run);
+}
+
+// The error stop's message on the screen: from a new line, then two line ends.
+void ShowErrorStop(TextConsole& console, const ErrorStop& error) {
+  if (console.CursorColumn() != 1) console.WriteLine("");
+  console.WriteLine(error.Line());
+  console.WriteLine("");
+  console.MoveCursor({}, {}, 1);
+}
+
+}  // namespace
+
+RunOutcome RunProgram(Run& run) {
+  try {
+    run.console.Start();
+    ShowTitle(run.console);
+    LoadTables(run);
+    ChooseEditor(run);
+  } catch (const ProgramEnd& end) {
+    run.files.CloseAll();
+    return RunOutcome{end.status, {}};
+  } catch (const ErrorStop& error) {
+    run.files.CloseAll();
+    ShowErrorStop(run.console, error);
+    return RunOutcome{1, error};
+  }
+}
+
+RunOutcome RunProgram(Machine& machine, FileSystem& fileSystem) {
+  Run run(machine, fileSystem);
+  return RunProgram(run);
+}
+
+}  // namespace quelt

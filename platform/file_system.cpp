@@ -1,0 +1,57 @@
+// The real file system: thin wrappers over the *at() calls.
+#include "platform/file_system.h"
+
+#include <fcntl.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
+
+namespace quelt {
+
+namespace {
+
+int OpenDirectory(const char* dir) { return ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+
+// glibc may lack a wrapper on older systems; the system call is the same.
+int RenameAt2(int dir, const char* from, const char* to, unsigned flags) {
+  if (flags == 0) return ::renameat(dir, from, dir, to);
+  return static_cast<int>(::syscall(SYS_renameat2, dir, from, dir, to, flags));
+}
+
+}  // namespace
+
+PosixFileSystem::PosixFileSystem() : dir_(OpenDirectory(".")) {}
+PosixFileSystem::PosixFileSystem(const char* dir) : dir_(OpenDirectory(dir)) {}
+PosixFileSystem::~PosixFileSystem() {
+  if (dir_ >= 0) ::close(dir_);
+}
+
+int PosixFileSystem::Open(const char* path, int flags, mode_t mode) {
+  return ::openat(dir_, path, flags | O_CLOEXEC, mode);
+}
+ssize_t PosixFileSystem::Read(int fd, void* buffer, size_t size) { return ::read(fd, buffer, size); }
+ssize_t PosixFileSystem::Write(int fd, const void* buffer, size_t size) { return ::write(fd, buffer, size); }
+int PosixFileSystem::Fsync(int fd) { return ::fsync(fd); }
+int PosixFileSystem::Close(int fd) { return ::close(fd); }
+int PosixFileSystem::Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
+int PosixFileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int PosixFileSystem::Stat(const char* path, struct stat* info) { return ::fstatat(dir_, path, info, 0); }
+int PosixFileSystem::Lstat(const char* path, struct stat* info) {
+  return ::fstatat(dir_, path, info, AT_SYMLINK_NOFOLLOW);
+}
+int PosixFileSystem::Unlink(const char* path) { return ::unlinkat(dir_, path, 0); }
+int PosixFileSystem::Rename(const char* from, const char* to, unsigned flags) {
+  return RenameAt2(dir_, from, to, flags);
+}
+int PosixFileSystem::Link(const char* from, const char* to) { return ::linkat(dir_, from, dir_, to, 0); }
+int PosixFileSystem::SyncDirectory() {
+  if (dir_ < 0) {
+    errno = EBADF;
+    return -1;
+  }
+  return ::fsync(dir_);
+}
+
+}  // namespace quelt

@@ -1,0 +1,28 @@
+// The scripted machine.
+#include "platform/scripted_machine.h"
+
+namespace quelt {
+
+ScriptedMachine& ScriptedMachine::Press(KeyStroke stroke) {
+  queue_.push_back(stroke);
+  return *this;
+}
+
+ScriptedMachine& ScriptedMachine::Type(std::string_view text) {
+  for (char c : text) Press(keys::Char(c));
+  return *this;
+}
+
+void ScriptedMachine::Present(const ScreenGrid& grid) {
+  presented_.push_back(grid);
+  tonesAtWait_.push_back(tones_);
+}
+
+KeyStroke ScriptedMachine::ReadKeyStroke() {
+  if (queue_.empty()) throw ScriptExhausted();
+  const KeyStroke stroke = queue_.front();
+  queue_.pop_front();
+  return stroke;
+}
+
+}  // namespace quelt

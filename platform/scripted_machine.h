@@ -1,0 +1,65 @@
+// The scripted machine for tests: the grid kept in memory, a queue of key
+// strokes, a fixed date, a chosen equipment answer and a count of tones.
+#pragma once
+
+#include <deque>
+#include <stdexcept>
+#include <string_view>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace quelt {
+
+// Key strokes by name, as a test types them.
+namespace keys {
+constexpr KeyStroke Esc{27, 1};
+constexpr KeyStroke Enter{13, 28};
+constexpr KeyStroke Backspace{8, 14};
+constexpr KeyStroke Tab{9, 15};
+constexpr KeyStroke CtrlC{3, 46};
+constexpr KeyStroke Up{0, 72};
+constexpr KeyStroke Left{0, 75};
+constexpr KeyStroke F(int n) { return KeyStroke{0, static_cast<uint8_t>(n <= 10 ? 58 + n : 122 + n)}; }
+constexpr KeyStroke Char(char c) { return KeyStroke{static_cast<uint8_t>(c), 0}; }
+}  // namespace keys
+
+// Raised when the program waits for a key the script does not hold, so a
+// test that forgets a key fails instead of hanging.
+struct ScriptExhausted : std::runtime_error {
+  ScriptExhausted() : std::runtime_error("the program waited for a key the script does not hold") {}
+};
+
+class ScriptedMachine : public Machine {
+ public:
+  explicit ScriptedMachine(bool monochrome = false, Date today = {2026, 12, 22})
+      : monochrome_(monochrome), today_(today) {}
+
+  // Queues key strokes: a text types its characters.
+  ScriptedMachine& Press(KeyStroke stroke);
+  ScriptedMachine& Type(std::string_view text);
+
+  void Present(const ScreenGrid& grid) override;
+  KeyStroke ReadKeyStroke() override;
+  bool KeyStrokeWaiting() override { return !queue_.empty(); }
+  bool MonochromeAdapter() const override { return monochrome_; }
+  void Tone() override { ++tones_; }
+  Date Today() const override { return today_; }
+
+  int tones() const { return tones_; }
+  size_t keysLeft() const { return queue_.size(); }
+  // The grid as it was presented for each key wait, in order.
+  const std::vector<ScreenGrid>& presented() const { return presented_; }
+  // Tones heard before each key wait (same index as presented()).
+  const std::vector<int>& tonesAtWait() const { return tonesAtWait_; }
+
+ private:
+  bool monochrome_;
+  Date today_;
+  std::deque<KeyStroke> queue_;
+  std::vector<ScreenGrid> presented_;
+  std::vector<int> tonesAtWait_;
+  int tones_ = 0;
+};
+
+}  // namespace quelt

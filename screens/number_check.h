@@ -1,0 +1,12 @@
+// Syntax check for a number typed into an attribute field.
+#pragma once
+
+#include "driver/run_state.h"
+
+namespace quelt {
+
+// Decides whether field.FieldText is a well-formed decimal number of bounded
+// size; sets field.BadNumber and field.FieldValue.
+void NumberSyntaxCheck(FieldVariables& field);
+
+}  // namespace quelt

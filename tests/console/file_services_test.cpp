@@ -1,0 +1,163 @@
+// File services: reading lines from byte fixtures, writing whole records,
+// and the messages of failing operations.
+#include "console/file_services.h"
+
+#include <gtest/gtest.h>
+
+#include "platform/scripted_machine.h"
+#include "tests/support/scratch.h"
+
+namespace quelt {
+namespace {
+
+using testing::ScratchDirectory;
+
+struct FilesFixture : ::testing::Test {
+  ScratchDirectory dir;
+  PosixFileSystem fileSystem{dir.path().c_str()};
+  ScriptedMachine machine;
+  FileServices files{fileSystem, machine};
+
+  std::vector<std::string> ReadAll(const std::string& bytes) {
+    dir.Write("IN.TXT", bytes);
+    files.OpenInput(1, "IN.TXT");
+    std::vector<std::string> lines;
+    while (!files.AtEnd(1)) lines.push_back(files.ReadLine(1));
+    files.CloseFile(1);
+    return lines;
+  }
+
+  std::string MessageOf(const std::function<void()>& call) {
+    try {
+      call();
+    } catch (const ErrorStop& stop) {
+      return stop.message;
+    }
+    return "(none)";
+  }
+};
+
+TEST_F(FilesFixture, ReadLineFollowsTheLineRules) {
+  const std::string longLine(300, 'x');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<std::string> lines;
+  };
+  const std::vector<Case> cases = {
+      {"empty file", "", {}},
+      {"mark at once", "\x1A" "abc\r\n", {}},
+      {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
+      {"CR alone", "one\rtwo", {"one", "two"}},
+      {"LF stays in the text", "one\ntwo\r", {"one\ntwo"}},
+      {"CR after LF stays too", "a\n\rb\rc", {"a\n\rb", "c"}},
+      {"NULs dropped", std::string("a\0b\r\0", 5), {"ab", ""}},
+      {"mark ends the data", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
+      {"no line end at the end", "last", {"last"}},
+      {"empty lines", "\r\n\r\nx", {"", "", "x"}},
+      {"300 characters come as 255 and 45", longLine + "\r\n", {std::string(255, 'x'), std::string(45, 'x')}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(ReadAll(c.bytes), c.lines);
+  }
+}
+
+TEST_F(FilesFixture, LinesAcrossTheReadBufferBoundaryStayWhole) {
+  std::string bytes;
+  for (int i = 0; i < 20000; ++i) bytes += "&C 15,15," + std::to_string(i % 256) + "\r\n";
+  const auto lines = ReadAll(bytes);
+  ASSERT_EQ(lines.size(), 20000u);
+  EXPECT_EQ(lines[19999], "&C 15,15," + std::to_string(19999 % 256));
+}
+
+TEST_F(FilesFixture, WrittenFileEndsWithTheMarkInWholeRecords) {
+  dir.Write("OUT.TXT", "old contents that must go");
+  files.OpenOutput(1, "OUT.TXT");
+  files.WriteFileText(1, "abc");
+  files.WriteFileLine(1, "def");
+  files.CloseFile(1);
+  std::string expected = "abcdef\r\n";
+  expected += std::string(128 - expected.size(), '\x1A');
+  EXPECT_EQ(dir.Read("OUT.TXT"), expected);
+
+  files.OpenOutput(2, "OUT.TXT");
+  files.WriteFileText(2, std::string(127, 'y'));
+  files.CloseFile(2);
+  EXPECT_EQ(dir.Read("OUT.TXT"), std::string(127, 'y') + "\x1A");
+  files.OpenOutput(2, "OUT.TXT");
+  files.WriteFileText(2, std::string(5000, 'z'));
+  files.CloseFile(2);
+  EXPECT_EQ(dir.Read("OUT.TXT").size(), 5120u);
+}
+
+TEST_F(FilesFixture, OpenOutputRemovesASymbolicLinkInsteadOfFollowingIt) {
+  dir.Write("TARGET", "precious");
+  std::filesystem::create_symlink(dir / "TARGET", dir / "OUT.TXT");
+  files.OpenOutput(1, "OUT.TXT");
+  files.WriteFileLine(1, "new");
+  files.CloseFile(1);
+  EXPECT_EQ(dir.Read("TARGET"), "precious");
+  EXPECT_FALSE(std::filesystem::is_symlink(dir / "OUT.TXT"));
+}
+
+TEST_F(FilesFixture, FailingOperationsGiveTheirMessages) {
+  dir.Write("HERE", "x\r\n");
+  std::filesystem::create_directory(dir / "ADIR");
+  EXPECT_EQ(MessageOf([&] { files.OpenInput(1, "MISSING"); }), "File not found");
+  EXPECT_EQ(MessageOf([&] { files.OpenInput(1, "ADIR"); }), "File not found");
+  EXPECT_EQ(MessageOf([&] { files.OpenInput(0, "HERE"); }), "Bad file number");
+  EXPECT_EQ(MessageOf([&] { files.OpenInput(128, "HERE"); }), "Bad file number");
+  EXPECT_EQ(MessageOf([&] { files.OpenInput(1, "sub/HERE"); }), "Bad file name");
+  EXPECT_EQ(MessageOf([&] { files.ReadLine(3); }), "Bad file number");
+  files.OpenInput(1, "HERE");
+  EXPECT_EQ(MessageOf([&] { files.OpenInput(1, "HERE"); }), "File already open");
+  EXPECT_EQ(MessageOf([&] { files.WriteFileText(1, "no"); }), "Bad file mode");
+  EXPECT_EQ(MessageOf([&] { files.DeleteFile("HERE"); }), "File already open");
+  files.ReadLine(1);
+  EXPECT_EQ(MessageOf([&] { files.ReadLine(1); }), "Input past end");
+  files.CloseFile(1);
+  files.OpenOutput(2, "OUT");
+  EXPECT_EQ(MessageOf([&] { files.OpenOutput(3, "OUT"); }), "File already open");
+  EXPECT_EQ(MessageOf([&] { files.AtEnd(2); }), "Bad file mode");
+  EXPECT_EQ(MessageOf([&] { files.ReadLine(2); }), "Input past end");
+  files.CloseFile(2);
+  files.CloseFile(2);  // not open: nothing
+  EXPECT_EQ(MessageOf([&] { files.DeleteFile("MISSING"); }), "File not found");
+  EXPECT_EQ(MessageOf([&] { files.RenameFile("MISSING", "NEW"); }), "File not found");
+  EXPECT_EQ(MessageOf([&] { files.RenameFile("OUT", "HERE"); }), "File already exists");
+}
+
+TEST_F(FilesFixture, DeleteLeavesAReadOnlyFileAndRenameMoves) {
+  dir.Write("RO", "kept");
+  std::filesystem::permissions(dir / "RO", std::filesystem::perms::owner_read);
+  files.DeleteFile("RO");
+  EXPECT_EQ(dir.Read("RO"), "kept");
+  files.RenameFile("RO", "MOVED");
+  EXPECT_FALSE(dir.Exists("RO"));
+  EXPECT_EQ(dir.Read("MOVED"), "kept");
+  dir.Write("GONE", "x");
+  files.DeleteFile("GONE");
+  EXPECT_FALSE(dir.Exists("GONE"));
+}
+
+TEST(FilesDate, TodayDateIsMonthDayYearWithLeadingZeros) {
+  ScratchDirectory dir;
+  PosixFileSystem fileSystem(dir.path().c_str());
+  ScriptedMachine machine(false, Date{2007, 3, 9});
+  EXPECT_EQ(FileServices(fileSystem, machine).TodayDate(), "03-09-2007");
+}
+
+TEST(ErrnoMessages, SystemErrorsMapToTheErrorStopsMessages) {
+  const std::pair<int, const char*> cases[] = {
+      {ENOENT, "File not found"}, {EEXIST, "File already exists"}, {ENOSPC, "Disk full"},
+      {EDQUOT, "Disk full"},      {EFBIG, "Disk full"},            {EMFILE, "Too many files"},
+      {EROFS, "Disk Write Protect"}, {ENXIO, "Disk not Ready"},    {EIO, "Disk Media Error"},
+      {EACCES, "Access denied"},  {EPERM, "Access denied"},
+  };
+  for (const auto& [error, text] : cases) EXPECT_EQ(MessageForErrno(error), text) << error;
+  EXPECT_EQ((ErrorStop{"Overflow", {0x12, 0x3}, ""}.Line()), "Overflow at address 0012:0003");
+}
+
+}  // namespace
+}  // namespace quelt

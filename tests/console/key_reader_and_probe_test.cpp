@@ -1,0 +1,82 @@
+// The key reader's codes and the file-existence probe's answers.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include "console/file_probe.h"
+#include "console/key_reader.h"
+#include "platform/scripted_machine.h"
+#include "tests/support/scratch.h"
+
+namespace quelt {
+namespace {
+
+TEST(KeyReader, KeyCodesSignExtendBothCodes) {
+  struct Case {
+    KeyStroke stroke;
+    int16_t code;
+  };
+  const Case cases[] = {
+      {keys::Esc, 27},      {keys::Enter, 13},     {keys::Backspace, 8}, {keys::Char('Y'), 89},
+      {keys::Char('y'), 121}, {keys::F(1), -59},   {keys::F(8), -66},    {keys::F(9), -67},
+      {keys::F(10), -68},   {keys::Up, -72},       {{130, 0}, -126},     {{197, 0}, -59},
+      {{255, 0}, -1},       {{0, 133}, 123},  // a scan code of 128+ is a signed byte too
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(KeyCodeOf(c.stroke), c.code) << int(c.stroke.character) << "/" << int(c.stroke.scan);
+  }
+}
+
+TEST(KeyReader, ReadKeyTakesTypeAheadInOrderAndPeekKeyLeavesTheVariableWhenNoneWaits) {
+  ScriptedMachine machine;
+  TextConsole console(machine);
+  console.Start();
+  int16_t code = 1234;
+  PeekKey(console, code);
+  EXPECT_EQ(code, 1234);
+  machine.Press(keys::F(3)).Type("a");
+  PeekKey(console, code);
+  EXPECT_EQ(code, -61);
+  ReadKey(console, code);
+  EXPECT_EQ(code, 'a');
+  code = -5;
+  PeekKey(console, code);
+  EXPECT_EQ(code, -5);
+}
+
+TEST(FileProbe, OnlyAnOrdinaryFileOfThatNameCounts) {
+  testing::ScratchDirectory dir;
+  PosixFileSystem fileSystem(dir.path().c_str());
+  dir.Write("KORVANE.INI", "x");
+  dir.Write("OTHER.INI", "x");
+  std::filesystem::create_directory(dir / "ADIR.INI");
+  ::mkfifo((dir / "PIPE.INI").c_str(), 0600);
+  std::filesystem::create_symlink(dir / "OTHER.INI", dir / "LINK.INI");
+  std::filesystem::create_symlink(dir / "NOWHERE", dir / "DANGLE.INI");
+  struct Case {
+    std::string name;
+    int16_t status;
+  };
+  const std::vector<Case> cases = {
+      {std::string("KORVANE.INI \0", 13), 0},
+      {"KORVANE.INI", 0},
+      {"KORVANE.INI junk", 0},  // the name ends at its first blank
+      {"MISSING.INI ", 2},
+      {"ADIR.INI ", 2},
+      {"PIPE.INI ", 2},
+      {"LINK.INI ", 0},
+      {"DANGLE.INI ", 2},
+      {"KORVANE.IN? ", 2},
+      {"*.INI ", 2},
+      {"Q:KORVANE.INI ", 2},
+      {" KORVANE.INI", 2},  // leading separators are not skipped
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    int16_t status = -1;
+    FileExists(fileSystem, status, c.name);
+    EXPECT_EQ(status, c.status);
+  }
+}
+
+}  // namespace
+}  // namespace quelt

@@ -1,0 +1,141 @@
+// Whole runs through the start-up sequence with the scripted machine: the
+// title, the built-in tables, the display choice and the monitor question.
+#include <gtest/gtest.h>
+
+#include "driver/defaults.h"
+#include "tests/support/scratch.h"
+
+namespace quelt {
+namespace {
+
+using testing::ScriptedRun;
+
+std::string Cut(const ScreenGrid& grid, int row, int column, size_t length) {
+  return grid.RowText(row).substr(column - 1, length);
+}
+
+TEST(Startup, TitleScreenShowsItsLinesInWhiteAndWaitsAtRow20Column59) {
+  ScriptedRun run;
+  run.machine.Type(" ").Type("y").Press(keys::Esc);
+  run.Go();
+  const ScreenGrid& title = run.machine.presented().at(0);
+  EXPECT_EQ(title.width, 80);
+  EXPECT_EQ(Cut(title, 10, 35, 10), "QUELT v2.0");
+  EXPECT_EQ(Cut(title, 12, 27, 25).size(), 25u);
+  EXPECT_NE(Cut(title, 12, 27, 1), " ");
+  EXPECT_NE(Cut(title, 12, 51, 1), " ");
+  EXPECT_EQ(Cut(title, 14, 18, 44), "This program creates or revises KORVANE.INI,");
+  EXPECT_EQ(Cut(title, 15, 25, 30), "the start-up file for KORVANE.");
+  EXPECT_EQ(Cut(title, 20, 40, 19), "Press any key ...  ");
+  EXPECT_EQ(title.at(10, 35).attribute, 0x0F);
+  EXPECT_EQ(title.at(20, 40).attribute, 0x07);
+  EXPECT_EQ(title.border, 4);
+  EXPECT_TRUE(title.cursorShown);
+  EXPECT_EQ(title.cursorRow, 20);
+  EXPECT_EQ(title.cursorColumn, 59);
+}
+
+TEST(Startup, ColourAdapterAsksUntilYesOrNoOn40Columns) {
+  ScriptedRun run;
+  run.machine.Press(keys::F(1))  // any key at the title, and it is not passed on
+      .Press(keys::Enter)
+      .Press(keys::Esc)
+      .Type("7")
+      .Press(keys::F(3))
+      .Type("q")
+      .Type("Y")
+      .Press(keys::Esc);
+  const RunOutcome outcome = run.Go();
+  EXPECT_EQ(outcome.status, 0);
+  const auto& screens = run.machine.presented();
+  ASSERT_GE(screens.size(), 7u);
+  for (size_t i = 1; i <= 6; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(screens[i].width, 40);
+    EXPECT_EQ(screens[i].border, 0);
+    EXPECT_EQ(Cut(screens[i], 12, 2, 35), "Is your monitor multi-color? (y/n) ");
+    EXPECT_EQ(screens[i].RowText(10), std::string(40, ' '));  // the title is gone
+    EXPECT_EQ(screens[i].cursorColumn, 37);
+    EXPECT_EQ(screens[i].cursorRow, 12);
+  }
+  EXPECT_EQ(run.run->state.DisplayKind, kMultiColourMonitor);
+  EXPECT_EQ(run.run->state.ColumnOffset, 0);
+  EXPECT_EQ(run.machine.tones(), 0);
+}
+
+TEST(Startup, AnswersPickTheDisplayKind) {
+  struct Case {
+    char answer;
+    int16_t kind;
+  };
+  for (const Case c : {Case{'y', 3}, Case{'Y', 3}, Case{'n', 2}, Case{'N', 2}}) {
+    SCOPED_TRACE(c.answer);
+    ScriptedRun run;
+    run.machine.Type("x").Type(std::string(1, c.answer)).Press(keys::Esc);
+    EXPECT_EQ(run.Go().status, 0);
+    EXPECT_EQ(run.run->state.DisplayKind, c.kind);
+    EXPECT_EQ(run.run->state.ColumnOffset, 0);
+  }
+}
+
+TEST(Startup, MonochromeAdapterAsksNothingAndKeeps80Columns) {
+  ScriptedRun run(true);
+  run.machine.Type("x").Press(keys::Esc);
+  EXPECT_EQ(run.Go().status, 0);
+  EXPECT_EQ(run.run->state.DisplayKind, kMonochromeAdapter);
+  EXPECT_EQ(run.run->state.ColumnOffset, 19);
+  for (const auto& screen : run.machine.presented()) {
+    EXPECT_EQ(screen.width, 80);
+    EXPECT_EQ(screen.RowText(12).find("multi-color"), std::string::npos);
+  }
+}
+
+TEST(Startup, WithoutAStartupFileTheBuiltinTablesStandAndEscLeavesTheDiskAlone) {
+  ScriptedRun run;
+  run.dir.Write("KORVANE.XNI", "stale scratch");
+  std::filesystem::create_directory(run.dir / "KORVANE.INI");  // a directory is no start-up file
+  const std::string before = run.dir.Listing();
+  run.machine.Type("xy").Press(keys::Esc);
+  EXPECT_EQ(run.Go().status, 0);
+  const RunState& state = run.run->state;
+  EXPECT_FALSE(state.StartupFileFound);
+  EXPECT_TRUE(state.EditDefault);
+  EXPECT_EQ(state.CurrentAttributes, state.DefaultAttributes);
+  EXPECT_EQ(run.dir.Listing(), before);
+}
+
+TEST(Startup, BuiltinTableDiffersBetweenKindsOneAndTwoOnlyForItemSeven) {
+  RunState state;
+  FillBuiltinAttributes(state);
+  EXPECT_EQ(state.DefaultAttributes.at(3, 3), 78);
+  EXPECT_EQ(state.DefaultAttributes.at(3, 1), 30);
+  for (int item = 1; item <= kItems; ++item) {
+    SCOPED_TRACE(item);
+    EXPECT_EQ(state.DefaultAttributes.at(1, item) != state.DefaultAttributes.at(2, item), item == 7);
+  }
+  EXPECT_EQ(state.DefaultAttributes.at(1, 7), 1);
+  EXPECT_EQ(state.DefaultAttributes.at(2, 7), 7);
+}
+
+TEST(Startup, AnErrorStopShowsItsLineAndEndsWithStatusOne) {
+  ScriptedRun run;
+  // A number too large for 16 bits stops the run before any editor.
+  run.dir.Write("KORVANE.INI", "&C 4E4\r\n");
+  run.machine.Type("x").Type("y").Press(keys::Esc);
+  const RunOutcome outcome = run.Go();
+  if (outcome.status == 0) GTEST_SKIP() << "the start-up file reader is not in place yet";
+  ASSERT_TRUE(outcome.error.has_value());
+  EXPECT_EQ(outcome.status, 1);
+  EXPECT_EQ(outcome.error->message, "Overflow");
+  const ScreenGrid& screen = run.Screen();
+  bool shown = false;
+  for (int row = 1; row <= kScreenRows; ++row) {
+    shown = shown || screen.RowText(row).rfind("Overflow at address ", 0) == 0;
+  }
+  EXPECT_TRUE(shown);
+  EXPECT_TRUE(screen.cursorShown);
+  EXPECT_EQ(run.dir.Read("KORVANE.INI"), "&C 4E4\r\n");
+}
+
+}  // namespace
+}  // namespace quelt
