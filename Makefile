@@ -5,7 +5,7 @@ ASAN_BUILD ?= build-asan
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 
-.PHONY: all deps run test unit-tests terminal-tests clean
+.PHONY: all deps run test asan-tests clean
 
 all: $(BUILD)/quelt
 
@@ -24,7 +24,16 @@ run: $(BUILD)/quelt
 
 test: $(BUILD)/quelt
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
+	$(MAKE) --no-print-directory asan-tests
 	bash tests/terminal/run.sh $(BUILD)
+
+# The unit and scripted whole-run tests again under ASan and UBSan; any
+# report fails the run.
+asan-tests: deps
+	cmake -S . -B $(ASAN_BUILD) -DQUELT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQUELT_WERROR=$(if $(CI),ON,OFF)
+	cmake --build $(ASAN_BUILD) -j $(JOBS)
+	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+	  ctest --output-on-failure -j $(JOBS)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
