@@ -17,6 +17,7 @@ constexpr int kMaxDigits = 40;
 // value stays far beyond any exponent the text length could offset.
 constexpr int64_t kExponentLimit = 1'000'000'000'000'000;
 constexpr int kLargestExponent = 38;
+constexpr int kLargestDoubleExponent = 307;
 constexpr uint32_t kLargestRadixValue = 0xFFFF;
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
@@ -147,9 +148,11 @@ ConvertedNumber ScanDecimal(Cursor& in) {
   if (mantissa.count == 0) return {0, false};
   // Place of the leading digit: 1E38 has 38, 10E38 and 0.1E40 have 39.
   const int64_t leading_place = mantissa.count - 1 + mantissa.shift + exponent;
-  if (leading_place > kLargestExponent) return {0, true};
-  const double value = MantissaValue(mantissa, exponent);
-  return {negative ? -value : value, false};
+  // Beyond the limit the value is still given (infinite past a double's
+  // range): a typed number accepted by the syntax check needs it.
+  const bool overflow = leading_place > kLargestExponent;
+  const double value = leading_place > kLargestDoubleExponent ? HUGE_VAL : MantissaValue(mantissa, exponent);
+  return {negative ? -value : value, overflow};
 }
 
 }  // namespace

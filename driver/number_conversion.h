@@ -8,6 +8,8 @@
 
 namespace quelt {
 
+// On overflow a decimal value is still given (infinite beyond a double's
+// range); the & forms then give 0.
 struct ConvertedNumber {
   double value = 0;
   bool overflow = false;
