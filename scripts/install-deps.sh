@@ -3,7 +3,15 @@
 # As root it runs apt-get itself; otherwise it prints the command to run.
 set -euo pipefail
 
+# Usage: install-deps.sh [fuzz] [faults] [bench]
 packages=(cmake g++ make libncurses-dev libgtest-dev tmux ncurses-term)
+for group in "$@"; do
+  case "$group" in
+    fuzz) packages+=(clang libclang-rt-dev) ;;
+    faults) packages+=(strace util-linux) ;;
+    bench) packages+=(dialog) ;;
+  esac
+done
 
 missing=()
 for package in "${packages[@]}"; do
