@@ -26,6 +26,7 @@ test: $(BUILD)/quelt
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory asan-tests
 	bash tests/terminal/run.sh $(BUILD)
+	@for extra in $(TEST_EXTRA); do $(MAKE) --no-print-directory $$extra || exit 1; done
 
 # The unit and scripted whole-run tests again under ASan and UBSan; any
 # report fails the run.
@@ -50,6 +51,10 @@ fuzz:
 	  $$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=fuzz/corpus/$$name/crash- \
 	    $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name 2>&1 | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR)|property failed' || true; \
 	done
+
+# Further targets (bench, faults, install, package) live in mk/; a fragment
+# adds its own checks to make test through TEST_EXTRA.
+-include $(wildcard mk/*.mk)
 
 clean:
 	rm -rf $(BUILD) $(ASAN_BUILD)
