@@ -20,8 +20,12 @@ constexpr const char* kHelp =
     "three kinds of display, and the command window's edit mode.\n"
     "\n"
     "F1-F8 edit an element (Alt+1 .. Alt+8 where the terminal keeps a key),\n"
-    "F9 toggles INSERT/REPLACE, F10 (Alt+0) writes the file and ends,\n"
-    "Esc ends without writing anything.\n";
+    "F9 (Alt+9) toggles INSERT/REPLACE, F10 (Alt+0) writes the file and ends,\n"
+    "Esc ends without writing anything. In a field, Enter accepts (an empty\n"
+    "field keeps the value) and Esc restores the built-in default.\n"
+    "NO_COLOR=1, or a TERM without colours, means a monochrome display adapter.\n"
+    "\n"
+    "See quelt(1).\n";
 
 int Usage(const char* argument) {
   std::fprintf(stderr, "quelt: unknown argument '%s'\n%s", argument, kUsage);
