@@ -37,6 +37,7 @@ int PosixFileSystem::Fsync(int fd) { return ::fsync(fd); }
 int PosixFileSystem::Close(int fd) { return ::close(fd); }
 int PosixFileSystem::Fstat(int fd, struct stat* info) { return ::fstat(fd, info); }
 int PosixFileSystem::Fchmod(int fd, mode_t mode) { return ::fchmod(fd, mode); }
+int PosixFileSystem::Chmod(const char* path, mode_t mode) { return ::fchmodat(dir_, path, mode, 0); }
 int PosixFileSystem::Stat(const char* path, struct stat* info) { return ::fstatat(dir_, path, info, 0); }
 int PosixFileSystem::Lstat(const char* path, struct stat* info) {
   return ::fstatat(dir_, path, info, AT_SYMLINK_NOFOLLOW);

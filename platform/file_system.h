@@ -19,6 +19,8 @@ class FileSystem {
   virtual int Close(int fd) = 0;
   virtual int Fstat(int fd, struct stat* info) = 0;
   virtual int Fchmod(int fd, mode_t mode) = 0;
+  // Sets the permission bits of a file by name.
+  virtual int Chmod(const char* path, mode_t mode) = 0;
   virtual int Stat(const char* path, struct stat* info) = 0;
   virtual int Lstat(const char* path, struct stat* info) = 0;
   virtual int Unlink(const char* path) = 0;
@@ -45,6 +47,7 @@ class PosixFileSystem : public FileSystem {
   int Close(int fd) override;
   int Fstat(int fd, struct stat* info) override;
   int Fchmod(int fd, mode_t mode) override;
+  int Chmod(const char* path, mode_t mode) override;
   int Stat(const char* path, struct stat* info) override;
   int Lstat(const char* path, struct stat* info) override;
   int Unlink(const char* path) override;

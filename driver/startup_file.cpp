@@ -1,0 +1,217 @@
+// The start-up file KORVANE.INI. The reader overlays the attribute table with
+// the item lines of an existing file. The writer writes KORVANE.XNI and then
+// puts it in the place of KORVANE.INI so that the name always holds a whole
+// file: the old one until the single rename, the new one after it.
+#include "driver/startup_file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <optional>
+#include <string_view>
+
+#include "driver/number_conversion.h"
+
+namespace quelt {
+
+namespace {
+
+constexpr uint16_t kStartupFileModule = 0x0012;
+enum Operation : uint16_t {
+  kOpenForReading = 1,
+  kReadLine,
+  kConvertField,
+  kCloseAfterReading,
+  kCreateScratch,
+  kWriteScratch,
+  kCloseScratch,
+  kCheckOldFile,
+  kOldFileReadOnly,
+  kCopyPermissions,
+  kSwapFiles,
+  kPlaceNewFile,
+  kRemoveScratchName,
+  kSyncDirectory,
+  kRemoveOldCopy,
+};
+
+constexpr int kFileNumber = 1;
+constexpr std::string_view kHeader = "KORVANE Start-up file created/revised ";
+constexpr int16_t kLowestAttribute = 1;
+constexpr int16_t kHighestAttribute = 255;
+
+ErrorPlace Place(uint16_t operation) { return {kStartupFileModule, operation}; }
+
+[[noreturn]] void FailStep(int error, uint16_t operation, const char* name) {
+  RaiseSystemError(error, Place(operation), name);
+}
+
+// Runs one step through the file services; a failure keeps its message and
+// detail but names this step as its place.
+template <typename StepBody>
+auto AtStep(uint16_t operation, StepBody&& body) {
+  try {
+    return body();
+  } catch (ErrorStop& stop) {
+    stop.place = Place(operation);
+    throw;
+  }
+}
+
+// ----- reading
+
+// The value of one field when it is an attribute (1..255); anything else
+// that fits 16 bits changes nothing.
+std::optional<int16_t> AttributeValue(std::string_view text) {
+  const ConvertedNumber number = ConvertNumber(text);
+  const std::optional<int16_t> value = number.overflow ? std::nullopt : RoundToInteger(number.value);
+  if (!value) RaiseError(message::kOverflow, Place(kConvertField));
+  if (*value < kLowestAttribute || *value > kHighestAttribute) return std::nullopt;
+  return value;
+}
+
+// "&" letter, then up to three fields separated by commas; a line that ends
+// early leaves the remaining kinds as they are, and a fourth field is ignored.
+// Plain loops over the characters: this runs for every line of a file that
+// may be large.
+void ReadItemLine(std::string_view line, AttributeTable& table) {
+  const int item = static_cast<unsigned char>(line[1]) - '@';
+  if (item < 1 || item > kItems) return;
+  size_t first = 2;
+  for (int kind = 1; kind <= kKinds; ++kind) {
+    while (first < line.size() && line[first] == ' ') ++first;
+    if (first == line.size()) return;
+    size_t comma = first;
+    while (comma < line.size() && line[comma] != ',') ++comma;
+    if (const auto value = AttributeValue(line.substr(first, comma - first))) table.at(kind, item) = *value;
+    if (comma == line.size()) return;
+    first = comma + 1;
+  }
+}
+
+void ReadOneLine(std::string_view line, RunState& state) {
+  if (line.size() < 2) return;
+  if (line.substr(0, 2) == "%E") {
+    state.EditDefault = false;
+    return;
+  }
+  if (line[0] == '&') ReadItemLine(line, state.CurrentAttributes);
+}
+
+// ----- writing
+
+bool ItemChanged(const RunState& state, int item) {
+  for (int kind = 1; kind <= kKinds; ++kind) {
+    if (state.CurrentAttributes.at(kind, item) != state.DefaultAttributes.at(kind, item)) return true;
+  }
+  return false;
+}
+
+// "&C 15,15,30": the letter of the item, then its three values.
+void WriteItemLine(FileServices& files, const RunState& state, int item) {
+  const char letter[] = {'&', static_cast<char>('@' + item), ' ', '\0'};
+  files.WriteFileText(kFileNumber, letter);
+  for (int kind = 1; kind < kKinds; ++kind) {
+    files.WriteFileText(kFileNumber, NumberText(state.CurrentAttributes.at(kind, item)));
+    files.WriteFileText(kFileNumber, ",");
+  }
+  files.WriteFileLine(kFileNumber, NumberText(state.CurrentAttributes.at(kKinds, item)));
+}
+
+void WriteLines(FileServices& files, const RunState& state) {
+  files.WriteFileText(kFileNumber, kHeader);
+  files.WriteFileLine(kFileNumber, files.TodayDate());
+  if (!state.EditDefault) files.WriteFileLine(kFileNumber, "%E");
+  if (state.DisplayKind == kMultiColourMonitor) files.WriteFileLine(kFileNumber, "%C");
+  for (int item = 1; item <= kItems; ++item) {
+    if (ItemChanged(state, item)) WriteItemLine(files, state, item);
+  }
+}
+
+// KORVANE.XNI complete, flushed to the disk and closed.
+void WriteScratchFile(Run& run) {
+  FileServices& files = run.files;
+  AtStep(kCreateScratch, [&] { files.OpenOutput(kFileNumber, kScratchFileName); });
+  AtStep(kWriteScratch, [&] { WriteLines(files, run.state); });
+  AtStep(kCloseScratch, [&] { files.CloseFile(kFileNumber); });
+}
+
+// The permission bits the new file takes over. The old file must still be
+// an ordinary file (a symbolic link lends its target's bits) and must not be
+// read-only, judged by its bits alone so that root is refused too.
+mode_t OldFileMode(FileSystem& fileSystem) {
+  struct stat info {};
+  if (fileSystem.Lstat(kStartupFileName, &info) != 0) FailStep(errno, kCheckOldFile, kStartupFileName);
+  if (S_ISLNK(info.st_mode) && fileSystem.Stat(kStartupFileName, &info) != 0) {
+    FailStep(errno, kCheckOldFile, kStartupFileName);
+  }
+  if (!S_ISREG(info.st_mode)) FailStep(ENOENT, kCheckOldFile, kStartupFileName);
+  if ((info.st_mode & 0222) == 0) {
+    RaiseError(message::kFileAlreadyExists, Place(kOldFileReadOnly),
+               std::string(kStartupFileName) + ": read-only");
+  }
+  return info.st_mode & 07777;
+}
+
+void SyncDirectory(FileSystem& fileSystem) {
+  if (fileSystem.SyncDirectory() != 0) FailStep(errno, kSyncDirectory, ".");
+}
+
+// The two names change places in one step; KORVANE.XNI then holds the old
+// copy, which goes last.
+void ReplaceOldFile(FileSystem& fileSystem) {
+  const mode_t mode = OldFileMode(fileSystem);
+  if (fileSystem.Chmod(kScratchFileName, mode) != 0) FailStep(errno, kCopyPermissions, kScratchFileName);
+  const bool exchanged = fileSystem.Rename(kScratchFileName, kStartupFileName, RENAME_EXCHANGE) == 0;
+  if (!exchanged) {
+    if (errno != EINVAL && errno != ENOSYS) FailStep(errno, kSwapFiles, kStartupFileName);
+    // Without the exchange a plain rename still replaces the name at once.
+    if (fileSystem.Rename(kScratchFileName, kStartupFileName, 0) != 0) {
+      FailStep(errno, kSwapFiles, kStartupFileName);
+    }
+  }
+  SyncDirectory(fileSystem);
+  if (exchanged && fileSystem.Unlink(kScratchFileName) != 0) FailStep(errno, kRemoveOldCopy, kScratchFileName);
+}
+
+// There was no file at start: one that has appeared since is left alone.
+void PlaceNewFile(FileSystem& fileSystem) {
+  if (fileSystem.Rename(kScratchFileName, kStartupFileName, RENAME_NOREPLACE) != 0) {
+    if (errno != EINVAL && errno != ENOSYS) FailStep(errno, kPlaceNewFile, kStartupFileName);
+    // A hard link never replaces either.
+    if (fileSystem.Link(kScratchFileName, kStartupFileName) != 0) FailStep(errno, kPlaceNewFile, kStartupFileName);
+    if (fileSystem.Unlink(kScratchFileName) != 0) FailStep(errno, kRemoveScratchName, kScratchFileName);
+  }
+  SyncDirectory(fileSystem);
+}
+
+}  // namespace
+
+void ReadStartupFile(Run& run) {
+  FileServices& files = run.files;
+  AtStep(kOpenForReading, [&] { files.OpenInput(kFileNumber, kStartupFileName); });
+  while (!AtStep(kReadLine, [&] { return files.AtEnd(kFileNumber); })) {
+    const std::string line = AtStep(kReadLine, [&] { return files.ReadLine(kFileNumber); });
+    ReadOneLine(line, run.state);
+  }
+  AtStep(kCloseAfterReading, [&] { files.CloseFile(kFileNumber); });
+}
+
+void WriteStartupFile(Run& run) {
+  WriteScratchFile(run);
+  FileSystem& fileSystem = run.files.fileSystem();
+  if (run.state.StartupFileFound) {
+    ReplaceOldFile(fileSystem);
+  } else {
+    PlaceNewFile(fileSystem);
+  }
+  run.console.SetScreenWidth(80);
+  run.console.ClearScreen();
+  run.console.EndProgram();
+}
+
+std::string NumberText(int16_t value) { return std::to_string(value); }
+
+}  // namespace quelt

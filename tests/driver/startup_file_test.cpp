@@ -1,0 +1,228 @@
+// The start-up file's reader on small byte fixtures, the writer's exact bytes,
+// and a write read back.
+#include "driver/startup_file.h"
+
+#include <gtest/gtest.h>
+
+#include "driver/defaults.h"
+#include "tests/support/scratch.h"
+
+namespace quelt {
+namespace {
+
+using testing::ScratchDirectory;
+
+const std::string kHeaderLine = "KORVANE Start-up file created/revised 12-22-2026\r\n";
+
+// One cell that differs from the built-in table.
+struct Cell {
+  int kind;
+  int item;
+  int16_t value;
+};
+
+AttributeTable BuiltinWith(const std::vector<Cell>& cells) {
+  RunState state;
+  FillBuiltinAttributes(state);
+  for (const Cell& cell : cells) state.CurrentAttributes.at(cell.kind, cell.item) = cell.value;
+  return state.CurrentAttributes;
+}
+
+// A run over a scratch directory, with the built-in tables in place.
+struct StartupRun {
+  StartupRun() { FillBuiltinAttributes(run.state); }
+
+  ScratchDirectory dir;
+  PosixFileSystem fileSystem{dir.path().c_str()};
+  ScriptedMachine machine;
+  Run run{machine, fileSystem};
+};
+
+struct ReadResult {
+  AttributeTable attributes;
+  bool editDefault = true;
+  int16_t displayKind = 0;
+  std::string error;  // the error stop's message, if any
+};
+
+ReadResult ReadFileBytes(const std::string& bytes) {
+  StartupRun startup;
+  startup.dir.Write(kStartupFileName, bytes);
+  startup.run.state.StartupFileFound = true;
+  ReadResult result;
+  try {
+    ReadStartupFile(startup.run);
+  } catch (const ErrorStop& stop) {
+    result.error = stop.message;
+    EXPECT_EQ(stop.place.module, 0x0012);
+  }
+  result.attributes = startup.run.state.CurrentAttributes;
+  result.editDefault = startup.run.state.EditDefault;
+  result.displayKind = startup.run.state.DisplayKind;
+  return result;
+}
+
+TEST(StartupFileReader, OverlaysTheBuiltinTableLineByLine) {
+  // 255 characters come as one piece, the 45 after them as the next line.
+  const std::string longLine = "&A 9" + std::string(251, ' ') + "&B 11,12" + std::string(37, ' ');
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<Cell> cells;
+    bool editDefault = true;
+    std::string error = "";
+  };
+  const std::vector<Case> cases = {
+      {"header only", kHeaderLine + "\x1A", {}},
+      {"empty file", "", {}},
+      {"%E gives REPLACE", "%E\r\n", {}, false},
+      {"%E with more after it", "%Exyz\r\n", {}, false},
+      {"%e is not it", "%e\r\n", {}},
+      {"%E twice", "%E\r\n%E\r\n", {}, false},
+      {"%C is not read", "%C\r\n", {}},
+      {"blank after the letter", "&C 1,2,3\r\n", {{1, 3, 1}, {2, 3, 2}, {3, 3, 3}}},
+      {"no blank after the letter", "&C1,2,3\r\n", {{1, 3, 1}, {2, 3, 2}, {3, 3, 3}}},
+      {"blanks before every field", "&C   1,  2,   3\r\n", {{1, 3, 1}, {2, 3, 2}, {3, 3, 3}}},
+      {"first and last items", "&A 1,2,3\r\n&H 4,5,6\r\n", {{1, 1, 1}, {2, 1, 2}, {3, 1, 3}, {1, 8, 4}, {2, 8, 5}, {3, 8, 6}}},
+      {"one field", "&C 9\r\n", {{1, 3, 9}}},
+      {"two fields", "&C 9,10\r\n", {{1, 3, 9}, {2, 3, 10}}},
+      {"letter alone", "&C\r\n&D \r\n", {}},
+      {"empty first field", "&C ,7,8\r\n", {{2, 3, 7}, {3, 3, 8}}},
+      {"0, 256 and 300 are no attributes", "&C 0,256,300\r\n", {}},
+      {"negative and letters change nothing, 7.5 rounds to 8", "&C -5,abc,7.5\r\n", {{3, 3, 8}}},
+      {"halves round away from zero", "&C 0.5,254.5,255.5\r\n", {{1, 3, 1}, {2, 3, 255}}},
+      {"4E4 does not fit 16 bits", "&C 4E4\r\n", {}, true, "Overflow"},
+      {"fields before the overflow stand", "&C 9,1E39\r\n", {{1, 3, 9}}, true, "Overflow"},
+      {"&H10000 is too large", "&C 1,2,&H10000\r\n", {{1, 3, 1}, {2, 3, 2}}, true, "Overflow"},
+      {"lines after the overflow are not read", "&C 4E4\r\n%E\r\n", {}, true, "Overflow"},
+      {"&HFF is 255, &HFFFF is -1", "&C &HFF,&HFFFF\r\n", {{1, 3, 255}}},
+      {"a fourth field is not converted", "&C 1,2,3,4E4\r\n", {{1, 3, 1}, {2, 3, 2}, {3, 3, 3}}},
+      {"lower-case letter, &I and &@ are ignored", "&c 1,2,3\r\n&I 1,2,3\r\n&@ 1,2,3\r\n", {}},
+      {"the later line wins field by field", "&C 1,2,3\r\n&C 4,,0\r\n", {{1, 3, 4}, {2, 3, 2}, {3, 3, 3}}},
+      {"1Ah ends the data", "&C 1,2\x1A,3\r\n&D 5\r\n", {{1, 3, 1}, {2, 3, 2}}},
+      {"CR alone ends a line", "&C 1\r&D 2\r", {{1, 3, 1}, {1, 4, 2}}},
+      {"LF stays in the line and the conversion skips it", "&C 1\n2\r\n", {{1, 3, 12}}},
+      {"LF does not start a new line", "&C 1\n&D 2\r\n", {{1, 3, 1}}},
+      {"NULs are dropped", std::string("\0&C 1\0" "2\r\n", 9), {{1, 3, 12}}},
+      {"300 characters read as 255 and 45", longLine + "\r\n", {{1, 1, 9}, {1, 2, 11}, {2, 2, 12}}},
+      {"no line end at the end", kHeaderLine + "%E\r\n&G 200", {{1, 7, 200}}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const ReadResult result = ReadFileBytes(c.bytes);
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.attributes, BuiltinWith(c.cells));
+    EXPECT_EQ(result.editDefault, c.editDefault);
+    EXPECT_EQ(result.displayKind, kSingleColourMonitor);
+  }
+}
+
+TEST(StartupFileReader, AFileThatVanishedIsNotFound) {
+  StartupRun startup;
+  startup.run.state.StartupFileFound = true;
+  try {
+    ReadStartupFile(startup.run);
+    ADD_FAILURE() << "no error stop";
+  } catch (const ErrorStop& stop) {
+    EXPECT_EQ(stop.message, "File not found");
+    EXPECT_EQ(stop.place.module, 0x0012);
+  }
+}
+
+// Runs the writer over the state; returns the error stop's message, or "".
+std::string Write(StartupRun& startup) {
+  try {
+    WriteStartupFile(startup.run);
+  } catch (const ProgramEnd& end) {
+    EXPECT_EQ(end.status, 0);
+    return "";
+  } catch (const ErrorStop& stop) {
+    return stop.message;
+  }
+}
+
+TEST(StartupFileWriter, WritesHeaderFlagsAndChangedItemsInWholeRecords) {
+  struct Case {
+    const char* name;
+    std::function<void(RunState&)> change;
+    std::string bytes;
+  };
+  const std::vector<Case> cases = {
+      {"defaults only", [](RunState&) {}, kHeaderLine + std::string(78, '\x1A')},
+      {"REPLACE, multi-colour and two changed items",
+       [](RunState& state) {
+         state.EditDefault = false;
+         state.DisplayKind = kMultiColourMonitor;
+         state.CurrentAttributes.at(1, 3) = 120;
+         state.CurrentAttributes.at(3, 5) = 0;
+       },
+       kHeaderLine + "%E\r\n%C\r\n&C 120,15,78\r\n&E 112,112,0\r\n" + std::string(42, '\x1A')},
+      {"monochrome adapter, INSERT: no flag lines",
+       [](RunState& state) {
+         state.DisplayKind = kMonochromeAdapter;
+         state.CurrentAttributes.at(3, 2) = 13;
+       },
+       kHeaderLine + "&B 112,112,13\r\n" + std::string(63, '\x1A')},
+      {"an item changed back is not written",
+       [](RunState& state) {
+         state.CurrentAttributes.at(2, 1) = 99;
+         state.CurrentAttributes.at(2, 1) = 7;
+         state.CurrentAttributes.at(2, 7) = 1;
+       },
+       kHeaderLine + "&G 1,1,112\r\n" + std::string(66, '\x1A')},
+      {"every item changed fills a second record",
+       [](RunState& state) {
+         for (int item = 1; item <= kItems; ++item) {
+           for (int kind = 1; kind <= kKinds; ++kind) state.CurrentAttributes.at(kind, item) = 255;
+         }
+       },
+       kHeaderLine + "&A 255,255,255\r\n&B 255,255,255\r\n&C 255,255,255\r\n&D 255,255,255\r\n"
+                     "&E 255,255,255\r\n&F 255,255,255\r\n&G 255,255,255\r\n&H 255,255,255\r\n" +
+           std::string(78, '\x1A')},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartupRun startup;
+    c.change(startup.run.state);
+    startup.run.console.SetScreenWidth(40);
+    EXPECT_EQ(Write(startup), "");
+    EXPECT_EQ(startup.dir.Read(kStartupFileName), c.bytes);
+    EXPECT_FALSE(startup.dir.Exists(kScratchFileName));
+    EXPECT_EQ(startup.run.console.grid().width, 80);
+  }
+}
+
+TEST(StartupFileWriter, NumberTextHasNoBlanksOrLeadingZeros) {
+  const std::vector<std::pair<int16_t, std::string>> cases = {
+      {0, "0"}, {7, "7"}, {255, "255"}, {-1, "-1"}, {32767, "32767"}, {-32768, "-32768"}};
+  for (const auto& [value, text] : cases) {
+    SCOPED_TRACE(value);
+    EXPECT_EQ(NumberText(value), text);
+  }
+}
+
+// What the writer wrote, the reader gives back, except cells of 0 (they keep
+// the value the reading run had) and the multi-colour line (not read).
+TEST(StartupFileWriter, WrittenTablesReadBack) {
+  StartupRun writing;
+  RunState& written = writing.run.state;
+  written.EditDefault = false;
+  written.DisplayKind = kMultiColourMonitor;
+  const std::vector<Cell> changes = {{1, 1, 1}, {2, 1, 0}, {3, 1, 255}, {3, 4, 17}, {2, 8, 0}, {1, 6, 64}};
+  for (const Cell& cell : changes) written.CurrentAttributes.at(cell.kind, cell.item) = cell.value;
+  ASSERT_EQ(Write(writing), "");
+
+  StartupRun reading;
+  std::filesystem::copy_file(writing.dir / kStartupFileName, reading.dir / kStartupFileName);
+  reading.run.state.StartupFileFound = true;
+  ReadStartupFile(reading.run);
+  AttributeTable expected = written.CurrentAttributes;
+  expected.at(2, 1) = BuiltinAttribute(2, 1);
+  expected.at(2, 8) = BuiltinAttribute(2, 8);
+  EXPECT_EQ(reading.run.state.CurrentAttributes, expected);
+  EXPECT_FALSE(reading.run.state.EditDefault);
+  EXPECT_EQ(reading.run.state.DisplayKind, kSingleColourMonitor);
+}
+
+}  // namespace
+}  // namespace quelt
