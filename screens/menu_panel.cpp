@@ -1,0 +1,45 @@
+// The function-key panel: fourteen lines written one after another, the
+// empty ones only moving the cursor on.
+#include "screens/menu_panel.h"
+
+#include <array>
+#include <string>
+#include <string_view>
+
+namespace quelt {
+namespace {
+
+// An empty entry writes nothing at all, not even the offset blanks.
+constexpr std::array<std::string_view, 15> kPanelLines = {
+    "",
+    "  1 Display utility: screen",
+    "  2 Display utility: fields",
+    "  3 Cmd window: frame",
+    "  4 Cmd window: interior",
+    "  5 Main screen: menu",
+    "  6 Message stripe",
+    "  7 Col headings stripe",
+    "  8 Output window",
+    "  9 Cmd window edit default",
+    " 10 Write to file & exit",
+    "",
+    " <esc> No change & quit",
+    "",
+    "   Enter PF# or <esc>:",
+};
+
+}  // namespace
+
+void MenuPanel(Run& run) {
+  const std::string margin(static_cast<std::size_t>(run.state.ColumnOffset), ' ');
+  for (std::string_view line : kPanelLines) {
+    if (line.empty()) {
+      run.console.WriteLine("");
+      continue;
+    }
+    // Joined first, so the margin takes the caller's colours as one text.
+    run.console.WriteLine(margin + std::string(line));
+  }
+}
+
+}  // namespace quelt

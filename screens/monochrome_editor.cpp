@@ -1,0 +1,128 @@
+// The monochrome attribute editor (monochrome adapter at 80 columns, or a
+// single-colour monitor at 40): each item as one attribute value from the
+// legal renditions of the display kind, shown as a number and as an "X" in
+// that attribute. The layout is shifted right by ColumnOffset.
+#include <algorithm>
+#include <array>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "screens/editor_menu.h"
+#include "screens/editors.h"
+#include "screens/field_entry.h"
+#include "screens/menu_panel.h"
+
+namespace quelt {
+namespace {
+
+constexpr int kValueColumn = 30;
+constexpr int kFieldWidth = 4;
+
+constexpr std::array<int16_t, 6> kMonochromeRenditions = {1, 7, 9, 15, 112, 120};
+constexpr std::array<int16_t, 4> kSingleColourRenditions = {7, 15, 112, 120};
+
+std::span<const int16_t> LegalRenditions(int16_t kind) {
+  if (kind == kMonochromeAdapter) return kMonochromeRenditions;
+  return kSingleColourRenditions;
+}
+
+bool Legal(int16_t kind, int16_t value) {
+  const auto legal = LegalRenditions(kind);
+  return std::find(legal.begin(), legal.end(), value) != legal.end();
+}
+
+// One sample of row 22, written after its own colours; an omitted colour
+// stays as it was.
+struct Sample {
+  std::string_view text;
+  std::optional<int> foreground;
+  std::optional<int> background;
+};
+
+constexpr std::array<Sample, 5> kSamples = {{
+    {"7 ", {}, {}},
+    {"15 ", 15, {}},
+    {"112", 0, 7},
+    {" ", 7, 0},
+    {"120", 0, 15},
+}};
+
+// Shown only on the monochrome adapter, where 1 and 9 are legal.
+constexpr std::array<Sample, 4> kMonochromeSamples = {{
+    {" ", 7, 0},
+    {"1", 1, 0},
+    {" ", 7, 0},
+    {"9", 9, 0},
+}};
+
+void DrawSamples(TextConsole& console, std::span<const Sample> samples) {
+  for (const Sample& sample : samples) {
+    if (sample.foreground || sample.background) console.SetColours(sample.foreground, sample.background);
+    console.WriteText(sample.text);
+  }
+}
+
+void DrawFixedParts(Run& run) {
+  TextConsole& console = run.console;
+  const int offset = run.state.ColumnOffset;
+  console.MoveCursor(1, offset + 1);
+  console.WriteLine(" PF   Attribute             Parameter");
+  MenuPanel(run);
+  console.MoveCursor(21, offset + 3);
+  console.WriteText("Parameters:");
+  console.MoveCursor(22, offset + 13);
+  DrawSamples(console, kSamples);
+  if (run.state.DisplayKind == kMonochromeAdapter) DrawSamples(console, kMonochromeSamples);
+  console.MoveCursor(23, offset + 13);
+  console.SetColours(7, 0);
+  console.WriteText("Default=<esc>");
+}
+
+void DrawItemRows(Run& run) {
+  TextConsole& console = run.console;
+  const RunState& state = run.state;
+  for (int item = 1; item <= kItems; ++item) {
+    const int value = state.CurrentAttributes.at(state.DisplayKind, item);
+    console.MoveCursor(item + 2, state.ColumnOffset + kValueColumn);
+    console.SetColours(7, 0);
+    console.WriteNumberField({value});
+    console.SetColours(value % 16, value / 16);
+    console.WriteText("X");
+  }
+}
+
+// Entered until the value is legal for the kind in force; Esc, or a typed
+// -27, restores the built-in value of that kind only. The colours stay 7 on
+// 0, as the indicator left them.
+void EditItem(Run& run) {
+  RunState& state = run.state;
+  const int16_t kind = state.DisplayKind;
+  int16_t& cell = state.CurrentAttributes.at(kind, state.SelectedItem);
+  FieldVariables& field = state.field;
+  for (;;) {
+    field.FieldColumn = static_cast<int16_t>(state.ColumnOffset + kValueColumn);
+    field.FieldWidth = kFieldWidth;
+    FieldEntry(run);
+    if (EndedWithEsc(field)) {
+      cell = state.DefaultAttributes.at(kind, state.SelectedItem);
+      return;
+    }
+    const std::optional<int16_t> value = EnteredValue(field, cell);
+    if (value && Legal(kind, *value)) {
+      cell = *value;
+      return;
+    }
+    run.console.Beep();
+  }
+}
+
+}  // namespace
+
+void MonochromeAttributeEditor(Run& run) {
+  DrawFixedParts(run);
+  const EditorScreen screen{run.state.ColumnOffset, 7, DrawItemRows, EditItem};
+  RunEditorMenu(run, screen);
+}
+
+}  // namespace quelt
