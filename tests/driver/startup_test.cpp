@@ -123,7 +123,6 @@ TEST(Startup, AnErrorStopShowsItsLineAndEndsWithStatusOne) {
   run.dir.Write("KORVANE.INI", "&C 4E4\r\n");
   run.machine.Type("x").Type("y").Press(keys::Esc);
   const RunOutcome outcome = run.Go();
-  if (outcome.status == 0) GTEST_SKIP() << "the start-up file reader is not in place yet";
   ASSERT_TRUE(outcome.error.has_value());
   EXPECT_EQ(outcome.status, 1);
   EXPECT_EQ(outcome.error->message, "Overflow");
