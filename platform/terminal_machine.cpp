@@ -1,0 +1,491 @@
+// The terminal back end: ncurses (wide) on /dev/tty. The 25-row screen is
+// centred in the window with the border colour around it; keys are read as
+// bytes with poll() and read() and decoded by the key decoder, so nothing
+// spins while the program waits.
+#define NCURSES_NOMACROS
+#define NCURSES_WIDECHAR 1
+#include "platform/terminal_machine.h"
+
+#include <curses.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/ioctl.h>
+#include <term.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <csignal>
+#include <cstdlib>
+#include <cstring>
+#include <ctime>
+#include <cwchar>
+#include <optional>
+#include <utility>
+#include <vector>
+
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/terminfo_keys.h"
+
+// term.h defines short macros for capability names; none is used here.
+#undef lines
+#undef columns
+
+namespace quelt {
+
+namespace {
+
+constexpr int kNeededRows = 24;
+// PC colour number to the terminal palette (the PC counts blue as 1, ANSI as 4).
+constexpr std::array<short, 16> kPalette{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
+
+bool TerminalOpen = false;
+
+bool Set(const char* value) { return value != nullptr && *value != '\0'; }
+
+// A terminfo string with its padding ("$<5>") taken out, or "" when absent.
+std::string Capability(const char* name) {
+  const char* value = tigetstr(name);
+  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
+  std::string text;
+  for (const char* p = value; *p != '\0'; ++p) {
+    if (p[0] == '$' && p[1] == '<') {
+      const char* end = std::strchr(p, '>');
+      if (end != nullptr) {
+        p = end;
+        continue;
+      }
+    }
+    text += *p;
+  }
+  return text;
+}
+
+// What a signal handler writes to give the terminal back, as endwin would.
+std::string RestoreBytes() {
+  std::string bytes = Capability("sgr0") + Capability("cnorm") + Capability("rmkx");
+  const std::string normalScreen = Capability("rmcup");
+  return normalScreen.empty() ? bytes + "\r\n" : bytes + normalScreen;
+}
+
+// The character a cell shows. Where the locale cannot show the PC glyph in
+// one column (a non-UTF-8 locale), a '?' keeps the layout.
+wchar_t Shown(uint8_t code) {
+  const auto glyph = static_cast<wchar_t>(Cp437ToUnicode(code));
+  if (glyph < 0x20 || glyph == 0x7F) return L' ';  // a control character would move the cursor
+  return ::wcwidth(glyph) == 1 ? glyph : L'?';
+}
+
+// Breaks text into lines of at most `width` characters between words; a
+// word longer than a line is cut.
+std::vector<std::string> WrapWords(const std::string& text, size_t width) {
+  std::vector<std::string> lines;
+  std::string line;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find(' ', start);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(start, end - start);
+    start = end + 1;
+    while (word.size() > width) {
+      if (!line.empty()) lines.push_back(std::exchange(line, {}));
+      lines.push_back(word.substr(0, width));
+      word.erase(0, width);
+    }
+    if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::exchange(line, {}));
+    line += line.empty() ? word : " " + word;
+  }
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+int EscapeDelayMs() {
+  const char* value = std::getenv("ESCDELAY");
+  if (!Set(value)) return 25;
+  char* end = nullptr;
+  const long ms = std::strtol(value, &end, 10);
+  if (*end != '\0' || ms < 0 || ms > 10000) return 25;
+  return static_cast<int>(ms);
+}
+
+// What the terminal type tells before the screen is set up.
+struct TerminalType {
+  bool monochrome = false;
+  std::string restoreBytes;
+};
+
+// Looks the terminal type up with setupterm alone, so that a bad TERM is
+// reported here instead of by the library's own exit, with the terminal
+// untouched.
+std::optional<TerminalType> CheckTerminalType(int tty, std::string& error) {
+  const char* type = std::getenv("TERM");
+  if (!Set(type)) {
+    error = "TERM is not set; set it to the type of your terminal";
+    return std::nullopt;
+  }
+  int status = 0;
+  if (setupterm(type, tty, &status) != OK) {
+    error = "unknown terminal type '" + std::string(type) + "'";
+    return std::nullopt;
+  }
+  TerminalType found;
+  const bool addressable = !Capability("cup").empty();
+  const int colours = tigetnum("colors");
+  found.monochrome = colours < 8 || Set(std::getenv("NO_COLOR"));
+  found.restoreBytes = RestoreBytes();
+  del_curterm(cur_term);
+  if (!addressable) {
+    error = "terminal type '" + std::string(type) + "' cannot move the cursor; QUELT needs a full-screen terminal";
+    return std::nullopt;
+  }
+  return found;
+}
+
+}  // namespace
+
+// How attribute bytes look on this terminal: renditions and colour pairs,
+// pairs made on first use.
+struct TerminalMachine::Renditions {
+  struct Look {
+    attr_t attributes = A_NORMAL;
+    short pair = 0;
+    bool blank = false;
+  };
+
+  Renditions(bool mono, int colours, int pairCount)
+      : monochrome(mono),
+        // A direct-colour terminal takes numbers above 7 as RGB values.
+        sixteen(colours >= 16 && colours <= 256),
+        lastPair(static_cast<short>(std::clamp(pairCount - 1, 0, 32767))) {}
+
+  Look ForAttribute(uint8_t attribute) {
+    const int foreground = attribute & 15;
+    const int background = (attribute >> 4) & 7;
+    const attr_t blink = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
+    if (monochrome) return Monochrome(foreground, background, blink);
+    Look look;
+    look.attributes = blink;
+    short terminalForeground = kPalette[foreground];
+    if (!sixteen && foreground >= 8) {
+      look.attributes |= A_BOLD;
+      terminalForeground = kPalette[foreground - 8];
+    }
+    const short terminalBackground = kPalette[background];
+    look.pair = Pair(terminalForeground, terminalBackground);
+    // A stand-in pair shows a character that the true colours would hide.
+    const bool hidden = terminalForeground == terminalBackground && (look.attributes & A_BOLD) == 0;
+    if (hidden && pairs[terminalForeground][terminalBackground] != look.pair) look.blank = true;
+    return look;
+  }
+
+  Look ForBorder(uint8_t border) {
+    if (monochrome) return Look{};
+    const short colour = kPalette[sixteen ? border & 15 : border & 7];
+    return Look{A_NORMAL, Pair(colour, colour), true};
+  }
+
+  static Look Monochrome(int foreground, int background, attr_t blink) {
+    if (foreground == 0 && background == 0) return Look{A_NORMAL, 0, true};
+    Look look;
+    look.attributes = blink;
+    if ((foreground & 7) == 1 && background == 0) look.attributes |= A_UNDERLINE;
+    if ((foreground & 7) == 0 && background == 7) look.attributes |= A_REVERSE;
+    if (foreground >= 8) look.attributes |= A_BOLD;
+    return look;
+  }
+
+  // The pair for terminal colours fg on bg; once the terminal's pairs run
+  // out, one with the same background stands in.
+  short Pair(short foreground, short background) {
+    short& pair = pairs[foreground][background];
+    if (pair != 0) return pair;
+    if (nextPair <= lastPair && init_pair(nextPair, foreground, background) == OK) {
+      pair = nextPair++;
+      return pair;
+    }
+    for (const auto& row : pairs) {
+      if (row[background] != 0) return row[background];
+    }
+    return 0;
+  }
+
+  bool monochrome;
+  bool sixteen;
+  short lastPair;
+  short nextPair = 1;  // pair 0 stays unused: it means the terminal's own colours
+  std::array<std::array<short, 16>, 16> pairs{};
+};
+
+std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error) {
+  if (TerminalOpen) {
+    error = "the terminal is already in use";
+    return nullptr;
+  }
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) {
+    error = "no controlling terminal";
+    return nullptr;
+  }
+  std::optional<TerminalType> type = CheckTerminalType(tty, error);
+  termios saved{};
+  if (type && ::tcgetattr(tty, &saved) != 0) {
+    error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
+    type.reset();
+  }
+  if (!type) {
+    ::close(tty);
+    return nullptr;
+  }
+  std::unique_ptr<TerminalMachine> machine(
+      new TerminalMachine(tty, saved, type->monochrome, std::move(type->restoreBytes)));
+  if (!machine->Start(error)) return nullptr;
+  return machine;
+}
+
+void TerminalMachine::SetSignalCleanup(void (*hook)()) { terminal_signals::SetCleanup(hook); }
+
+TerminalMachine::TerminalMachine(int tty, const termios& saved, bool monochrome, std::string restoreBytes)
+    : tty_(tty),
+      saved_(saved),
+      monochrome_(monochrome),
+      restoreBytes_(std::move(restoreBytes)),
+      escapeDelayMs_(EscapeDelayMs()) {
+  TerminalOpen = true;
+}
+
+TerminalMachine::~TerminalMachine() {
+  Restore();
+  terminal_signals::Uninstall();
+  for (int fd : {wakeRead_, wakeWrite_, tty_}) {
+    if (fd >= 0) ::close(fd);
+  }
+  TerminalOpen = false;
+}
+
+bool TerminalMachine::Start(std::string& error) {
+  int wake[2];
+  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
+    error = std::string("cannot make a pipe: ") + std::strerror(errno);
+    return false;
+  }
+  wakeRead_ = wake[0];
+  wakeWrite_ = wake[1];
+  // The handlers go in before newterm, which then leaves them alone.
+  terminal_signals::Install(tty_, saved_, restoreBytes_, wakeWrite_);
+
+  out_ = ::fdopen(::dup(tty_), "w");
+  in_ = ::fdopen(::dup(tty_), "r");
+  if (out_ == nullptr || in_ == nullptr) {
+    error = std::string("cannot use the terminal: ") + std::strerror(errno);
+    return false;
+  }
+  // From here a signal gives the terminal back; undoing a step not yet taken
+  // does no harm.
+  terminal_signals::SetActive(true);
+  screen_ = newterm(nullptr, out_, in_);
+  if (screen_ == nullptr) {
+    error = "cannot start the terminal of type '" + std::string(std::getenv("TERM")) + "'";
+    return false;
+  }
+  raw();
+  noecho();
+  nonl();
+  intrflush(stdscr, FALSE);
+  keypad(stdscr, TRUE);
+  typeahead(-1);  // draw whole screens even while keys are waiting
+  curs_set(0);
+
+  int colours = 0;
+  int pairs = 0;
+  if (!monochrome_ && has_colors() && start_color() == OK) {
+    colours = COLORS;
+    pairs = COLOR_PAIRS;
+  } else {
+    monochrome_ = true;  // the colours cannot be set after all
+  }
+  renditions_ = std::make_unique<Renditions>(monochrome_, colours, pairs);
+  decoder_ = std::make_unique<KeyDecoder>(KeyTableForCurrentTerminal());
+  FollowWindowSize();
+  return true;
+}
+
+void TerminalMachine::Restore() {
+  if (screen_ != nullptr) {
+    keypad(stdscr, FALSE);  // sends rmkx
+    curs_set(1);
+    endwin();
+    delscreen(screen_);
+    screen_ = nullptr;
+    ::tcsetattr(tty_, TCSADRAIN, &saved_);
+  }
+  for (std::FILE** file : {&out_, &in_}) {
+    if (*file != nullptr) std::fclose(*file);
+    *file = nullptr;
+  }
+  terminal_signals::SetActive(false);
+}
+
+// --- The screen ------------------------------------------------------------
+
+void TerminalMachine::Present(const ScreenGrid& grid) {
+  if (screen_ == nullptr) return;
+  if (terminal_signals::TakeResize()) FollowWindowSize();
+  grid_ = grid;
+  haveGrid_ = true;
+  Draw();
+}
+
+void TerminalMachine::Draw() {
+  if (!haveGrid_) return;
+  if (LINES < kNeededRows || COLS < grid_.width) {
+    DrawNotice();
+  } else {
+    DrawGrid();
+  }
+  refresh();
+}
+
+void TerminalMachine::DrawGrid() {
+  // With 24 lines row 25 falls below the window: no screen uses it.
+  const int top = LINES >= kScreenRows ? (LINES - kScreenRows) / 2 : 0;
+  const int left = (COLS - grid_.width) / 2;
+  const Renditions::Look border = renditions_->ForBorder(grid_.border);
+  std::vector<cchar_t> line(static_cast<size_t>(COLS));
+  for (int y = 0; y < LINES; ++y) {
+    const int row = y - top;  // 0-based grid row
+    for (int x = 0; x < COLS; ++x) {
+      const int column = x - left;
+      const bool inGrid = row >= 0 && row < kScreenRows && column >= 0 && column < grid_.width;
+      const Cell cell = inGrid ? grid_.cells[row][column] : Cell{' ', 0};
+      const Renditions::Look look = inGrid ? renditions_->ForAttribute(cell.attribute) : border;
+      const wchar_t text[2] = {look.blank ? L' ' : Shown(cell.character), L'\0'};
+      setcchar(&line[x], text, look.attributes, look.pair, nullptr);
+    }
+    mvadd_wchnstr(y, 0, line.data(), COLS);
+  }
+  PlaceCursor(top, left);
+}
+
+void TerminalMachine::PlaceCursor(int top, int left) {
+  const int y = top + grid_.cursorRow - 1;
+  const int x = left + grid_.cursorColumn - 1;
+  const bool visible = grid_.cursorShown && y >= 0 && y < LINES && x >= 0 && x < COLS;
+  if (visible) move(y, x);
+  curs_set(visible ? 1 : 0);
+}
+
+void TerminalMachine::DrawNotice() {
+  const std::string notice = "QUELT needs a window of at least " + std::to_string(grid_.width) + "x" +
+                             std::to_string(kNeededRows) + "; this one is " + std::to_string(COLS) + "x" +
+                             std::to_string(LINES) + ".";
+  const size_t width = static_cast<size_t>(std::max(COLS, 1));
+  const std::vector<std::string> lines = WrapWords(notice, width);
+  const int firstLine = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
+  const Renditions::Look look = renditions_->ForAttribute(kNormalAttribute);
+  std::vector<cchar_t> cells(width);
+  for (int y = 0; y < LINES; ++y) {
+    const size_t index = static_cast<size_t>(y - firstLine);
+    const std::string text = y >= firstLine && index < lines.size() ? lines[index] : std::string();
+    const size_t indent = (width - text.size()) / 2;
+    for (size_t x = 0; x < width; ++x) {
+      const bool inText = x >= indent && x - indent < text.size();
+      const wchar_t character[2] = {inText ? static_cast<wchar_t>(text[x - indent]) : L' ', L'\0'};
+      setcchar(&cells[x], character, look.attributes, look.pair, nullptr);
+    }
+    mvadd_wchnstr(y, 0, cells.data(), static_cast<int>(width));
+  }
+  curs_set(0);
+}
+
+// Takes the window size from the terminal itself and lets curses follow it.
+void TerminalMachine::FollowWindowSize() {
+  winsize size{};
+  if (::ioctl(tty_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
+  if (size.ws_row == LINES && size.ws_col == COLS) return;
+  resizeterm(size.ws_row, size.ws_col);
+  clearok(curscr, TRUE);  // the terminal may have moved what it showed
+}
+
+void TerminalMachine::HandleResize() {
+  if (!terminal_signals::TakeResize()) return;
+  FollowWindowSize();
+  Draw();
+}
+
+// --- The keyboard ----------------------------------------------------------
+
+KeyStroke TerminalMachine::ReadKeyStroke() {
+  for (;;) {
+    if (!strokes_.empty()) {
+      const KeyStroke stroke = strokes_.front();
+      strokes_.pop_front();
+      return stroke;
+    }
+    HandleResize();
+    const bool pending = decoder_->Pending();
+    if (!WaitForInput(pending ? escapeDelayMs_ : -1) && pending) {
+      decoder_->TimeOut();
+      CollectStrokes();
+    }
+  }
+}
+
+bool TerminalMachine::KeyStrokeWaiting() {
+  HandleResize();
+  if (!strokes_.empty()) return true;
+  pollfd ready{tty_, POLLIN, 0};
+  if (::poll(&ready, 1, 0) > 0) ReadAvailable();
+  // Held bytes of a sequence become at least one stroke, at the latest when
+  // the escape delay runs out.
+  return !strokes_.empty() || decoder_->Pending();
+}
+
+// Waits for bytes or a window size change, at most timeoutMs (-1: no limit).
+// False when the time ran out.
+bool TerminalMachine::WaitForInput(int timeoutMs) {
+  std::array<pollfd, 2> ready{pollfd{tty_, POLLIN, 0}, pollfd{wakeRead_, POLLIN, 0}};
+  const int count = ::poll(ready.data(), ready.size(), timeoutMs);
+  if (count == 0) return false;
+  if (count < 0) return true;  // a signal: look again
+  if (ready[1].revents != 0) {
+    char drain[64];
+    while (::read(wakeRead_, drain, sizeof drain) > 0) {
+    }
+  }
+  if (ready[0].revents != 0) ReadAvailable();
+  return true;
+}
+
+void TerminalMachine::ReadAvailable() {
+  uint8_t bytes[256];
+  const ssize_t count = ::read(tty_, bytes, sizeof bytes);
+  if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
+  if (count <= 0) {
+    // The terminal is gone: end as a hang-up would.
+    std::raise(SIGHUP);
+    ::_exit(128 + SIGHUP);
+  }
+  for (ssize_t i = 0; i < count; ++i) decoder_->Feed(bytes[i]);
+  CollectStrokes();
+}
+
+void TerminalMachine::CollectStrokes() {
+  while (const std::optional<KeyStroke> stroke = decoder_->Next()) strokes_.push_back(*stroke);
+}
+
+// --- Tone and date -----------------------------------------------------------
+
+void TerminalMachine::Tone() {
+  if (screen_ != nullptr) beep();
+}
+
+Date TerminalMachine::Today() const {
+  const std::time_t now = std::time(nullptr);
+  std::tm local{};
+  if (::localtime_r(&now, &local) == nullptr) return Date{};
+  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
+}
+
+}  // namespace quelt

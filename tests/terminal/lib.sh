@@ -1,0 +1,367 @@
+# Helpers for whole runs of the built program in tmux. Source this file from
+# a tests/terminal/*_test.sh script (bash); $QUELT is the binary (run.sh sets
+# it). Every run gets a detached session on a private tmux server, killed when
+# the script ends. Rows and columns are 1-based everywhere.
+#
+# Running the program
+#   quelt_start [-s COLSxROWS] [-t TERM] [-e NAME=VALUE]... [-u NAME]... [-d DIR] [-- ARG...]
+#       Starts $QUELT in a window of the given size (default 80x25) with the
+#       given TERM (default xterm-256color), LC_ALL=C.UTF-8, and NO_COLOR,
+#       LINES, COLUMNS unset unless -e sets them; -u unsets more variables.
+#       The working directory is DIR, else a fresh empty directory. Sets
+#       QUELT_DIR (the working directory) and QUELT_PID (the program's pid).
+#       A new quelt_start ends the previous run first.
+#   quelt_new_dir         prints a fresh empty directory, to fill before quelt_start -d.
+#   send KEY...           tmux key names: F1, Escape, Enter, Up, BSpace, C-c, M-1, x ...
+#   send_text TEXT        types TEXT literally.
+#   signal_quelt SIG      sends SIG (TERM, HUP, INT, ...) to the program.
+#   resize COLS ROWS      resizes the window and waits until the pane has that size.
+#   wait_exit [SECONDS]   waits for the program to end (default 5 s) and prints its
+#                         exit status (128+n for a signal); fails on time-out.
+#   quelt_stderr          what the program wrote to stderr (also shown in the pane).
+#   stty_after            `stty -a` of the pane's terminal, taken as soon as the
+#                         program ended. After that the pane runs `sh -i` with the
+#                         prompt "quelt-ended$ ".
+#   pane_flag NAME        a tmux pane format value: alternate_on, cursor_flag,
+#                         keypad_flag, keypad_cursor_flag, cursor_x, cursor_y ...
+#   cpu_ticks             user+system clock ticks the program has used.
+#   quelt_running         succeeds while the program has not ended.
+#   bell_count            how many times the program has rung the bell (Tone), as
+#                         counted by a tmux hook a moment later: wait for a count
+#                         with  wait_until "the tone" 2 bells_at_least N
+#   quelt_wakeups         how often the program has been switched in (context
+#                         switches): a program blocked in poll gains none.
+#
+# Reading the screen (pane coordinates)
+#   capture               the pane's text, one line per row.
+#   capture_with_colours  the same with SGR escapes (tmux capture-pane -e).
+#   pane_text ROW COL LEN the LEN characters at ROW, COL.
+#   pane_style ROW COL    the look of one cell: "fg=F bg=B" then any of bold,
+#                         underline, blink, reverse. F and B are terminal palette
+#                         numbers (0-255) or "default"; a cell past the last
+#                         character of its row gives "none". Blanks that the
+#                         terminal erased rather than wrote show fg=default.
+#   screen_has TEXT, not_on_screen TEXT  predicates, for check and wait_until.
+#   wait_for TEXT [SECONDS]            until TEXT is on the screen (default 5 s).
+#   wait_gone TEXT [SECONDS]           until TEXT is no longer on the screen.
+#   wait_for_at ROW COL TEXT [SECONDS] until TEXT is at ROW, COL.
+#   wait_until DESCRIPTION SECONDS COMMAND...  until COMMAND succeeds.
+#   The waits poll every 50 ms; on time-out they print the screen and fail.
+#
+# Reading the screen (PC screen coordinates: the 25-row grid is centred in
+# the window, a 24-row window shows grid rows 1-24)
+#   QUELT_GRID_WIDTH      40 or 80 (default 80): the grid width the next calls assume.
+#   grid_to_pane ROW COL  prints "PANEROW PANECOL".
+#   grid_text ROW COL LEN, grid_style ROW COL, wait_for_grid ROW COL TEXT [SECONDS]
+#   pc_colour N           the terminal palette number that PC colour N is drawn
+#                         with on a 16-colour terminal (PC 1 blue -> 4, 4 red -> 1).
+#
+# Checks (a failed check marks the script failed; the script goes on)
+#   check DESCRIPTION COMMAND...        passes when COMMAND succeeds.
+#   check_eq DESCRIPTION ACTUAL EXPECTED
+#   check_contains DESCRIPTION TEXT PART
+#   fail MESSAGE, note MESSAGE
+#   The script's exit status is 1 when any check failed.
+
+export LC_ALL=C.UTF-8
+
+QUELT_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quelt-terminal.XXXXXX")
+QUELT_SOCKET=""
+QUELT_SOCKETS=()
+QUELT_RUNS=0
+QUELT_FAILURES=0
+QUELT_GRID_WIDTH=80
+QUELT_DIR=""
+QUELT_PID=""
+QUELT_META=""
+
+quelt_cleanup() {
+  local status=$?
+  local socket
+  for socket in "${QUELT_SOCKETS[@]}"; do
+    tmux -L "$socket" -f /dev/null kill-server >/dev/null 2>&1
+    rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves it behind
+  done
+  rm -rf "$QUELT_TMP"
+  [ "$QUELT_FAILURES" -gt 0 ] && status=1
+  exit "$status"
+}
+trap quelt_cleanup EXIT
+trap "exit 143" TERM
+trap "exit 130" INT
+
+qtmux() { tmux -u -L "$QUELT_SOCKET" -f /dev/null "$@"; }
+
+note() { printf '  %s\n' "$*"; }
+fail() {
+  printf 'not ok: %s\n' "$*"
+  QUELT_FAILURES=$((QUELT_FAILURES + 1))
+  return 1
+}
+check() {
+  local description=$1
+  shift
+  if "$@"; then printf 'ok: %s\n' "$description"; else fail "$description"; fi
+}
+check_eq() {
+  if [ "$2" = "$3" ]; then
+    printf 'ok: %s\n' "$1"
+  else
+    fail "$1: got '$2', wanted '$3'"
+  fi
+}
+check_contains() {
+  case $2 in
+    *"$3"*) printf 'ok: %s\n' "$1" ;;
+    *) fail "$1: '$3' not in: $2" ;;
+  esac
+}
+
+quelt_new_dir() { mktemp -d "$QUELT_TMP/cwd.XXXXXX"; }
+
+quelt_start() {
+  local size=80x25 term=xterm-256color dir="" option
+  local -a settings=(LC_ALL=C.UTF-8) unsets=(-u NO_COLOR -u LINES -u COLUMNS)
+  OPTIND=1
+  while getopts "s:t:e:u:d:" option; do
+    case $option in
+      s) size=$OPTARG ;;
+      t) term=$OPTARG ;;
+      e) settings+=("$OPTARG") ;;
+      u) unsets+=(-u "$OPTARG") ;;
+      d) dir=$OPTARG ;;
+      *) fail "quelt_start: bad option"; return 1 ;;
+    esac
+  done
+  shift $((OPTIND - 1))
+  [ "${1:-}" = "--" ] && shift
+  [ -n "$QUELT_SOCKET" ] && qtmux kill-server >/dev/null 2>&1
+
+  QUELT_RUNS=$((QUELT_RUNS + 1))
+  QUELT_SOCKET="quelt-$$-$QUELT_RUNS"
+  QUELT_SOCKETS+=("$QUELT_SOCKET")
+  QUELT_META="$QUELT_TMP/run$QUELT_RUNS"
+  mkdir -p "$QUELT_META"
+  QUELT_DIR=${dir:-$(quelt_new_dir)}
+  QUELT_PID=""
+
+  # The pane runs a script: the program (its pid written by the shell that
+  # becomes it), then the terminal's modes and the exit status for the test,
+  # then an interactive shell, as a user would find the terminal.
+  local script="$QUELT_META/pane.sh" word
+  {
+    printf 'cd %q || exit 1\n' "$QUELT_DIR"
+    printf 'ulimit -c 0\n'  # a crash test leaves no core file
+    printf "sh -c 'echo \$\$ > \"\$0/pid\"; exec \"\$@\"' %q env" "$QUELT_META"
+    for word in "${unsets[@]}" "${settings[@]}" "TERM=$term" "$QUELT" "$@"; do printf ' %q' "$word"; done
+    printf ' 2>%q\n' "$QUELT_META/stderr"
+    printf 'status=$?\n'
+    printf 'stty -a > %q 2>&1\n' "$QUELT_META/stty"
+    printf 'echo "$status" > %q && mv %q %q\n' "$QUELT_META/status.new" "$QUELT_META/status.new" "$QUELT_META/status"
+    printf 'cat %q >&2\n' "$QUELT_META/stderr"
+    printf 'echo "exit=$status"\n'
+    printf "PS1='quelt-ended\$ ' exec sh -i\n"
+  } >"$script"
+
+  : >"$QUELT_META/bells"
+  # The hook is set in the same command, before the server reads the pane.
+  qtmux new-session -d -s quelt -x "${size%x*}" -y "${size#*x}" "bash $(printf %q "$script")" \; \
+    set-hook -g alert-bell "run-shell \"echo >> $(printf %q "$QUELT_META/bells")\"" || {
+    fail "tmux could not start a session"
+    return 1
+  }
+  local tries=0
+  while [ ! -s "$QUELT_META/pid" ] && [ $tries -lt 100 ]; do
+    sleep 0.05
+    tries=$((tries + 1))
+  done
+  QUELT_PID=$(cat "$QUELT_META/pid" 2>/dev/null)
+  [ -n "$QUELT_PID" ] || fail "the program did not start"
+}
+
+send() { qtmux send-keys -t quelt "$@"; }
+send_text() { qtmux send-keys -t quelt -l -- "$1"; }
+signal_quelt() { kill -s "$1" "$QUELT_PID"; }
+quelt_running() { [ ! -f "$QUELT_META/status" ] && kill -0 "$QUELT_PID" 2>/dev/null; }
+pane_flag() { qtmux display-message -p -t quelt "#{$1}"; }
+capture() { qtmux capture-pane -p -t quelt; }
+capture_with_colours() { qtmux capture-pane -p -e -t quelt; }
+bell_count() { wc -l <"$QUELT_META/bells"; }
+bells_at_least() { [ "$(bell_count)" -ge "$1" ]; }
+quelt_stderr() { cat "$QUELT_META/stderr" 2>/dev/null; }
+stty_after() { cat "$QUELT_META/stty" 2>/dev/null; }
+
+cpu_ticks() {
+  local fields
+  read -r -a fields <"/proc/$QUELT_PID/stat" || return 1
+  # Fields 14 and 15 (utime, stime), counted after the command name's ")".
+  local rest=${fields[*]}
+  rest=${rest##*) }
+  read -r -a fields <<<"$rest"
+  echo $((fields[11] + fields[12]))
+}
+
+quelt_wakeups() {
+  awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n }' "/proc/$QUELT_PID/status"
+}
+
+resize() {
+  qtmux resize-window -t quelt -x "$1" -y "$2"
+  local tries=0
+  while [ "$(pane_flag pane_width)x$(pane_flag pane_height)" != "$1x$2" ]; do
+    tries=$((tries + 1))
+    [ $tries -gt 100 ] && { fail "the window did not become $1x$2"; return 1; }
+    sleep 0.05
+  done
+}
+
+wait_exit() {
+  local limit=$(( ${1:-5} * 20 )) tries=0
+  while [ ! -f "$QUELT_META/status" ]; do
+    tries=$((tries + 1))
+    if [ $tries -gt $limit ]; then
+      fail "the program did not end within ${1:-5} s"
+      capture | sed 's/^/  | /'
+      return 1
+    fi
+    sleep 0.05
+  done
+  cat "$QUELT_META/status"
+}
+
+pane_line() { capture | sed -n "${1}p"; }
+
+pane_text() {
+  local line
+  line=$(pane_line "$1")
+  printf '%s\n' "${line:$(($2 - 1)):$3}"
+}
+
+# The state of SGR attributes at one cell, read from capture-pane -e, which
+# carries the state from one line to the next. Bytes 0x80-0xbf continue a
+# UTF-8 character and take no column.
+pane_style() {
+  capture_with_colours | sed -n "1,${1}p" | LC_ALL=C awk -v row="$1" -v column="$2" '
+    function reset() { fg = "default"; bg = "default"; bold = under = blink = rev = 0 }
+    function sgr(params,    n, p, i) {
+      if (params == "") params = "0"
+      n = split(params, p, ";")
+      for (i = 1; i <= n; i++) {
+        c = p[i] + 0
+        if (c == 0) reset()
+        else if (c == 1) bold = 1
+        else if (c == 4) under = 1
+        else if (c == 5) blink = 1
+        else if (c == 7) rev = 1
+        else if (c == 22) bold = 0
+        else if (c == 24) under = 0
+        else if (c == 25) blink = 0
+        else if (c == 27) rev = 0
+        else if (c >= 30 && c <= 37) fg = c - 30
+        else if (c == 39) fg = "default"
+        else if (c >= 40 && c <= 47) bg = c - 40
+        else if (c == 49) bg = "default"
+        else if (c >= 90 && c <= 97) fg = c - 82
+        else if (c >= 100 && c <= 107) bg = c - 92
+        else if ((c == 38 || c == 48) && p[i + 1] == 5) {
+          if (c == 38) fg = p[i + 2] + 0; else bg = p[i + 2] + 0
+          i += 2
+        } else if ((c == 38 || c == 48) && p[i + 1] == 2) {
+          value = "rgb(" p[i + 2] "," p[i + 3] "," p[i + 4] ")"
+          if (c == 38) fg = value; else bg = value
+          i += 4
+        }
+      }
+    }
+    function show() {
+      out = "fg=" fg " bg=" bg
+      if (bold) out = out " bold"
+      if (under) out = out " underline"
+      if (blink) out = out " blink"
+      if (rev) out = out " reverse"
+      print out
+    }
+    BEGIN {
+      reset()
+      for (i = 128; i < 192; i++) continuation[sprintf("%c", i)] = 1
+    }
+    {
+      line = $0; at = 0; n = length(line); i = 1
+      while (i <= n) {
+        ch = substr(line, i, 1)
+        if (ch == "\033") {
+          if (substr(line, i + 1, 1) == "[") {
+            j = i + 2
+            while (j <= n && substr(line, j, 1) ~ /[0-9;:]/) j++
+            if (substr(line, j, 1) == "m") sgr(substr(line, i + 2, j - i - 2))
+            i = j + 1
+          } else {
+            i += 2
+          }
+          continue
+        }
+        if (NR == row && !(ch in continuation)) {
+          at++
+          if (at == column) { show(); found = 1; exit }
+        }
+        i++
+      }
+    }
+    END { if (!found) print "none" }'
+}
+
+screen_has() { capture | grep -qF -- "$1"; }
+
+# wait_until DESCRIPTION SECONDS COMMAND...: polls COMMAND every 50 ms.
+wait_until() {
+  local description=$1 limit=$(( $2 * 20 )) tries=0
+  shift 2
+  until "$@"; do
+    tries=$((tries + 1))
+    if [ $tries -gt $limit ]; then
+      fail "timed out waiting for $description"
+      capture | sed 's/^/  | /'
+      return 1
+    fi
+    sleep 0.05
+  done
+}
+
+text_is_at() { [ "$(pane_text "$1" "$2" "${#3}")" = "$3" ]; }
+not_on_screen() { ! screen_has "$1"; }
+
+wait_for() { wait_until "'$1'" "${2:-5}" screen_has "$1"; }
+wait_gone() { wait_until "'$1' to go" "${2:-5}" not_on_screen "$1"; }
+wait_for_at() { wait_until "'$3' at $1,$2" "${4:-5}" text_is_at "$1" "$2" "$3"; }
+
+grid_to_pane() {
+  local rows columns top left
+  rows=$(pane_flag pane_height)
+  columns=$(pane_flag pane_width)
+  if [ "$rows" -ge 25 ]; then top=$(( (rows - 25) / 2 )); else top=0; fi
+  left=$(( (columns - QUELT_GRID_WIDTH) / 2 ))
+  echo "$((top + $1)) $((left + $2))"
+}
+
+grid_text() {
+  local at
+  read -r -a at <<<"$(grid_to_pane "$1" "$2")"
+  pane_text "${at[0]}" "${at[1]}" "$3"
+}
+
+grid_style() {
+  local at
+  read -r -a at <<<"$(grid_to_pane "$1" "$2")"
+  pane_style "${at[0]}" "${at[1]}"
+}
+
+wait_for_grid() {
+  local at
+  read -r -a at <<<"$(grid_to_pane "$1" "$2")"
+  wait_for_at "${at[0]}" "${at[1]}" "$3" "${4:-5}"
+}
+
+pc_colour() {
+  local palette=(0 4 2 6 1 5 3 7 8 12 10 14 9 13 11 15)
+  echo "${palette[$1]}"
+}

@@ -1,0 +1,36 @@
+# Any key leaves the title, Ctrl-C included (raw mode: it is a key, not a
+# signal); on a colour terminal the 40-column screen then asks about the
+# monitor until the answer is y, Y, n or N.
+source "$(dirname "$0")/lib.sh"
+
+question="Is your monitor multi-color? (y/n)"
+
+for key in x Enter F1 Escape C-c Space; do
+  quelt_start
+  wait_for "Press any key" || continue
+  send "$key"
+  QUELT_GRID_WIDTH=40
+  wait_for_grid 12 2 "$question" && note "$key at the title brings the question"
+  check "$key: title gone" not_on_screen "QUELT v2.0"
+  QUELT_GRID_WIDTH=80
+done
+
+for answer in y N; do
+  quelt_start
+  wait_for "Press any key" || continue
+  send x
+  QUELT_GRID_WIDTH=40
+  wait_for_grid 12 2 "$question" || continue
+  for key in x Enter F1 Escape 1 C-c; do
+    send "$key"
+    # Each answer clears the screen and asks again; a key the program did
+    # not take as a stroke would leave it hanging on the next wait instead.
+    wait_for_grid 12 2 "$question" || fail "no question after $key"
+  done
+  read -r row column <<<"$(grid_to_pane 12 37)"
+  check_eq "cursor after the question" "$(pane_flag cursor_y) $(pane_flag cursor_x)" "$((row - 1)) $((column - 1))"
+  send "$answer"
+  wait_gone "$question" && note "answer $answer ends the question"
+  check "still running after $answer" quelt_running
+  QUELT_GRID_WIDTH=80
+done
