@@ -1,0 +1,151 @@
+# The colour editor on a multi-colour monitor, run by hand as a user would:
+# its first screen in its colours at their places, an item changed from the
+# value the start-up file gave it, the edit default turned over and back, and
+# F10 writing the file byte for byte. Then a refused entry: a tone, the same
+# field again, and Esc putting back the built-in pair.
+source "$(dirname "$0")/lib.sh"
+
+QUELT_GRID_WIDTH=40
+panel=$(pc_colour 9)
+
+# cursor_at_grid ROW COL: the cursor stands at that grid cell.
+cursor_at_grid() {
+  local at
+  read -r -a at <<<"$(grid_to_pane "$1" "$2")"
+  [ "$(pane_flag cursor_y) $(pane_flag cursor_x)" = "$((at[0] - 1)) $((at[1] - 1))" ]
+}
+wait_cursor() { wait_until "the cursor at $1,$2" 5 cursor_at_grid "$1" "$2"; }
+
+# The capture drops blanks at the end of a row: grid_text padded to LEN, so
+# that "INSERT " can be told from "INSERTx" and from "INSERT".
+grid_cells() { printf '%-*s' "$3" "$(grid_text "$1" "$2" "$3")"; }
+cells_are() { [ "$(grid_cells "$1" "$2" "${#3}")" = "$3" ]; }
+wait_for_cells() { wait_until "'$3' at grid $1,$2" 5 cells_are "$1" "$2" "$3"; }
+
+# The file a write gives: the lines (CR LF after each), then 1Ah up to the
+# next multiple of 128 bytes.
+expected_file() {
+  local line size
+  for line in "$@"; do printf '%s\r\n' "$line"; done >"$QUELT_TMP/expected"
+  printf '\032' >>"$QUELT_TMP/expected"
+  size=$(stat -c %s "$QUELT_TMP/expected")
+  while [ $((size % 128)) -ne 0 ]; do
+    printf '\032' >>"$QUELT_TMP/expected"
+    size=$((size + 1))
+  done
+  echo "$QUELT_TMP/expected"
+}
+
+start_colour_editor() {
+  local dir
+  dir=$(quelt_new_dir)
+  printf '&C 15,15,30\r\n' >"$dir/KORVANE.INI"
+  quelt_start -d "$dir"
+  wait_for "Press any key" || return 1
+  send x
+  wait_for_grid 12 2 "Is your monitor multi-color? (y/n)" || return 1
+  send y
+  wait_for_grid 16 4 "Enter PF# or <esc>:" && wait_cursor 16 25
+}
+
+# ----- the road: F3 15 Enter Enter, F9 twice, F10
+
+start_colour_editor || exit 1
+
+check_eq "header" "$(grid_text 1 1 37)" " PF   Attribute             Fore Back"
+check_eq "header in red" "$(grid_style 1 2)" "fg=$(pc_colour 4) bg=0"
+check_eq "header's last letter in red" "$(grid_style 1 37)" "fg=$(pc_colour 4) bg=0"
+check_eq "panel line 1" "$(grid_text 3 1 27)" "  1 Display utility: screen"
+check_eq "panel in light blue" "$(grid_style 3 3)" "fg=$panel bg=0"
+check_eq "panel's prompt in light blue" "$(grid_style 16 4)" "fg=$panel bg=0"
+check_eq "item 3 from the file: 14 on 1" "$(grid_text 5 1 40)" "  3 Cmd window: frame         14    1  X"
+check_eq "item 3's numbers in light blue" "$(grid_style 5 32)" "fg=$panel bg=0"
+check_eq "item 3's X in 14 on 1" "$(grid_style 5 40)" "fg=$(pc_colour 14) bg=$(pc_colour 1)"
+check_eq "item 4 built in: 7 on 4" "$(grid_text 6 30 11)" "  7    4  X"
+check_eq "item 4's X in 7 on 4" "$(grid_style 6 40)" "fg=$(pc_colour 7) bg=$(pc_colour 4)"
+check_eq "item 7's X in 0 on 7" "$(grid_style 9 40)" "fg=$(pc_colour 0) bg=$(pc_colour 7)"
+check_eq "indicator" "$(grid_cells 11 30 7)" "INSERT "
+check_eq "indicator in light blue" "$(grid_style 11 30)" "fg=$panel bg=0"
+check_eq "legal values" "$(grid_text 19 13 25)" "Legal values:   0-15  0-7"
+check_eq "colour strip" "$(grid_text 22 1 37)" "  1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"
+# Each number of the strip in its own colour: where its digits stand.
+for case in "1 3" "4 9" "7 15" "8 17" "9 19" "10 21" "12 28" "14 34" "15 37"; do
+  read -r colour column <<<"$case"
+  check_eq "strip: $colour in its colour" "$(grid_style 22 "$column")" "fg=$(pc_colour "$colour") bg=0"
+done
+check_eq "foot line" "$(grid_text 24 5 30)" "Black=0  Gray=8  Default=<esc>"
+check_eq "foot line in grey" "$(grid_style 24 5)" "fg=$(pc_colour 7) bg=0"
+
+send F3
+wait_cursor 5 31 && note "F3 opens the foreground field"
+check_eq "foreground field blank" "$(grid_cells 5 31 3)" "   "
+send_text 15
+wait_for_grid 5 31 "15" && send Enter
+wait_cursor 5 36 && note "Enter moves to the background field"
+send Enter
+wait_cursor 16 25 && note "the menu again"
+check_eq "item 3 now 15 on 1" "$(grid_text 5 30 11)" " 15    1  X"
+check_eq "item 3's X in 15 on 1" "$(grid_style 5 40)" "fg=$(pc_colour 15) bg=$(pc_colour 1)"
+send F9
+wait_for_grid 11 30 "REPLACE" && note "F9 shows REPLACE"
+send F9
+wait_for_cells 11 30 "INSERT " && note "F9 again shows INSERT"
+today=$(date +%m-%d-%Y)
+send F10
+check_eq "F10: exit status" "$(wait_exit)" 0
+check_eq "F10: normal screen" "$(pane_flag alternate_on)" 0
+after=$(date +%m-%d-%Y)
+file="$QUELT_DIR/KORVANE.INI"
+# A run across midnight may carry either date.
+dated=$today
+[ "$(head -c 48 "$file")" = "KORVANE Start-up file created/revised $after" ] && dated=$after
+wanted=$(expected_file "KORVANE Start-up file created/revised $dated" "%C" "&C 15,15,31")
+check "the file written byte for byte" cmp "$file" "$wanted"
+check_eq "the file's length a multiple of 128" "$(($(stat -c %s "$file") % 128))" 0
+check_eq "the file ends in 1Ah" "$(tail -c 1 "$file" | od -An -tx1 | tr -d ' ')" 1a
+check_eq "the first line ends in CR LF" "$(head -c 50 "$file" | tail -c 2 | od -An -tx1 | tr -d ' ')" 0d0a
+check_eq "only the file left" "$(ls "$QUELT_DIR")" KORVANE.INI
+
+# ----- a refused foreground, then Esc in the field
+
+start_colour_editor || exit 1
+check_eq "no tone yet" "$(bell_count)" 0
+send F1
+wait_cursor 3 31 || exit 1
+send_text 3
+wait_for_grid 3 31 "3" && send Enter
+wait_cursor 3 36 && send Enter
+wait_cursor 16 25
+check_eq "item 1 now 3 on 1" "$(grid_text 3 30 11)" "  3    1  X"
+check_eq "item 1's X in 3 on 1" "$(grid_style 3 40)" "fg=$(pc_colour 3) bg=$(pc_colour 1)"
+
+send F1
+wait_cursor 3 31 || exit 1
+send_text 16
+wait_for_grid 3 31 "16" && send Enter
+wait_until "the tone" 2 bells_at_least 1 && note "16 as a foreground rings the bell"
+# The same field again, blank, at the same place; what is typed goes there.
+wait_for_cells 3 31 "   " && wait_cursor 3 31
+send_text 5
+wait_for_cells 3 31 "5  " && note "typing goes into the foreground field again"
+check_eq "one tone only" "$(bell_count)" 1
+send Escape
+wait_cursor 16 25 && note "Esc ends the field"
+check_eq "Esc: item 1 back to its built-in 14 on 1" "$(grid_text 3 30 11)" " 14    1  X"
+check_eq "Esc: item 1's X in 14 on 1" "$(grid_style 3 40)" "fg=$(pc_colour 14) bg=$(pc_colour 1)"
+
+# Esc in the background field drops the foreground just typed and puts back
+# the built-in pair (14 on 4), not the file's (14 on 1).
+send F3
+wait_cursor 5 31 || exit 1
+send_text 2
+wait_for_grid 5 31 "2" && send Enter
+wait_cursor 5 36 && send Escape
+wait_cursor 16 25
+check_eq "Esc: item 3 back to its built-in 14 on 4" "$(grid_text 5 30 11)" " 14    4  X"
+check_eq "Esc: item 3's X in 14 on 4" "$(grid_style 5 40)" "fg=$(pc_colour 14) bg=$(pc_colour 4)"
+check_eq "no more tones" "$(bell_count)" 1
+send Escape
+check_eq "Esc at the menu: exit status" "$(wait_exit)" 0
+check_eq "Esc at the menu: the file as it was" "$(od -An -c "$QUELT_DIR/KORVANE.INI" | tr -s ' ')" \
+  "$(printf '&C 15,15,30\r\n' | od -An -c | tr -s ' ')"
