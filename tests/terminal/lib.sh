@@ -56,6 +56,12 @@
 #   pc_colour N           the terminal palette number that PC colour N is drawn
 #                         with on a 16-colour terminal (PC 1 blue -> 4, 4 red -> 1).
 #
+# Editor tests (at the end of this file)
+#   cursor_at_grid ROW COL, wait_cursor ROW COL   the cursor at a grid cell.
+#   grid_cells ROW COL LEN, cells_are, wait_for_cells   grid text with its
+#                         trailing blanks kept ("INSERT " is not "INSERT").
+#   expected_file LINE... a file as the writer makes it; prints its path.
+#
 # Checks (a failed check marks the script failed; the script goes on)
 #   check DESCRIPTION COMMAND...        passes when COMMAND succeeds.
 #   check_eq DESCRIPTION ACTUAL EXPECTED
@@ -364,4 +370,34 @@ wait_for_grid() {
 pc_colour() {
   local palette=(0 4 2 6 1 5 3 7 8 12 10 14 9 13 11 15)
   echo "${palette[$1]}"
+}
+
+# ----- shared by the editor tests
+
+# cursor_at_grid ROW COL: the cursor stands at that grid cell.
+cursor_at_grid() {
+  local at
+  read -r -a at <<<"$(grid_to_pane "$1" "$2")"
+  [ "$(pane_flag cursor_y) $(pane_flag cursor_x)" = "$((at[0] - 1)) $((at[1] - 1))" ]
+}
+wait_cursor() { wait_until "the cursor at $1,$2" 5 cursor_at_grid "$1" "$2"; }
+
+# The capture drops blanks at the end of a row: grid_text padded to LEN, so
+# that "INSERT " can be told from "INSERTx" and from "INSERT".
+grid_cells() { printf '%-*s' "$3" "$(grid_text "$1" "$2" "$3")"; }
+cells_are() { [ "$(grid_cells "$1" "$2" "${#3}")" = "$3" ]; }
+wait_for_cells() { wait_until "'$3' at grid $1,$2" 5 cells_are "$1" "$2" "$3"; }
+
+# expected_file LINE...: the file a write gives (CR LF after each line, then
+# 1Ah up to the next multiple of 128 bytes); prints its path.
+expected_file() {
+  local line size
+  for line in "$@"; do printf '%s\r\n' "$line"; done >"$QUELT_TMP/expected"
+  printf '\032' >>"$QUELT_TMP/expected"
+  size=$(stat -c %s "$QUELT_TMP/expected")
+  while [ $((size % 128)) -ne 0 ]; do
+    printf '\032' >>"$QUELT_TMP/expected"
+    size=$((size + 1))
+  done
+  echo "$QUELT_TMP/expected"
 }

@@ -7,32 +7,6 @@ source "$(dirname "$0")/lib.sh"
 
 header=" PF   Attribute             Parameter"
 
-cursor_at_grid() {
-  local at
-  read -r -a at <<<"$(grid_to_pane "$1" "$2")"
-  [ "$(pane_flag cursor_y) $(pane_flag cursor_x)" = "$((at[0] - 1)) $((at[1] - 1))" ]
-}
-wait_cursor() { wait_until "the cursor at $1,$2" 5 cursor_at_grid "$1" "$2"; }
-
-# The capture drops blanks at the end of a row: grid_text padded to LEN.
-grid_cells() { printf '%-*s' "$3" "$(grid_text "$1" "$2" "$3")"; }
-cells_are() { [ "$(grid_cells "$1" "$2" "${#3}")" = "$3" ]; }
-wait_for_cells() { wait_until "'$3' at grid $1,$2" 5 cells_are "$1" "$2" "$3"; }
-
-# The file a write gives: the lines (CR LF after each), then 1Ah up to the
-# next multiple of 128 bytes.
-expected_file() {
-  local line size
-  for line in "$@"; do printf '%s\r\n' "$line"; done >"$QUELT_TMP/expected"
-  printf '\032' >>"$QUELT_TMP/expected"
-  size=$(stat -c %s "$QUELT_TMP/expected")
-  while [ $((size % 128)) -ne 0 ]; do
-    printf '\032' >>"$QUELT_TMP/expected"
-    size=$((size + 1))
-  done
-  echo "$QUELT_TMP/expected"
-}
-
 # check_written DESCRIPTION LINE...: KORVANE.INI holds today's header (or,
 # across midnight, the date before F10 in $today) and then the lines.
 check_written() {

@@ -45,12 +45,6 @@ terminal_given_back() {
   check_contains "$1: line modes back" " $(stty_after | tr '\n' ' ') " " icanon "
 }
 
-cursor_at_grid() {
-  local at
-  read -r -a at <<<"$(grid_to_pane "$1" "$2")"
-  [ "$(pane_flag cursor_y) $(pane_flag cursor_x)" = "$((at[0] - 1)) $((at[1] - 1))" ]
-}
-
 menu_shows() { [ "$(grid_text "$1" "$2" "${#3}")" = "$3" ] && cursor_at_grid 16 "$4"; }
 
 # Each case: how the menu is reached, the keys before Esc, and where the
