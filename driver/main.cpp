@@ -6,6 +6,7 @@
 #include <string>
 
 #include "driver/run.h"
+#include "driver/startup_file.h"
 #include "platform/file_system.h"
 #include "platform/terminal_machine.h"
 
@@ -49,6 +50,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   quelt::PosixFileSystem fileSystem;
+  // A signal during F10's write takes the unfinished KORVANE.XNI away with it.
+  quelt::TerminalMachine::SetSignalCleanup(quelt::RemoveScratchFileNow);
   const quelt::RunOutcome outcome = quelt::RunProgram(*terminal, fileSystem);
   terminal->Restore();
   if (outcome.error) {

@@ -6,8 +6,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <optional>
 #include <string_view>
@@ -101,6 +103,24 @@ void ReadOneLine(std::string_view line, RunState& state) {
 }
 
 // ----- writing
+
+// The name KORVANE.XNI belongs to the writer from just before it makes the
+// file (whatever stale file it finds there it removes anyway) until the
+// name is gone again after the swap; an exchange leaves the old copy under
+// it, which goes last. Plain flags, since a signal handler reads them.
+volatile sig_atomic_t scratchDirectory = -1;
+volatile sig_atomic_t scratchOwned = 0;
+
+void ClaimScratchName(FileSystem& fileSystem) {
+  // Only the real file system has a directory a handler can reach; the
+  // seams tests put in its place are never ended by a signal.
+  const int directory = fileSystem.DirectoryFd();
+  if (directory < 0) return;
+  scratchDirectory = directory;
+  scratchOwned = 1;
+}
+
+void ReleaseScratchName() { scratchOwned = 0; }
 
 bool ItemChanged(const RunState& state, int item) {
   for (int kind = 1; kind <= kKinds; ++kind) {
@@ -200,16 +220,26 @@ void ReadStartupFile(Run& run) {
 }
 
 void WriteStartupFile(Run& run) {
-  WriteScratchFile(run);
   FileSystem& fileSystem = run.files.fileSystem();
+  ClaimScratchName(fileSystem);
+  WriteScratchFile(run);
   if (run.state.StartupFileFound) {
     ReplaceOldFile(fileSystem);
   } else {
     PlaceNewFile(fileSystem);
   }
+  ReleaseScratchName();
   run.console.SetScreenWidth(80);
   run.console.ClearScreen();
   run.console.EndProgram();
+}
+
+void RemoveScratchFileNow() noexcept {
+  if (!scratchOwned || scratchDirectory < 0) return;
+  scratchOwned = 0;
+  const int savedErrno = errno;
+  ::unlinkat(scratchDirectory, kScratchFileName, 0);
+  errno = savedErrno;
 }
 
 std::string NumberText(int16_t value) { return std::to_string(value); }

@@ -29,6 +29,8 @@ class FileSystem {
   virtual int Link(const char* from, const char* to) = 0;
   // Flushes the directory itself, so that renames survive a power cut.
   virtual int SyncDirectory() = 0;
+  // The directory as a descriptor a signal handler may use, or -1.
+  virtual int DirectoryFd() const { return -1; }
 };
 
 // The real file system, relative to a directory (the current one by default).
@@ -55,7 +57,7 @@ class PosixFileSystem : public FileSystem {
   int Link(const char* from, const char* to) override;
   int SyncDirectory() override;
 
-  int DirectoryFd() const { return dir_; }
+  int DirectoryFd() const override { return dir_; }
 
  private:
   int dir_;

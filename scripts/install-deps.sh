@@ -4,7 +4,7 @@
 set -euo pipefail
 
 # Usage: install-deps.sh [fuzz] [faults] [bench]
-packages=(cmake g++ make libncurses-dev libgtest-dev tmux ncurses-term groff-base man-db dpkg-dev)
+packages=(cmake g++ make libncurses-dev libgtest-dev tmux ncurses-term groff-base man-db dpkg-dev strace)
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-dev) ;;

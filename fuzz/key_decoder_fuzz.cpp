@@ -1,0 +1,302 @@
+// Fuzz target: the key decoder over arbitrary terminal bytes. The first byte
+// picks the key table (the common sequences alone, or after one of three
+// made-up terminfo entries); the rest is a run of chunks, each a header byte
+// and the bytes it counts: the header's low seven bits are the chunk's length
+// and its top bit asks for a time-out after the chunk.
+//
+// Every byte ends up in exactly one stroke, a time-out resolves everything,
+// and where the input puts the decoder in a state whose outcome the decoder
+// promises (a byte after nothing held, printable ones typing themselves;
+// Alt+key; a whole table entry; UTF-8 typing its code page 437 characters)
+// the strokes are checked against that promise.
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "fuzz/fuzz_check.h"
+#include "platform/cp437.h"
+#include "platform/key_decoder.h"
+#include "platform/terminfo_keys.h"
+
+namespace {
+
+using quelt::KeySequence;
+using quelt::KeyStroke;
+
+constexpr uint8_t kEsc = 0x1B;
+constexpr KeyStroke kEscStroke{27, quelt::scan::kEsc};
+
+// Made-up terminfo entries: an xterm, the linux console, and one that
+// overrides common sequences (Up read as End), gives a CSI prefix of other
+// sequences a key of its own, and names SCO-style function keys.
+using Entry = std::map<std::string, std::string, std::less<>>;
+const Entry kXterm{{"kbs", "\x7f"},          {"kent", "\x1bOM"},       {"kf1", "\x1bOP"},   {"kf2", "\x1bOQ"},
+                   {"kf5", "\x1b[15~"},      {"kf10", "\x1b[21~"},     {"kf12", "\x1b[24~"}, {"kcuu1", "\x1bOA"},
+                   {"kcub1", "\x1bOD"},      {"khome", "\x1bOH"},      {"kend", "\x1bOF"},  {"kdch1", "\x1b[3~"}};
+const Entry kLinux{{"kbs", "\x7f"},      {"kf1", "\x1b[[A"},  {"kf5", "\x1b[[E"},  {"kf6", "\x1b[17~"},
+                   {"kf11", "\x1b[23~"}, {"kcuu1", "\x1b[A"}, {"khome", "\x1b[1~"}, {"kend", "\x1b[4~"},
+                   {"kich1", "\x1b[2~"}, {"knp", "\x1b[6~"}};
+const Entry kOdd{{"kbs", "\x08"},     {"kf1", "\x1b[M"},  {"kf2", "\x1b[N"},     {"kf12", "\x1b[1"},
+                 {"kend", "\x1b[A"},  {"kpp", "\x1b[5~"}, {"kdch1", "\x1b[3;2~"}, {"kent", "\x1bOM"}};
+const Entry* const kEntries[] = {nullptr, &kXterm, &kLinux, &kOdd};
+
+std::vector<KeySequence> KeyTable(uint8_t choice) {
+  const Entry* entry = kEntries[choice];
+  std::vector<KeySequence> table;
+  if (entry != nullptr) {
+    table = quelt::TerminfoKeySequences([entry](const char* name) {
+      const auto found = entry->find(name);
+      return found == entry->end() ? std::string() : found->second;
+    });
+  }
+  const std::vector<KeySequence> builtin = quelt::BuiltinKeySequences();
+  table.insert(table.end(), builtin.begin(), builtin.end());
+  return table;
+}
+
+// What the table promises, looked up the way it documents: of equal byte
+// strings the earlier entry wins.
+struct TableFacts {
+  std::map<std::string, KeyStroke, std::less<>> strokes;
+  std::set<uint8_t> leadsOfLonger;        // first bytes of entries longer than one byte
+  std::set<std::string> pairsOfLonger;     // first two bytes of entries longer than two
+};
+
+TableFacts MakeFacts(const std::vector<KeySequence>& table) {
+  TableFacts facts;
+  for (const KeySequence& sequence : table) {
+    if (sequence.bytes.empty()) continue;
+    facts.strokes.emplace(sequence.bytes, sequence.stroke);
+    if (sequence.bytes.size() > 1) facts.leadsOfLonger.insert(static_cast<uint8_t>(sequence.bytes[0]));
+    if (sequence.bytes.size() > 2) facts.pairsOfLonger.insert(sequence.bytes.substr(0, 2));
+  }
+  return facts;
+}
+
+// The US keyboard's set-1 scan code of a printable ASCII character, worked
+// out from the rows of keys rather than from the decoder's own table.
+uint8_t ScanOfPrintable(uint8_t c) {
+  static const std::string_view kRows[][2] = {
+      {"1234567890-=", "!@#$%^&*()_+"}, {"qwertyuiop[]", "QWERTYUIOP{}"},
+      {"asdfghjkl;'`", "ASDFGHJKL:\"~"}, {"\\zxcvbnm,./", "|ZXCVBNM<>?"}};
+  static const uint8_t kFirstScan[] = {2, 16, 30, 43};
+  if (c == ' ') return 57;
+  for (size_t row = 0; row < 4; ++row) {
+    for (std::string_view keys : kRows[row]) {
+      const size_t at = keys.find(static_cast<char>(c));
+      if (at != std::string_view::npos) return static_cast<uint8_t>(kFirstScan[row] + at);
+    }
+  }
+  return 0;
+}
+
+bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+
+// A well-formed UTF-8 character above ASCII at the front of `bytes`: its
+// code point and length.
+struct Utf8Character {
+  char32_t value;
+  size_t length;
+};
+
+std::optional<Utf8Character> Utf8CharacterAt(std::string_view bytes) {
+  if (bytes.empty()) return std::nullopt;
+  const auto lead = static_cast<uint8_t>(bytes[0]);
+  size_t length = 0;
+  for (uint8_t bit = 0x80; (lead & bit) != 0 && length < 8; bit >>= 1) ++length;
+  if (length < 2 || length > 4 || bytes.size() < length) return std::nullopt;
+  char32_t value = lead & (0x7F >> length);
+  for (size_t i = 1; i < length; ++i) {
+    const auto c = static_cast<uint8_t>(bytes[i]);
+    if ((c & 0xC0) != 0x80) return std::nullopt;
+    value = (value << 6) | (c & 0x3F);
+  }
+  static const char32_t kLeast[] = {0, 0, 0x80, 0x800, 0x10000};
+  if (value < kLeast[length] || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) return std::nullopt;
+  return Utf8Character{value, length};
+}
+
+// The characters a run of bytes above 7Fh types: each well-formed UTF-8
+// character that code page 437 has, in order; everything else types none.
+std::vector<uint8_t> TypedCharacters(std::string_view bytes) {
+  std::vector<uint8_t> typed;
+  for (size_t at = 0; at < bytes.size();) {
+    const std::optional<Utf8Character> character = Utf8CharacterAt(bytes.substr(at));
+    if (!character) {
+      ++at;
+      continue;
+    }
+    if (const std::optional<uint8_t> code = quelt::UnicodeToCp437(character->value)) typed.push_back(*code);
+    at += character->length;
+  }
+  return typed;
+}
+
+// The four tables and what they promise, made once.
+struct Choice {
+  std::vector<KeySequence> table;
+  TableFacts facts;
+};
+
+const Choice& Chosen(uint8_t choice) {
+  static const std::vector<Choice> kChoices = [] {
+    std::vector<Choice> choices;
+    for (uint8_t i = 0; i < 4; ++i) {
+      std::vector<KeySequence> table = KeyTable(i);
+      TableFacts facts = MakeFacts(table);
+      choices.push_back({std::move(table), std::move(facts)});
+    }
+    return choices;
+  }();
+  return kChoices[choice % 4];
+}
+
+// The decoder with a count of what went in and came out, and a small model
+// of what it holds, known only in the states the checks rely on.
+class Harness {
+ public:
+  explicit Harness(uint8_t choice) : facts_(Chosen(choice).facts), decoder_(Chosen(choice).table) {}
+
+  void Chunk(std::string_view bytes, bool timeOutAfter) {
+    const bool fromNothing = !decoder_.Pending();
+    const size_t strokesBefore = strokes_.size();
+    for (char byte : bytes) FeedOne(static_cast<uint8_t>(byte));
+    if (!timeOutAfter) return;
+    TimeOut();
+    if (fromNothing) CheckWholeChunk(bytes, strokesBefore);
+  }
+
+  void TimeOut() {
+    const bool pendingBefore = decoder_.Pending();
+    const size_t before = Drain();
+    decoder_.TimeOut();
+    const size_t made = Drain() - before;
+    FUZZ_CHECK(!decoder_.Pending());
+    if (!pendingBefore) FUZZ_CHECK(made == 0);
+    if (pendingBefore) FUZZ_CHECK(made >= 1);
+    loneEsc_ = false;
+  }
+
+  void Finish() {
+    TimeOut();
+    FUZZ_CHECK(strokes_.size() <= bytesFed_);
+    if (bytesFed_ > 0) FUZZ_CHECK(!strokes_.empty());
+  }
+
+ private:
+  size_t Drain() {
+    while (const std::optional<KeyStroke> stroke = decoder_.Next()) strokes_.push_back(*stroke);
+    return strokes_.size();
+  }
+
+  void FeedOne(uint8_t byte) {
+    const bool fromNothing = !decoder_.Pending();
+    const bool afterLoneEsc = loneEsc_;
+    const size_t before = strokes_.size();
+    decoder_.Feed(byte);
+    ++bytesFed_;
+    const size_t made = Drain() - before;
+    loneEsc_ = false;
+    if (fromNothing) {
+      AfterNothingHeld(byte, made);
+    } else if (afterLoneEsc) {
+      AfterLoneEsc(byte, made, before);
+    }
+  }
+
+  // A byte below 80h other than ESC is a stroke at once, unless some longer
+  // entry starts with it; a printable one is itself with its key's scan code.
+  void AfterNothingHeld(uint8_t byte, size_t made) {
+    if (byte == kEsc) {
+      FUZZ_CHECK(made == 0 && decoder_.Pending());
+      loneEsc_ = !facts_.strokes.contains("\x1b");
+      return;
+    }
+    if (byte >= 0x80 || facts_.leadsOfLonger.contains(byte)) return;
+    FUZZ_CHECK(made == 1 && !decoder_.Pending());
+    const KeyStroke stroke = strokes_.back();
+    const auto entry = facts_.strokes.find(std::string(1, static_cast<char>(byte)));
+    if (entry != facts_.strokes.end()) {
+      FUZZ_CHECK(stroke == entry->second);
+      return;
+    }
+    if (!IsPrintable(byte)) return;
+    FUZZ_CHECK(stroke.character == byte);
+    FUZZ_CHECK(stroke.scan == ScanOfPrintable(byte) && stroke.scan != 0);
+  }
+
+  // ESC and a printable byte that starts no sequence is Alt+key (Alt+1..0
+  // are F1..F10); ESC before a control byte or another ESC is Esc itself.
+  void AfterLoneEsc(uint8_t byte, size_t made, size_t before) {
+    if (byte == '[' || byte == 'O') return;
+    const std::string pair{static_cast<char>(kEsc), static_cast<char>(byte)};
+    if (facts_.pairsOfLonger.contains(pair)) return;
+    if (IsPrintable(byte)) {
+      FUZZ_CHECK(made == 1 && !decoder_.Pending());
+      const KeyStroke stroke = strokes_.back();
+      const auto entry = facts_.strokes.find(pair);
+      if (entry != facts_.strokes.end()) {
+        FUZZ_CHECK(stroke == entry->second);
+      } else {
+        FUZZ_CHECK(stroke.character == 0 && stroke.scan == ScanOfPrintable(byte));
+      }
+      return;
+    }
+    FUZZ_CHECK(made >= 1 && strokes_[before] == kEscStroke);
+    if (byte == kEsc) {
+      FUZZ_CHECK(made == 1 && decoder_.Pending());
+      loneEsc_ = true;
+    }
+  }
+
+  // A chunk fed from nothing held and then timed out: a whole table entry is
+  // exactly its stroke. Bytes above 7Fh alone are UTF-8: they type exactly
+  // the code page 437 codes of their well-formed characters, and every other
+  // stroke from them has neither character nor key.
+  void CheckWholeChunk(std::string_view bytes, size_t strokesBefore) {
+    const size_t made = strokes_.size() - strokesBefore;
+    const auto entry = facts_.strokes.find(bytes);
+    if (entry != facts_.strokes.end()) {
+      FUZZ_CHECK(made == 1 && strokes_.back() == entry->second);
+      return;
+    }
+    const bool high = std::all_of(bytes.begin(), bytes.end(), [&](char c) {
+      return static_cast<uint8_t>(c) >= 0x80 && !facts_.leadsOfLonger.contains(static_cast<uint8_t>(c));
+    });
+    if (bytes.empty() || !high) return;
+    std::vector<uint8_t> typed;
+    for (size_t i = strokesBefore; i < strokes_.size(); ++i) {
+      FUZZ_CHECK(strokes_[i].scan == 0);
+      if (strokes_[i].character != 0) typed.push_back(strokes_[i].character);
+    }
+    FUZZ_CHECK(typed == TypedCharacters(bytes));
+    for (uint8_t code : typed) FUZZ_CHECK(code >= 0x80);
+  }
+
+  const TableFacts& facts_;
+  quelt::KeyDecoder decoder_;
+  std::vector<KeyStroke> strokes_;
+  size_t bytesFed_ = 0;
+  bool loneEsc_ = false;  // exactly one ESC held, and no entry is ESC alone
+};
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  if (size == 0) return 0;
+  Harness harness(data[0]);
+  for (size_t at = 1; at < size;) {
+    const uint8_t header = data[at++];
+    const size_t length = std::min<size_t>(header & 0x7F, size - at);
+    harness.Chunk(std::string_view(reinterpret_cast<const char*>(data + at), length), (header & 0x80) != 0);
+    at += length;
+  }
+  harness.Finish();
+  return 0;
+}

@@ -1,0 +1,170 @@
+# SIGTERM, SIGHUP, SIGINT and SIGQUIT in every state of a run: at the title,
+# at the monitor question, at the menu, inside a field (F3 and one digit),
+# and during F10's write. In each the terminal is given back (normal screen,
+# cursor shown, echo and icanon), the exit status is 128 + signal, and
+# nothing is written: KORVANE.INI is byte for byte what it was and no
+# KORVANE.XNI is left behind.
+#
+# The write is too short to hit by timing, so the program runs under strace,
+# which sends it the signal itself on entry to the flush of KORVANE.XNI (its
+# first fsync): by then the scratch file is complete but not yet in place.
+# Two more runs take the edges: the signal as KORVANE.XNI is created, and at
+# the swap, after which KORVANE.INI is the complete new file.
+source "$(dirname "$0")/lib.sh"
+
+QUELT_GRID_WIDTH=40
+REAL_QUELT=$QUELT
+OLD_FILE=$(printf 'KORVANE Start-up file created/revised 01-02-2025\r\n%%E\r\n&C 15,15,31\r\n; kept as it is\r\n\032')
+
+have_strace=no
+strace -o /dev/null true >/dev/null 2>&1 && have_strace=yes
+[ $have_strace = yes ] || note "strace is missing or cannot trace here: the write cases are skipped"
+
+signal_number() { kill -l "$1"; }
+not() { ! "$@"; }
+
+cursor_at_grid() {
+  local at
+  read -r -a at <<<"$(grid_to_pane "$1" "$2")"
+  [ "$(pane_flag cursor_y) $(pane_flag cursor_x)" = "$((at[0] - 1)) $((at[1] - 1))" ]
+}
+wait_cursor() { wait_until "the cursor at $1,$2" 5 cursor_at_grid "$1" "$2"; }
+
+# start_in DIR [STRACE_OPTION...]: a run over DIR, under strace when options
+# are given (its log in $QUELT_TMP/strace.log).
+start_in() {
+  local dir=$1
+  shift
+  if [ $# -eq 0 ]; then
+    QUELT=$REAL_QUELT quelt_start -d "$dir"
+    return
+  fi
+  local wrapper="$QUELT_TMP/traced-quelt"
+  rm -f "$QUELT_TMP/strace.log"
+  {
+    printf '#!/bin/sh\nexec strace -f -y -o %q' "$QUELT_TMP/strace.log"
+    printf ' %q' "$@" "$REAL_QUELT"
+    printf ' "$@"\n'
+  } >"$wrapper"
+  chmod +x "$wrapper"
+  QUELT=$wrapper quelt_start -d "$dir"
+}
+
+# The states, each reached from the start of a run.
+to_title() { wait_for "Press any key"; }
+to_question() {
+  to_title || return
+  send x
+  wait_for_grid 12 2 "Is your monitor multi-color? (y/n)"
+}
+to_menu() {
+  to_question || return
+  send y
+  wait_for_grid 16 4 "Enter PF# or <esc>:" && wait_cursor 16 25
+}
+to_field() {
+  to_menu || return
+  send F3
+  wait_cursor 5 31 || return
+  send_text 1
+  wait_for_grid 5 31 "1" && wait_cursor 5 32
+}
+
+# given_back WHAT STATUS: the run ended with STATUS and left the terminal
+# as it was found.
+given_back() {
+  local what=$1 wanted=$2
+  check_eq "$what: exit status" "$(wait_exit)" "$wanted"
+  wait_for 'quelt-ended$' || return
+  check_eq "$what: normal screen" "$(pane_flag alternate_on)" 0
+  check_eq "$what: cursor shown" "$(pane_flag cursor_flag)" 1
+  local modes
+  modes=" $(stty_after | tr '\n' ' ') "
+  check_contains "$what: echo" "$modes" " echo "
+  check_contains "$what: icanon" "$modes" " icanon "
+}
+
+# unwritten WHAT DIR: KORVANE.INI as it was and nothing beside it.
+unwritten() {
+  check "$1: KORVANE.INI unchanged" cmp -s "$2/KORVANE.INI" "$QUELT_TMP/old"
+  check_eq "$1: only KORVANE.INI in the directory" "$(ls -A "$2")" KORVANE.INI
+}
+
+# traced_signal WHAT SIGNAL: strace's log shows the signal arriving at the
+# flush of KORVANE.XNI and the scratch file removed after it.
+traced_signal() {
+  local log="$QUELT_TMP/strace.log"
+  check "$1: the signal came at the flush of KORVANE.XNI" \
+    grep -qE "^[0-9]+ +fsync\([0-9]+<[^>]*/KORVANE\.XNI>\)" "$log"
+  check "$1: KORVANE.XNI removed after the signal" \
+    awk -v sig="--- SIG$2 " 'index($0, sig) { seen = 1 } seen && /unlinkat\(.*"KORVANE\.XNI"/ { found = 1 } END { exit !found }' "$log"
+}
+
+printf '%s' "$OLD_FILE" >"$QUELT_TMP/old"
+
+for signal in TERM HUP INT QUIT; do
+  status=$((128 + $(signal_number "$signal")))
+  for state in title question menu field; do
+    what="SIG$signal at the $state"
+    dir=$(quelt_new_dir)
+    cp "$QUELT_TMP/old" "$dir/KORVANE.INI"
+    start_in "$dir"
+    "to_$state" || { fail "$what: the $state was not reached"; continue; }
+    signal_quelt "$signal"
+    given_back "$what" "$status"
+    unwritten "$what" "$dir"
+  done
+
+  [ $have_strace = yes ] || continue
+  what="SIG$signal during the write"
+  dir=$(quelt_new_dir)
+  cp "$QUELT_TMP/old" "$dir/KORVANE.INI"
+  start_in "$dir" -e trace=openat,fsync,unlinkat,renameat2 -e "inject=fsync:signal=SIG$signal:when=1"
+  to_menu || { fail "$what: the menu was not reached"; continue; }
+  send F10
+  given_back "$what" "$status"
+  unwritten "$what" "$dir"
+  traced_signal "$what" "$signal"
+done
+
+[ $have_strace = yes ] || exit
+
+# No KORVANE.INI at the start: an interrupted write creates neither name.
+what="SIGTERM during the first write"
+dir=$(quelt_new_dir)
+start_in "$dir" -e trace=openat,fsync,unlinkat,renameat2 -e "inject=fsync:signal=SIGTERM:when=1"
+if to_menu; then
+  send F10
+  given_back "$what" 143
+  check_eq "$what: the directory still empty" "$(ls -A "$dir")" ""
+  traced_signal "$what" TERM
+fi
+
+# The signal as the scratch file is created, before the writer holds it
+# open: the name is already the writer's, so it goes too.
+what="SIGTERM as KORVANE.XNI is created"
+dir=$(quelt_new_dir)
+cp "$QUELT_TMP/old" "$dir/KORVANE.INI"
+start_in "$dir" -P KORVANE.XNI -e trace=openat -e "inject=openat:signal=SIGTERM:when=1"
+if to_menu; then
+  send F10
+  given_back "$what" 143
+  unwritten "$what" "$dir"
+  check "$what: the signal came at its creation" grep -q '^[0-9]* *openat(.*"KORVANE.XNI".*O_CREAT' "$QUELT_TMP/strace.log"
+fi
+
+# The signal at the swap: the exchange is done when it arrives, so the new
+# file is in place, whole, and the old copy left under KORVANE.XNI goes.
+what="SIGTERM at the swap"
+dir=$(quelt_new_dir)
+cp "$QUELT_TMP/old" "$dir/KORVANE.INI"
+start_in "$dir" -e trace=renameat2 -e "inject=renameat2:signal=SIGTERM:when=1"
+if to_menu; then
+  send F10
+  given_back "$what" 143
+  check_eq "$what: only KORVANE.INI in the directory" "$(ls -A "$dir")" KORVANE.INI
+  check "$what: KORVANE.INI is a new file" not cmp -s "$dir/KORVANE.INI" "$QUELT_TMP/old"
+  check_eq "$what: KORVANE.INI begins with the header" "$(head -c 38 "$dir/KORVANE.INI")" \
+    "KORVANE Start-up file created/revised "
+  check_eq "$what: KORVANE.INI in whole records" "$(($(stat -c %s "$dir/KORVANE.INI") % 128))" 0
+fi
