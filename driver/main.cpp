@@ -44,12 +44,16 @@ int main(int argc, char** argv) {
   }
   std::setlocale(LC_ALL, "");
   std::string error;
+  quelt::PosixFileSystem fileSystem;
+  if (fileSystem.OpenError() != 0) {
+    std::fprintf(stderr, "quelt: cannot work in the current directory: %s\n", std::strerror(fileSystem.OpenError()));
+    return 1;
+  }
   auto terminal = quelt::TerminalMachine::Open(error);
   if (!terminal) {
     std::fprintf(stderr, "quelt: %s\n", error.c_str());
     return 1;
   }
-  quelt::PosixFileSystem fileSystem;
   // A signal during F10's write takes the unfinished KORVANE.XNI away with it.
   quelt::TerminalMachine::SetSignalCleanup(quelt::RemoveScratchFileNow);
   const quelt::RunOutcome outcome = quelt::RunProgram(*terminal, fileSystem);

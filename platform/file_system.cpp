@@ -12,7 +12,16 @@ namespace quelt {
 
 namespace {
 
-int OpenDirectory(const char* dir) { return ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC); }
+// A directory the user may write and search but not list (a drop box) can
+// still be worked in through a path-only descriptor; only fsync of the
+// directory itself then is out of reach.
+int OpenDirectory(const char* dir, bool& syncable, int& error) {
+  int fd = ::open(dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  syncable = fd >= 0;
+  if (fd < 0 && errno == EACCES) fd = ::open(dir, O_PATH | O_DIRECTORY | O_CLOEXEC);
+  error = fd < 0 ? errno : 0;
+  return fd;
+}
 
 // glibc may lack a wrapper on older systems; the system call is the same.
 int RenameAt2(int dir, const char* from, const char* to, unsigned flags) {
@@ -22,8 +31,8 @@ int RenameAt2(int dir, const char* from, const char* to, unsigned flags) {
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem() : dir_(OpenDirectory(".")) {}
-PosixFileSystem::PosixFileSystem(const char* dir) : dir_(OpenDirectory(dir)) {}
+PosixFileSystem::PosixFileSystem() : PosixFileSystem(".") {}
+PosixFileSystem::PosixFileSystem(const char* dir) : dir_(OpenDirectory(dir, syncable_, openError_)) {}
 PosixFileSystem::~PosixFileSystem() {
   if (dir_ >= 0) ::close(dir_);
 }
@@ -49,9 +58,11 @@ int PosixFileSystem::Rename(const char* from, const char* to, unsigned flags) {
 int PosixFileSystem::Link(const char* from, const char* to) { return ::linkat(dir_, from, dir_, to, 0); }
 int PosixFileSystem::SyncDirectory() {
   if (dir_ < 0) {
-    errno = EBADF;
+    errno = openError_;
     return -1;
   }
+  // An unreadable directory cannot be opened for fsync; the rename stands.
+  if (!syncable_) return 0;
   return ::fsync(dir_);
 }
 

@@ -58,8 +58,12 @@ class PosixFileSystem : public FileSystem {
   int SyncDirectory() override;
 
   int DirectoryFd() const override { return dir_; }
+  // Why the directory could not be opened, or 0.
+  int OpenError() const { return openError_; }
 
  private:
+  bool syncable_ = false;
+  int openError_ = 0;
   int dir_;
 };
 
