@@ -1,0 +1,207 @@
+# Real faults of the file system, no mocks: a full disk (a tiny tmpfs in a
+# mount namespace, and a file-size limit of 0), a read-only mount, a
+# directory the program may not write, a KORVANE.INI that is a directory, a
+# FIFO or a symbolic link, and a file that vanishes between the probe and the
+# read (its open made to fail by strace). Each error ends the run with its
+# message and status 1 and leaves KORVANE.INI as it was. Where the machine
+# does not allow a case it is skipped with the reason.
+source "$(dirname "$0")/lib.sh"
+
+old_file=$QUELT_TMP/old.ini
+printf 'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n\032' >"$old_file"
+
+with_old_file() {
+  local dir
+  dir=$(quelt_new_dir)
+  cp "$old_file" "$dir/KORVANE.INI"
+  echo "$dir"
+}
+
+# What the editor shows without any start-up file.
+quelt_start
+to_editor || { fail "no editor in an empty directory"; exit 1; }
+defaults=$(editor_rows)
+send Escape
+wait_exit >/dev/null
+
+# A mount namespace: as root plainly, else in a user namespace of one's own.
+namespace=""
+probe=$(quelt_new_dir)
+for candidate in "unshare -m" "unshare -Urm"; do
+  if $candidate sh -c 'mount -t tmpfs -o size=16k quelt-probe "$1"' sh "$probe" 2>/dev/null; then
+    namespace=$candidate
+    break
+  fi
+done
+
+# ----- a full disk: a tmpfs of 16 kB, filled up before the program runs
+
+if [ -n "$namespace" ]; then
+  inner=$QUELT_TMP/full_disk.sh
+  cat >"$inner" <<'EOF'
+mkdir -p disk after
+mount -t tmpfs -o size=16k quelt-full disk || exit 99
+cp -p KORVANE.INI disk/
+dd if=/dev/zero of=disk/filler bs=4096 2>/dev/null
+df -k --output=avail disk | tail -n 1 | tr -d ' ' >after/available
+(cd disk && exec "$1")
+status=$?
+cp -p disk/KORVANE.* after/ 2>/dev/null
+exit $status
+EOF
+  dir=$(with_old_file)
+  start_via "$(make_launcher full-disk "exec $namespace bash $(printf %q "$inner") \"\$REAL\"")" -d "$dir"
+  to_editor && edit_and_write
+  expect_stop "full tmpfs" "Disk full" "KORVANE.XNI: No space left on device"
+  check_eq "full tmpfs: no space was left" "$(cat "$dir/after/available" 2>/dev/null)" 0
+  check "full tmpfs: KORVANE.INI intact" cmp -s "$dir/after/KORVANE.INI" "$old_file"
+  figure "real faults: full disk (tmpfs 16k, $namespace)" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/after/KORVANE.INI" "$old_file" && echo yes || echo NO)"
+else
+  skip "full disk on a tmpfs: no mount namespace allowed (unshare -m and unshare -Urm both refused)"
+fi
+
+# ----- a full disk as a file-size limit of 0: EFBIG, SIGXFSZ ignored
+
+dir=$(with_old_file)
+# The limit is the program's alone: its stderr goes through a pipe to a
+# cat started before it, else the limit would stop the message as well.
+start_via "$(make_launcher file-size 'exec 2> >(exec cat >&2)' 'ulimit -f 0' 'exec "$REAL"')" -d "$dir"
+to_editor && edit_and_write
+expect_stop "ulimit -f 0" "Disk full" "KORVANE.XNI: File too large"
+check "ulimit -f 0: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
+figure "real faults: file-size limit 0 (ulimit -f 0)" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
+
+# ----- a read-only bind mount of the working directory
+
+if [ -n "$namespace" ]; then
+  inner=$QUELT_TMP/read_only.sh
+  cat >"$inner" <<'EOF'
+here=$(pwd -P)
+mount --bind "$here" "$here" && mount -o remount,bind,ro "$here" || exit 99
+cd "$here" && exec "$1"
+EOF
+  dir=$(with_old_file)
+  start_via "$(make_launcher read-only "exec $namespace bash $(printf %q "$inner") \"\$REAL\"")" -d "$dir"
+  to_editor && edit_and_write
+  expect_stop "read-only mount" "Disk Write Protect" "KORVANE.XNI: Read-only file system"
+  check "read-only mount: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
+  check "read-only mount: nothing written" test ! -e "$dir/KORVANE.XNI"
+  figure "real faults: read-only bind mount" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
+else
+  skip "read-only mount: no mount namespace allowed"
+fi
+
+# ----- a directory without write permission, for a user who is not root
+
+dir=$(with_old_file)
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 711 "$QUELT_TMP"
+  chmod 755 "$dir"
+  as_nobody='exec setpriv --reuid=65534 --regid=65534 --clear-groups -- "$REAL"'
+  command -v setpriv >/dev/null 2>&1 || as_nobody='exec runuser -u nobody -- "$REAL"'
+  start_via "$(make_launcher nobody "$as_nobody")" -d "$dir"
+  who="uid 65534"
+else
+  chmod 555 "$dir"
+  quelt_start -d "$dir"
+  who="uid $(id -u)"
+fi
+to_editor && edit_and_write
+expect_stop "no write permission" "Access denied" "KORVANE.XNI: Permission denied"
+check "no write permission: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
+figure "real faults: directory not writable ($who)" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
+chmod 755 "$dir"
+
+# ----- a directory the user may search and write but not list (a drop box,
+# mode 0733 to others): the start-up file in it is still read by its name,
+# and F10 still writes, as any other program may there.
+
+dir=$(with_old_file)
+if [ "$(id -u)" -eq 0 ]; then
+  chmod 733 "$dir"
+  start_via "$(make_launcher nobody "$as_nobody")" -d "$dir"
+else
+  chmod 333 "$dir"
+  quelt_start -d "$dir"
+fi
+to_editor
+shown=$(editor_rows | sed -n 1p)
+check_eq "unlisted directory: KORVANE.INI read" "$shown" "1 13 2"
+edit_and_write
+status=$(wait_exit)
+check_eq "unlisted directory: F10 ends normally" "$status" 0
+check "unlisted directory: the new file holds both lines" grep -q $'&A 5,5,45\r.*&C 15,15,79\r' <(tr -d '\n' <"$dir/KORVANE.INI")
+outcome="status $status, item 1 shown as ${shown#1 }"
+[ "$status" = 0 ] || outcome="$outcome, $(quelt_stderr | tr '\n' ' ')"
+figure "real faults: directory searchable and writable, not readable ($who)" "$outcome"
+chmod 755 "$dir"
+
+# ----- KORVANE.INI a directory: absent to the reader, never replaced
+
+dir=$(quelt_new_dir)
+mkdir "$dir/KORVANE.INI"
+echo kept >"$dir/KORVANE.INI/inside"
+quelt_start -d "$dir"
+to_editor
+check_eq "directory: the editor starts with the defaults" "$(editor_rows)" "$defaults"
+edit_and_write
+expect_stop "directory" "File already exists" "KORVANE.INI: File exists"
+check "directory: still a directory with its file" test -d "$dir/KORVANE.INI" -a "$(cat "$dir/KORVANE.INI/inside")" = kept
+figure "real faults: KORVANE.INI a directory" "defaults shown; F10: $STOP_LINE; status 1; directory untouched"
+
+# ----- KORVANE.INI a FIFO: absent, and nothing ever waits on it
+
+dir=$(quelt_new_dir)
+mkfifo "$dir/KORVANE.INI"
+quelt_start -d "$dir"
+to_editor
+check_eq "FIFO: the editor starts with the defaults" "$(editor_rows)" "$defaults"
+edit_and_write
+expect_stop "FIFO" "File already exists" "KORVANE.INI: File exists"
+check "FIFO: still a FIFO" test -p "$dir/KORVANE.INI"
+figure "real faults: KORVANE.INI a FIFO" "no block; defaults shown; F10: $STOP_LINE; status 1; FIFO untouched"
+
+# ----- KORVANE.INI a symbolic link: read through; F10 puts a file in its place
+
+dir=$(quelt_new_dir)
+elsewhere=$(quelt_new_dir)
+cp "$old_file" "$elsewhere/target.ini"
+chmod 640 "$elsewhere/target.ini"
+ln -s "$elsewhere/target.ini" "$dir/KORVANE.INI"
+quelt_start -d "$dir"
+to_editor
+check_eq "symbolic link: read through it" "$(editor_rows | sed -n 1p)" "1 13 2"
+edit_and_write
+status=$(wait_exit)
+check_eq "symbolic link: F10 ends normally" "$status" 0
+check "symbolic link: replaced by a file" test -f "$dir/KORVANE.INI" -a ! -L "$dir/KORVANE.INI"
+check_eq "symbolic link: the file takes the target's bits" "$(stat -c %a "$dir/KORVANE.INI")" 640
+check "symbolic link: the file holds both lines" grep -q $'&A 5,5,45\r.*&C 15,15,79\r' <(tr -d '\n' <"$dir/KORVANE.INI")
+check "symbolic link: target untouched" cmp -s "$elsewhere/target.ini" "$old_file"
+check "symbolic link: no scratch file left" test ! -e "$dir/KORVANE.XNI"
+placed="the link still there"
+[ -f "$dir/KORVANE.INI" ] && [ ! -L "$dir/KORVANE.INI" ] && placed="a file of mode $(stat -c %a "$dir/KORVANE.INI") in its place"
+figure "real faults: KORVANE.INI a symbolic link" "read through; F10: status $status, $placed; target $(cmp -s "$elsewhere/target.ini" "$old_file" && echo untouched || echo CHANGED)"
+
+# ----- the file vanishes between the probe and the read
+
+if command -v strace >/dev/null 2>&1 && strace -f -qq -o /dev/null true 2>/dev/null; then
+  tracer=$(strace_launcher)
+  dir=$(with_old_file)
+  log=$QUELT_TMP/vanish.log
+  start_via "$tracer" -d "$dir" -e "FAULT_LOG=$log"
+  to_editor && send Escape
+  check_eq "vanishing file: recording run" "$(wait_exit)" 0
+  number=$(strace_calls "$log" | awk '$1 == "openat" && /"KORVANE.INI", O_RDONLY/ { print $2; exit }')
+  if [ -z "$number" ]; then
+    fail "vanishing file: the read's open was not recorded"
+  else
+    start_via "$tracer" -d "$dir" -e "FAULT_LOG=$log" -e "FAULT_INJECT=openat:error=ENOENT:when=$number"
+    wait_for "Press any key" && send x
+    expect_stop "vanishing file" "File not found" "KORVANE.INI: No such file or directory"
+    check "vanishing file: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
+    figure "real faults: file gone before the read (openat #$number ENOENT)" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
+  fi
+else
+  skip "vanishing file: strace is missing or cannot trace here"
+fi
