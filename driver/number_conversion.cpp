@@ -3,9 +3,11 @@
 #include "driver/number_conversion.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <optional>
 
 namespace quelt {
 namespace {
@@ -125,8 +127,35 @@ int64_t ScanExponent(Cursor& in) {
   return sign * exponent;
 }
 
+// Powers of ten that a double holds exactly.
+constexpr int kLargestExactPower = 22;
+constexpr std::array<double, kLargestExactPower + 1> kExactPowers = [] {
+  std::array<double, kLargestExactPower + 1> powers{};
+  double power = 1;
+  for (double& entry : powers) {
+    entry = power;
+    power *= 10;
+  }
+  return powers;
+}();
+// Up to this many digits the integer is exact in a double (10^15 < 2^53).
+constexpr int kExactDigits = 15;
+
+// The common case: the digits as an exact integer and one multiplication or
+// division by an exact power of ten. Each step rounds once, so the result is
+// the correctly rounded value from_chars gives. Empty when it does not apply.
+std::optional<double> ExactValue(const Mantissa& mantissa, int64_t power) {
+  if (mantissa.count > kExactDigits || power < -kLargestExactPower || power > kLargestExactPower) return std::nullopt;
+  int64_t digits = 0;
+  for (int i = 0; i < mantissa.count; ++i) digits = digits * 10 + (mantissa.digits[i] - '0');
+  const double whole = static_cast<double>(digits);
+  const double scale = kExactPowers[static_cast<size_t>(power < 0 ? -power : power)];
+  return power < 0 ? whole / scale : whole * scale;
+}
+
 // Builds "<digits>e<exponent>" and lets from_chars round it correctly.
 double MantissaValue(const Mantissa& mantissa, int64_t exponent) {
+  if (const std::optional<double> exact = ExactValue(mantissa, mantissa.shift + exponent)) return *exact;
   char text[kMaxDigits + 24];
   char* end = std::copy(mantissa.digits, mantissa.digits + mantissa.count, text);
   *end++ = 'e';

@@ -43,6 +43,38 @@ constexpr std::array<short, 16> kPalette{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 
 
 bool TerminalOpen = false;
 
+// The grid as stdscr holds it, so that a Present touches only the rows that
+// changed: curses then compares and sends just those. There is one terminal
+// at a time, so one record serves. Not valid before the first draw, after a
+// window size change or the notice.
+struct DrawnGrid {
+  bool valid = false;
+  ScreenGrid grid;
+};
+DrawnGrid Drawn;
+
+// Same width and border: only the cells inside the grid can differ.
+bool SameFrame(const ScreenGrid& a, const ScreenGrid& b) { return a.width == b.width && a.border == b.border; }
+
+// Columns first..last (0-based, inclusive).
+struct Span {
+  int first;
+  int last;
+};
+
+using GridRow = std::array<Cell, kMaxColumns>;
+
+// The columns between the first and the last cell in which two rows of a
+// grid `width` wide differ; nothing when they are the same.
+std::optional<Span> ChangedColumns(const GridRow& before, const GridRow& after, int width) {
+  const auto end = after.begin() + width;
+  const auto changed = std::mismatch(after.begin(), end, before.begin()).first;
+  if (changed == end) return std::nullopt;
+  int last = width - 1;
+  while (after[last] == before[last]) --last;
+  return Span{static_cast<int>(changed - after.begin()), last};
+}
+
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
 
 // A terminfo string with its padding ("$<5>") taken out, or "" when absent.
@@ -145,8 +177,8 @@ std::optional<TerminalType> CheckTerminalType(int tty, std::string& error) {
 
 }  // namespace
 
-// How attribute bytes look on this terminal: renditions and colour pairs,
-// pairs made on first use.
+// How cells look on this terminal: the glyph of each character code, and
+// for attribute bytes the renditions and colour pairs, pairs made on first use.
 struct TerminalMachine::Renditions {
   struct Look {
     attr_t attributes = A_NORMAL;
@@ -158,7 +190,11 @@ struct TerminalMachine::Renditions {
       : monochrome(mono),
         // A direct-colour terminal takes numbers above 7 as RGB values.
         sixteen(colours >= 16 && colours <= 256),
-        lastPair(static_cast<short>(std::clamp(pairCount - 1, 0, 32767))) {}
+        lastPair(static_cast<short>(std::clamp(pairCount - 1, 0, 32767))) {
+    // Looked up once: wcwidth for every cell of every screen costs more than
+    // the rest of the drawing.
+    for (int code = 0; code < 256; ++code) glyphs[code] = Shown(static_cast<uint8_t>(code));
+  }
 
   Look ForAttribute(uint8_t attribute) {
     const int foreground = attribute & 15;
@@ -186,6 +222,30 @@ struct TerminalMachine::Renditions {
     return Look{A_NORMAL, Pair(colour, colour), true};
   }
 
+  // Window columns span.first..span.last of grid row `row` (0-based; outside
+  // the grid: the border) as curses cells. Most of a screen is runs of one
+  // blank, so a repeated cell is copied rather than made again.
+  void LayRow(const ScreenGrid& grid, int row, int left, Span span, std::vector<cchar_t>& line) {
+    const bool inGridRow = row >= 0 && row < kScreenRows;
+    const Look border = ForBorder(grid.border);
+    bool previousInside = false;
+    Cell previous;
+    for (int x = span.first; x <= span.last; ++x) {
+      const int column = x - left;
+      const bool inside = inGridRow && column >= 0 && column < grid.width;
+      const Cell cell = inside ? grid.cells[row][column] : Cell{' ', 0};
+      if (x > span.first && inside == previousInside && cell == previous) {
+        line[x] = line[x - 1];
+        continue;
+      }
+      previousInside = inside;
+      previous = cell;
+      const Look look = inside ? ForAttribute(cell.attribute) : border;
+      const wchar_t text[2] = {look.blank ? L' ' : glyphs[cell.character], L'\0'};
+      setcchar(&line[x], text, look.attributes, look.pair, nullptr);
+    }
+  }
+
   static Look Monochrome(int foreground, int background, attr_t blink) {
     if (foreground == 0 && background == 0) return Look{A_NORMAL, 0, true};
     Look look;
@@ -211,6 +271,7 @@ struct TerminalMachine::Renditions {
     return 0;
   }
 
+  std::array<wchar_t, 256> glyphs{};  // the character each code shows
   bool monochrome;
   bool sixteen;
   short lastPair;
@@ -253,6 +314,7 @@ TerminalMachine::TerminalMachine(int tty, const termios& saved, bool monochrome,
       restoreBytes_(std::move(restoreBytes)),
       escapeDelayMs_(EscapeDelayMs()) {
   TerminalOpen = true;
+  Drawn.valid = false;
 }
 
 TerminalMachine::~TerminalMachine() {
@@ -351,20 +413,24 @@ void TerminalMachine::DrawGrid() {
   // With 24 lines row 25 falls below the window: no screen uses it.
   const int top = LINES >= kScreenRows ? (LINES - kScreenRows) / 2 : 0;
   const int left = (COLS - grid_.width) / 2;
-  const Renditions::Look border = renditions_->ForBorder(grid_.border);
+  const bool whole = !Drawn.valid || !SameFrame(Drawn.grid, grid_);
   std::vector<cchar_t> line(static_cast<size_t>(COLS));
   for (int y = 0; y < LINES; ++y) {
     const int row = y - top;  // 0-based grid row
-    for (int x = 0; x < COLS; ++x) {
-      const int column = x - left;
-      const bool inGrid = row >= 0 && row < kScreenRows && column >= 0 && column < grid_.width;
-      const Cell cell = inGrid ? grid_.cells[row][column] : Cell{' ', 0};
-      const Renditions::Look look = inGrid ? renditions_->ForAttribute(cell.attribute) : border;
-      const wchar_t text[2] = {look.blank ? L' ' : Shown(cell.character), L'\0'};
-      setcchar(&line[x], text, look.attributes, look.pair, nullptr);
+    const bool inGrid = row >= 0 && row < kScreenRows;
+    // Unless the whole window is drawn, only the span of changed cells.
+    Span span{0, COLS - 1};
+    if (!whole) {
+      const std::optional<Span> changed =
+          inGrid ? ChangedColumns(Drawn.grid.cells[row], grid_.cells[row], grid_.width) : std::nullopt;
+      if (!changed) continue;
+      span = Span{left + changed->first, left + changed->last};
     }
-    mvadd_wchnstr(y, 0, line.data(), COLS);
+    renditions_->LayRow(grid_, row, left, span, line);
+    mvadd_wchnstr(y, span.first, line.data() + span.first, span.last - span.first + 1);
   }
+  Drawn.valid = true;
+  Drawn.grid = grid_;
   PlaceCursor(top, left);
 }
 
@@ -396,6 +462,7 @@ void TerminalMachine::DrawNotice() {
     }
     mvadd_wchnstr(y, 0, cells.data(), static_cast<int>(width));
   }
+  Drawn.valid = false;
   curs_set(0);
 }
 
@@ -406,6 +473,7 @@ void TerminalMachine::FollowWindowSize() {
   if (size.ws_row == LINES && size.ws_col == COLS) return;
   resizeterm(size.ws_row, size.ws_col);
   clearok(curscr, TRUE);  // the terminal may have moved what it showed
+  Drawn.valid = false;    // and the grid lies elsewhere in the window
 }
 
 void TerminalMachine::HandleResize() {
