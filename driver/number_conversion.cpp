@@ -7,6 +7,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstddef>
+#include <cstdlib>
 #include <optional>
 
 namespace quelt {
@@ -143,7 +144,7 @@ constexpr int kExactDigits = 15;
 
 // The common case: the digits as an exact integer and one multiplication or
 // division by an exact power of ten. Each step rounds once, so the result is
-// the correctly rounded value from_chars gives. Empty when it does not apply.
+// the correctly rounded value strtod gives. Empty when it does not apply.
 std::optional<double> ExactValue(const Mantissa& mantissa, int64_t power) {
   if (mantissa.count > kExactDigits || power < -kLargestExactPower || power > kLargestExactPower) return std::nullopt;
   int64_t digits = 0;
@@ -153,16 +154,17 @@ std::optional<double> ExactValue(const Mantissa& mantissa, int64_t power) {
   return power < 0 ? whole / scale : whole * scale;
 }
 
-// Builds "<digits>e<exponent>" and lets from_chars round it correctly.
+// Builds "<digits>e<exponent>" and lets strtod round it correctly. The text
+// has no decimal point, so the locale cannot change its reading; a result
+// too small for a double comes back as 0 or subnormal.
 double MantissaValue(const Mantissa& mantissa, int64_t exponent) {
   if (const std::optional<double> exact = ExactValue(mantissa, mantissa.shift + exponent)) return *exact;
   char text[kMaxDigits + 24];
   char* end = std::copy(mantissa.digits, mantissa.digits + mantissa.count, text);
   *end++ = 'e';
-  end = std::to_chars(end, text + sizeof text, mantissa.shift + exponent).ptr;
-  double value = 0;  // left as 0 when the result is too small for a double
-  std::from_chars(text, end, value);
-  return value;
+  end = std::to_chars(end, text + sizeof text - 1, mantissa.shift + exponent).ptr;
+  *end = '\0';
+  return std::strtod(text, nullptr);
 }
 
 ConvertedNumber ScanDecimal(Cursor& in) {
@@ -197,9 +199,12 @@ ConvertedNumber ConvertNumber(std::string_view text) {
 }
 
 std::optional<int16_t> RoundToInteger(double value) {
-  if (!std::isfinite(value)) return std::nullopt;
-  const double rounded = std::round(value);  // halves away from zero
-  if (rounded < -32768.0 || rounded > 32767.0) return std::nullopt;
+  // The range test first (NaN fails it too); inside it the fraction left
+  // after truncation is exact, so halves go away from zero without libm.
+  if (!(value > -32768.5 && value < 32767.5)) return std::nullopt;
+  const auto whole = static_cast<int32_t>(value);
+  const double fraction = value - whole;
+  const int32_t rounded = whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
   return static_cast<int16_t>(rounded);
 }
 
