@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 namespace quelt {
 
@@ -43,6 +44,14 @@ size_t OrdinaryRun(const uint8_t* start, size_t size) {
   return run;
 }
 
+// Whether any of the `size` bytes at `start` needs ReadLine's care; no early
+// exit, so the short runs of a line are looked at without a branch a byte.
+bool HasSpecialByte(const uint8_t* start, size_t size) {
+  bool special = false;
+  for (size_t i = 0; i < size; ++i) special |= kSpecialByte[start[i]];
+  return special;
+}
+
 ErrorPlace Place(uint16_t operation) { return {kFilesModule, operation}; }
 
 [[noreturn]] void Fail(std::string_view message, uint16_t operation) { RaiseError(message, Place(operation)); }
@@ -62,6 +71,7 @@ struct FileServices::OpenFile {
   bool endOfData = false;  // reading: no more bytes from the file
   bool markSeen = false;   // reading: a 1Ah ended the data
   bool afterLineFeed = false;
+  std::string line;        // reading: ReadLineView's line when it is copied
   uint64_t written = 0;    // writing: bytes handed to the system
 };
 
@@ -188,6 +198,31 @@ std::string FileServices::ReadLine(int number) {
     line += static_cast<char>(byte);
   }
   return line;
+}
+
+// The common line, plain bytes and a CR (with its LF) all in the buffer,
+// is cut out where it stands. Anything else goes through AtEnd and ReadLine:
+// the buffer's end (the LF may be in the next block, and the data may end),
+// an LF just read (the CR then stays in the text), NULs, LFs and the 1Ah
+// mark, and 255 characters (the CR then belongs to the next call).
+bool FileServices::NextLine(int number, std::string_view& line) {
+  OpenFile* file = number >= 1 && number <= kMaxFileNumber ? files_[number].get() : nullptr;
+  if (file && !file->writing && !file->markSeen && !file->afterLineFeed) {
+    const uint8_t* next = file->buffer.data() + file->position;
+    const size_t available = file->buffer.size() - file->position;
+    const void* end = std::memchr(next, '\r', std::min(available, kMaxLineLength));
+    const size_t run = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - next) : available;
+    if (run + 1 < available && !HasSpecialByte(next, run)) {
+      file->position += run + 1 + (next[run + 1] == '\n' ? 1 : 0);
+      line = {reinterpret_cast<const char*>(next), run};
+      return true;
+    }
+  }
+  if (AtEnd(number)) return false;
+  std::string& copy = files_[number]->line;
+  copy = ReadLine(number);
+  line = copy;
+  return true;
 }
 
 // Writes everything, continuing after short writes; on a failure the file is

@@ -33,6 +33,10 @@ class FileServices {
   // and creates it afresh, exclusively.
   void OpenOutput(int number, std::string_view name);
   std::string ReadLine(int number);
+  // AtEnd and ReadLine in one call: false at the end of the data, else the
+  // line ReadLine gives, without a copy when it stands whole in the read
+  // buffer. The view is valid until the next call on the file.
+  bool NextLine(int number, std::string_view& line);
   bool AtEnd(int number);
   void WriteFileText(int number, std::string_view text);
   void WriteFileLine(int number, std::string_view text);

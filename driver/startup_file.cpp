@@ -64,14 +64,31 @@ auto AtStep(uint16_t operation, StepBody&& body) {
 
 // ----- reading
 
-// The value of one field when it is an attribute (1..255); anything else
-// that fits 16 bits changes nothing.
-std::optional<int16_t> AttributeValue(std::string_view text) {
-  const ConvertedNumber number = ConvertNumber(text);
-  const std::optional<int16_t> value = number.overflow ? std::nullopt : RoundToInteger(number.value);
-  if (!value) RaiseError(message::kOverflow, Place(kConvertField));
-  if (*value < kLowestAttribute || *value > kHighestAttribute) return std::nullopt;
+// A field of one to three plain digits, the form the writer gives, is taken
+// as it stands; it always fits, so the conversion can add nothing. -1 when
+// the field has any other form.
+int PlainDigitsValue(std::string_view text) {
+  if (text.empty() || text.size() > 3) return -1;
+  int value = 0;
+  for (const char ch : text) {
+    if (ch < '0' || ch > '9') return -1;
+    value = value * 10 + (ch - '0');
+  }
   return value;
+}
+
+// The value of one field when it is an attribute (1..255), else 0: anything
+// else that fits 16 bits changes nothing. A plain int rather than an
+// optional, since this runs three times a line.
+int AttributeValue(std::string_view text) {
+  int value = PlainDigitsValue(text);
+  if (value < 0) {
+    const ConvertedNumber number = ConvertNumber(text);
+    const std::optional<int16_t> rounded = number.overflow ? std::nullopt : RoundToInteger(number.value);
+    if (!rounded) RaiseError(message::kOverflow, Place(kConvertField));
+    value = *rounded;
+  }
+  return value >= kLowestAttribute && value <= kHighestAttribute ? value : 0;
 }
 
 // "&" letter, then up to three fields separated by commas; a line that ends
@@ -87,7 +104,9 @@ void ReadItemLine(std::string_view line, AttributeTable& table) {
     if (first == line.size()) return;
     size_t comma = first;
     while (comma < line.size() && line[comma] != ',') ++comma;
-    if (const auto value = AttributeValue(line.substr(first, comma - first))) table.at(kind, item) = *value;
+    if (const int value = AttributeValue(line.substr(first, comma - first))) {
+      table.at(kind, item) = static_cast<int16_t>(value);
+    }
     if (comma == line.size()) return;
     first = comma + 1;
   }
@@ -212,10 +231,8 @@ void PlaceNewFile(FileSystem& fileSystem) {
 void ReadStartupFile(Run& run) {
   FileServices& files = run.files;
   AtStep(kOpenForReading, [&] { files.OpenInput(kFileNumber, kStartupFileName); });
-  while (!AtStep(kReadLine, [&] { return files.AtEnd(kFileNumber); })) {
-    const std::string line = AtStep(kReadLine, [&] { return files.ReadLine(kFileNumber); });
-    ReadOneLine(line, run.state);
-  }
+  std::string_view line;
+  while (AtStep(kReadLine, [&] { return files.NextLine(kFileNumber, line); })) ReadOneLine(line, run.state);
   AtStep(kCloseAfterReading, [&] { files.CloseFile(kFileNumber); });
 }
 
