@@ -39,7 +39,11 @@ expect_eq "Section" "$(field Section)" utils
 expect_eq "Maintainer" "$(field Maintainer)" "QUELT developers <quelt@example.invalid>"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-for library in libc6 libncursesw6 libstdc++6; do
+# The packages of the libraries the program links; the C++ runtime is named
+# only when it is linked as a shared library.
+wanted="libc6 libncursesw6"
+objdump -p "$build/quelt" 2>/dev/null | grep -q 'NEEDED.*libstdc++' && wanted="$wanted libstdc++6"
+for library in $wanted; do
   case ", $depends" in
     *", $library "* | *", $library,"* | *", $library") pass "Depends names $library" ;;
     *) fail "Depends '$depends' lacks $library" ;;
