@@ -44,14 +44,6 @@ size_t OrdinaryRun(const uint8_t* start, size_t size) {
   return run;
 }
 
-// Whether any of the `size` bytes at `start` needs ReadLine's care; no early
-// exit, so the short runs of a line are looked at without a branch a byte.
-bool HasSpecialByte(const uint8_t* start, size_t size) {
-  bool special = false;
-  for (size_t i = 0; i < size; ++i) special |= kSpecialByte[start[i]];
-  return special;
-}
-
 ErrorPlace Place(uint16_t operation) { return {kFilesModule, operation}; }
 
 [[noreturn]] void Fail(std::string_view message, uint16_t operation) { RaiseError(message, Place(operation)); }
@@ -210,9 +202,12 @@ bool FileServices::NextLine(int number, std::string_view& line) {
   if (file && !file->writing && !file->markSeen && !file->afterLineFeed) {
     const uint8_t* next = file->buffer.data() + file->position;
     const size_t available = file->buffer.size() - file->position;
-    const void* end = std::memchr(next, '\r', std::min(available, kMaxLineLength));
-    const size_t run = end ? static_cast<size_t>(static_cast<const uint8_t*>(end) - next) : available;
-    if (run + 1 < available && !HasSpecialByte(next, run)) {
+    // One pass to the first byte that needs care; a plain line ends there in
+    // a CR with at least one byte after it in the buffer.
+    const size_t limit = std::min(available, kMaxLineLength);
+    size_t run = 0;
+    while (run < limit && !kSpecialByte[next[run]]) ++run;
+    if (run < limit && next[run] == '\r' && run + 1 < available) {
       file->position += run + 1 + (next[run + 1] == '\n' ? 1 : 0);
       line = {reinterpret_cast<const char*>(next), run};
       return true;

@@ -64,30 +64,26 @@ auto AtStep(uint16_t operation, StepBody&& body) {
 
 // ----- reading
 
-// A field of one to three plain digits, the form the writer gives, is taken
-// as it stands; it always fits, so the conversion can add nothing. -1 when
-// the field has any other form.
-int PlainDigitsValue(std::string_view text) {
-  if (text.empty() || text.size() > 3) return -1;
-  int value = 0;
-  for (const char ch : text) {
-    if (ch < '0' || ch > '9') return -1;
-    value = value * 10 + (ch - '0');
-  }
-  return value;
-}
-
 // The value of one field when it is an attribute (1..255), else 0: anything
 // else that fits 16 bits changes nothing. A plain int rather than an
 // optional, since this runs three times a line.
 int AttributeValue(std::string_view text) {
-  int value = PlainDigitsValue(text);
-  if (value < 0) {
-    const ConvertedNumber number = ConvertNumber(text);
-    const std::optional<int16_t> rounded = number.overflow ? std::nullopt : RoundToInteger(number.value);
-    if (!rounded) RaiseError(message::kOverflow, Place(kConvertField));
-    value = *rounded;
-  }
+  const ConvertedNumber number = ConvertNumber(text);
+  const std::optional<int16_t> rounded = number.overflow ? std::nullopt : RoundToInteger(number.value);
+  if (!rounded) RaiseError(message::kOverflow, Place(kConvertField));
+  return *rounded >= kLowestAttribute && *rounded <= kHighestAttribute ? *rounded : 0;
+}
+
+// A field of one to three plain digits ending at a comma or the line's end,
+// the form the writer gives, is taken as it stands: it always fits, so the
+// conversion could add nothing. Sets `end` to where the field ends; -1 when
+// the field has any other form.
+int PlainDigitsValue(const char* field, const char* lineEnd, const char*& end) {
+  int value = 0;
+  const char* p = field;
+  while (p < lineEnd && p - field < 4 && static_cast<unsigned>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
+  if (p == field || p - field > 3 || (p < lineEnd && *p != ',')) return -1;
+  end = p;
   return value >= kLowestAttribute && value <= kHighestAttribute ? value : 0;
 }
 
@@ -98,17 +94,21 @@ int AttributeValue(std::string_view text) {
 void ReadItemLine(std::string_view line, AttributeTable& table) {
   const int item = static_cast<unsigned char>(line[1]) - '@';
   if (item < 1 || item > kItems) return;
-  size_t first = 2;
+  const char* p = line.data() + 2;
+  const char* const lineEnd = line.data() + line.size();
   for (int kind = 1; kind <= kKinds; ++kind) {
-    while (first < line.size() && line[first] == ' ') ++first;
-    if (first == line.size()) return;
-    size_t comma = first;
-    while (comma < line.size() && line[comma] != ',') ++comma;
-    if (const int value = AttributeValue(line.substr(first, comma - first))) {
-      table.at(kind, item) = static_cast<int16_t>(value);
+    while (p < lineEnd && *p == ' ') ++p;
+    if (p == lineEnd) return;
+    const char* comma = nullptr;
+    int value = PlainDigitsValue(p, lineEnd, comma);
+    if (value < 0) {
+      comma = p;
+      while (comma < lineEnd && *comma != ',') ++comma;
+      value = AttributeValue(std::string_view(p, static_cast<size_t>(comma - p)));
     }
-    if (comma == line.size()) return;
-    first = comma + 1;
+    if (value != 0) table.at(kind, item) = static_cast<int16_t>(value);
+    if (comma == lineEnd) return;
+    p = comma + 1;
   }
 }
 
