@@ -198,26 +198,19 @@ std::string FileServices::ReadLine(int number) {
 // an LF just read (the CR then stays in the text), NULs, LFs and the 1Ah
 // mark, and 255 characters (the CR then belongs to the next call).
 bool FileServices::NextLine(int number, std::string_view& line) {
-  OpenFile* file = number >= 1 && number <= kMaxFileNumber ? files_[number].get() : nullptr;
-  if (file && !file->writing && !file->markSeen && !file->afterLineFeed) {
-    const uint8_t* next = file->buffer.data() + file->position;
-    const size_t available = file->buffer.size() - file->position;
-    // One pass to the first byte that needs care; a plain line ends there in
-    // a CR with at least one byte after it in the buffer.
-    const size_t limit = std::min(available, kMaxLineLength);
-    size_t run = 0;
-    while (run < limit && !kSpecialByte[next[run]]) ++run;
-    if (run < limit && next[run] == '\r' && run + 1 < available) {
-      file->position += run + 1 + (next[run + 1] == '\n' ? 1 : 0);
-      line = {reinterpret_cast<const char*>(next), run};
-      return true;
-    }
-  }
   if (AtEnd(number)) return false;
   std::string& copy = files_[number]->line;
   copy = ReadLine(number);
   line = copy;
   return true;
+}
+
+size_t* FileServices::PlainWindow(int number, const uint8_t*& data, size_t& size) {
+  OpenFile* file = number >= 1 && number <= kMaxFileNumber ? files_[number].get() : nullptr;
+  if (!file || file->writing || file->markSeen || file->afterLineFeed) return nullptr;
+  data = file->buffer.data();
+  size = file->buffer.size();
+  return &file->position;
 }
 
 // Writes everything, continuing after short writes; on a failure the file is

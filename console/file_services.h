@@ -4,7 +4,9 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -34,9 +36,15 @@ class FileServices {
   void OpenOutput(int number, std::string_view name);
   std::string ReadLine(int number);
   // AtEnd and ReadLine in one call: false at the end of the data, else the
-  // line ReadLine gives, without a copy when it stands whole in the read
-  // buffer. The view is valid until the next call on the file.
+  // line ReadLine gives. The view is valid until the next call on the file.
   bool NextLine(int number, std::string_view& line);
+  // The plain lines of the read buffer from the current position on — no
+  // NUL, LF or 1Ah, ending in a CR within 255 bytes with a byte after it in
+  // the buffer, not right after an LF — each handed to visit(std::string_view)
+  // as a view into the buffer and passed before the call; stops at the first
+  // line that needs ReadLine's care (or a refill), which NextLine then takes.
+  template <typename Visit>
+  void EachPlainLine(int number, Visit&& visit);
   bool AtEnd(int number);
   void WriteFileText(int number, std::string_view text);
   void WriteFileLine(int number, std::string_view text);
@@ -54,6 +62,10 @@ class FileServices {
 
  private:
   struct OpenFile;
+  // The read buffer of a file whose next line may be plain, and its
+  // position; nullptr when ReadLine must take the next line.
+  size_t* PlainWindow(int number, const uint8_t*& data, size_t& size);
+  static size_t PlainRun(const uint8_t* start, size_t limit);
   OpenFile& Lookup(int number, uint16_t operation);
   void CheckNumber(int number, uint16_t operation) const;
   bool Fill(OpenFile& file, uint16_t operation);
@@ -66,6 +78,54 @@ class FileServices {
   const Machine& machine_;
   std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> files_;
 };
+
+// How many of the first `limit` bytes at `start` are ordinary text, that is
+// anything but NUL, LF, CR and the 1Ah mark. Eight bytes a step: a word with
+// no byte below 20h has none of them.
+inline size_t FileServices::PlainRun(const uint8_t* start, size_t limit) {
+  constexpr uint32_t kSpecial = 1u << 0 | 1u << '\n' | 1u << '\r' | 1u << kEndOfFileMark;
+  const auto special = [](uint8_t byte) { return byte < 32 && ((kSpecial >> byte) & 1) != 0; };
+  size_t run = 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    constexpr uint64_t kOnes = 0x0101010101010101;
+    while (run + 8 <= limit) {
+      uint64_t word;
+      std::memcpy(&word, start + run, 8);
+      // The lowest byte flagged is the first below 20h (a borrow only ever
+      // flags bytes above it).
+      const uint64_t low = (word - 0x20 * kOnes) & ~word & 0x80 * kOnes;
+      if (low == 0) {
+        run += 8;
+        continue;
+      }
+      run += static_cast<size_t>(std::countr_zero(low)) / 8;
+      if (special(start[run])) return run;
+      ++run;  // a TAB or another control byte is ordinary
+    }
+  }
+  while (run < limit && !special(start[run])) ++run;
+  return run;
+}
+
+// NextLine's test for a plain line, one line after another from the position.
+template <typename Visit>
+void FileServices::EachPlainLine(int number, Visit&& visit) {
+  const uint8_t* data = nullptr;
+  size_t size = 0;
+  size_t* const position = PlainWindow(number, data, size);
+  if (!position) return;
+  for (size_t at = *position;;) {
+    const uint8_t* const next = data + at;
+    const size_t available = size - at;
+    const size_t limit = available < kMaxLineLength ? available : kMaxLineLength;
+    const size_t run = PlainRun(next, limit);
+    if (run == limit || next[run] != '\r' || run + 1 == available) return;
+    at += run + 1 + (next[run + 1] == '\n' ? 1 : 0);
+    // Passed first, so a visit that raises leaves the file after its line.
+    *position = at;
+    visit(std::string_view(reinterpret_cast<const char*>(next), run));
+  }
+}
 
 // Checks a plain file name (optional drive and colon, then the name);
 // raises "Bad file name" when it cannot name a file in the current directory.

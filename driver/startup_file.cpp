@@ -231,8 +231,15 @@ void PlaceNewFile(FileSystem& fileSystem) {
 void ReadStartupFile(Run& run) {
   FileServices& files = run.files;
   AtStep(kOpenForReading, [&] { files.OpenInput(kFileNumber, kStartupFileName); });
-  std::string_view line;
-  while (AtStep(kReadLine, [&] { return files.NextLine(kFileNumber, line); })) ReadOneLine(line, run.state);
+  // Each buffer's plain lines in one walk; NextLine takes the line that
+  // stopped it (a refill, the end, or one that needs care). A field that
+  // overflows raises from ReadOneLine, outside the reading step.
+  const auto readPlain = [&](std::string_view plain) { ReadOneLine(plain, run.state); };
+  for (std::string_view line;;) {
+    files.EachPlainLine(kFileNumber, readPlain);
+    if (!AtStep(kReadLine, [&] { return files.NextLine(kFileNumber, line); })) break;
+    ReadOneLine(line, run.state);
+  }
   AtStep(kCloseAfterReading, [&] { files.CloseFile(kFileNumber); });
 }
 

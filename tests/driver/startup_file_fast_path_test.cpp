@@ -1,7 +1,8 @@
 // The start-up file reader's fast paths against plain reading: generated
 // inputs (fixed seed) are read once line by line through AtEnd and ReadLine
 // with every field converted in full, and once by the program's reader, and
-// the lines, tables, REPLACE flag and error stop must agree.
+// the lines (through NextLine, and through EachPlainLine with NextLine), the
+// tables, REPLACE flag and error stop must agree.
 #include <gtest/gtest.h>
 
 #include <cstdint>
@@ -80,6 +81,14 @@ class InputMaker {
         line.insert(Pick(line.size() + 1), 1, '\0');
         return line;
       }
+      case 5: {  // other control bytes and high bytes, which are plain text
+        static const std::string kPlainOdd = "\t\x01\x0b\x0c\x1b\x1f\x20\x7f\x80\x8d\x9a\xa0\xff";
+        std::string line = ItemLine();
+        for (size_t i = 1 + Pick(3); i > 0; --i) {
+          line.insert(Pick(line.size() + 1), 1, kPlainOdd[Pick(kPlainOdd.size())]);
+        }
+        return line;
+      }
       default: return ItemLine();
     }
   }
@@ -114,6 +123,7 @@ class InputMaker {
 
 struct Outcome {
   std::vector<std::string> lines;
+  std::vector<std::string> walkedLines;  // EachPlainLine, then NextLine for the rest
   AttributeTable attributes;
   bool editDefault = true;
   std::string error;
@@ -175,6 +185,18 @@ Outcome ReadByProgram(const ScratchDirectory& dir) {
     files.OpenInput(1, kStartupFileName);
     for (std::string_view line; files.NextLine(1, line);) outcome.lines.emplace_back(line);
   }
+  {
+    PosixFileSystem fileSystem{dir.path().c_str()};
+    ScriptedMachine machine;
+    FileServices files{fileSystem, machine};
+    files.OpenInput(1, kStartupFileName);
+    const auto keep = [&](std::string_view line) { outcome.walkedLines.emplace_back(line); };
+    for (std::string_view line;;) {
+      files.EachPlainLine(1, keep);
+      if (!files.NextLine(1, line)) break;
+      outcome.walkedLines.emplace_back(line);
+    }
+  }
   PosixFileSystem fileSystem{dir.path().c_str()};
   ScriptedMachine machine;
   Run run{machine, fileSystem};
@@ -201,11 +223,13 @@ void ExpectSameReading(const std::string& bytes) {
   EXPECT_EQ(fast.detail, plain.detail);
   EXPECT_EQ(fast.attributes, plain.attributes);
   EXPECT_EQ(fast.editDefault, plain.editDefault);
-  if (plain.error.empty()) {
-    EXPECT_EQ(fast.lines, plain.lines);
-  } else {
-    ASSERT_GE(fast.lines.size(), plain.lines.size());
-    EXPECT_TRUE(std::equal(plain.lines.begin(), plain.lines.end(), fast.lines.begin()));
+  for (const std::vector<std::string>* lines : {&fast.lines, &fast.walkedLines}) {
+    if (plain.error.empty()) {
+      EXPECT_EQ(*lines, plain.lines);
+    } else {
+      ASSERT_GE(lines->size(), plain.lines.size());
+      EXPECT_TRUE(std::equal(plain.lines.begin(), plain.lines.end(), lines->begin()));
+    }
   }
 }
 
