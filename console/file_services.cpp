@@ -30,20 +30,6 @@ enum Operation : uint16_t {
 constexpr size_t kReadBufferSize = 64 * 1024;
 constexpr size_t kWriteBufferSize = 32 * kRecordSize;
 
-// Bytes that ReadLine must look at one by one: NUL, LF, CR and the 1Ah mark.
-constexpr std::array<bool, 256> kSpecialByte = [] {
-  std::array<bool, 256> special{};
-  for (const uint8_t byte : {uint8_t{0}, uint8_t{'\n'}, uint8_t{'\r'}, kEndOfFileMark}) special[byte] = true;
-  return special;
-}();
-
-// How many of the `size` bytes at `start` are ordinary text.
-size_t OrdinaryRun(const uint8_t* start, size_t size) {
-  size_t run = 0;
-  while (run < size && !kSpecialByte[start[run]]) ++run;
-  return run;
-}
-
 ErrorPlace Place(uint16_t operation) { return {kFilesModule, operation}; }
 
 [[noreturn]] void Fail(std::string_view message, uint16_t operation) { RaiseError(message, Place(operation)); }
@@ -173,7 +159,7 @@ std::string FileServices::ReadLine(int number) {
     // A run of ordinary bytes goes in with one append.
     const uint8_t* next = file.buffer.data() + file.position;
     const size_t room = std::min(file.buffer.size() - file.position, kMaxLineLength - line.size());
-    if (const size_t run = OrdinaryRun(next, room)) {
+    if (const size_t run = PlainRun(next, room)) {
       line.append(reinterpret_cast<const char*>(next), run);
       file.position += run;
       file.afterLineFeed = false;
