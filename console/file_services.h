@@ -38,13 +38,19 @@ class FileServices {
   // AtEnd and ReadLine in one call: false at the end of the data, else the
   // line ReadLine gives. The view is valid until the next call on the file.
   bool NextLine(int number, std::string_view& line);
-  // The plain lines of the read buffer from the current position on — no
-  // NUL, LF or 1Ah, ending in a CR within 255 bytes with a byte after it in
-  // the buffer, not right after an LF — each handed to visit(std::string_view)
-  // as a view into the buffer and passed before the call; stops at the first
-  // line that needs ReadLine's care (or a refill), which NextLine then takes.
-  template <typename Visit>
-  void EachPlainLine(int number, Visit&& visit);
+  // Lets a reader that knows its lines' form take them straight from the
+  // read buffer: take(data, size, at) gets the buffer and the position, and
+  // moves `at` past each whole plain line it has read (see PlainLine), so a
+  // take that raises leaves the file after the last line it passed. Not
+  // called when ReadLine must take the next line (a refill, an LF just read,
+  // the 1Ah mark); NextLine then takes it.
+  template <typename Take>
+  void TakePlainLines(int number, Take&& take);
+  // The length of the plain line at `next`, with its CR and LF, or 0 when it
+  // needs ReadLine's care: a plain line has no NUL, LF or 1Ah and ends in a
+  // CR within 255 bytes, with a byte after the CR among the `available`
+  // ones. `text` gets the line without its ending.
+  static size_t PlainLine(const uint8_t* next, size_t available, std::string_view& text);
   bool AtEnd(int number);
   void WriteFileText(int number, std::string_view text);
   void WriteFileLine(int number, std::string_view text);
@@ -107,24 +113,20 @@ inline size_t FileServices::PlainRun(const uint8_t* start, size_t limit) {
   return run;
 }
 
-// NextLine's test for a plain line, one line after another from the position.
-template <typename Visit>
-void FileServices::EachPlainLine(int number, Visit&& visit) {
+inline size_t FileServices::PlainLine(const uint8_t* next, size_t available, std::string_view& text) {
+  const size_t limit = available < kMaxLineLength ? available : kMaxLineLength;
+  const size_t run = PlainRun(next, limit);
+  if (run == limit || next[run] != '\r' || run + 1 == available) return 0;
+  text = std::string_view(reinterpret_cast<const char*>(next), run);
+  return run + 1 + (next[run + 1] == '\n' ? 1 : 0);
+}
+
+template <typename Take>
+void FileServices::TakePlainLines(int number, Take&& take) {
   const uint8_t* data = nullptr;
   size_t size = 0;
   size_t* const position = PlainWindow(number, data, size);
-  if (!position) return;
-  for (size_t at = *position;;) {
-    const uint8_t* const next = data + at;
-    const size_t available = size - at;
-    const size_t limit = available < kMaxLineLength ? available : kMaxLineLength;
-    const size_t run = PlainRun(next, limit);
-    if (run == limit || next[run] != '\r' || run + 1 == available) return;
-    at += run + 1 + (next[run + 1] == '\n' ? 1 : 0);
-    // Passed first, so a visit that raises leaves the file after its line.
-    *position = at;
-    visit(std::string_view(reinterpret_cast<const char*>(next), run));
-  }
+  if (position) take(data, size, *position);
 }
 
 // Checks a plain file name (optional drive and colon, then the name);

@@ -11,6 +11,8 @@
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 
@@ -119,6 +121,69 @@ void ReadOneLine(std::string_view line, RunState& state) {
     return;
   }
   if (line[0] == '&') ReadItemLine(line, state.CurrentAttributes);
+}
+
+// The writer's own item lines, "&C 15,15,31" and CR LF, are read in one pass
+// over their bytes where they stand in the buffer. This is what a large file
+// is made of, so it is kept to a few well-predicted steps a line.
+constexpr ptrdiff_t kLongestWriterLine = 16;  // "&H 255,255,255" CR LF
+
+// One to three digits and then `end`, which `p` is moved past; -1 for any
+// other form. Inline: a call per field would cost as much as the field.
+inline int WriterField(const uint8_t*& p, uint8_t end) {
+  const unsigned first = p[0] - unsigned{'0'};
+  if (first > 9) return -1;
+  const unsigned second = p[1] - unsigned{'0'};
+  if (second > 9) return p[1] == end ? (p += 2, static_cast<int>(first)) : -1;
+  const unsigned third = p[2] - unsigned{'0'};
+  if (third > 9) return p[2] == end ? (p += 3, static_cast<int>(first * 10 + second)) : -1;
+  return p[3] == end ? (p += 4, static_cast<int>(first * 100 + second * 10 + third)) : -1;
+}
+
+// A field's value is stored only when it is an attribute; up to 999 always
+// fits, so anything else changes nothing.
+void StoreField(int16_t& cell, int value) {
+  cell = value >= kLowestAttribute && value <= kHighestAttribute ? static_cast<int16_t>(value) : cell;
+}
+
+// Reads lines of the writer's form from `at` on and stops before any other
+// line, which the general way then takes. Every line read is plain: only
+// '&', letters, blanks, digits and commas before its CR, and since the window
+// holds more bytes than the longest such line, the byte after the CR too.
+void ReadWriterLines(const uint8_t* data, size_t size, size_t& at, AttributeTable& table) {
+  const uint8_t* p = data + at;
+  const uint8_t* const end = data + size;
+  while (end - p > kLongestWriterLine) {
+    const unsigned item = p[1] - unsigned{'A'};
+    if (p[0] != '&' || item >= kItems || p[2] != ' ') break;
+    const uint8_t* q = p + 3;
+    const int first = WriterField(q, ',');
+    if (first < 0) break;
+    const int second = WriterField(q, ',');
+    if (second < 0) break;
+    const int third = WriterField(q, '\r');
+    if (third < 0) break;
+    if (*q == '\n') ++q;
+    StoreField(table.at(1, static_cast<int>(item) + 1), first);
+    StoreField(table.at(2, static_cast<int>(item) + 1), second);
+    StoreField(table.at(3, static_cast<int>(item) + 1), third);
+    p = q;
+  }
+  at = static_cast<size_t>(p - data);
+}
+
+// The plain lines of the read buffer, the writer's own form first; stops at
+// the first line that needs care. The position passes each line before it
+// is read, so a field that overflows leaves the file after its line.
+void ReadBufferedLines(const uint8_t* data, size_t size, size_t& at, RunState& state) {
+  for (;;) {
+    ReadWriterLines(data, size, at, state.CurrentAttributes);
+    std::string_view line;
+    const size_t length = FileServices::PlainLine(data + at, size - at, line);
+    if (length == 0) return;
+    at += length;
+    ReadOneLine(line, state);
+  }
 }
 
 // ----- writing
@@ -234,9 +299,11 @@ void ReadStartupFile(Run& run) {
   // Each buffer's plain lines in one walk; NextLine takes the line that
   // stopped it (a refill, the end, or one that needs care). A field that
   // overflows raises from ReadOneLine, outside the reading step.
-  const auto readPlain = [&](std::string_view plain) { ReadOneLine(plain, run.state); };
+  const auto readPlain = [&](const uint8_t* data, size_t size, size_t& at) {
+    ReadBufferedLines(data, size, at, run.state);
+  };
   for (std::string_view line;;) {
-    files.EachPlainLine(kFileNumber, readPlain);
+    files.TakePlainLines(kFileNumber, readPlain);
     if (!AtStep(kReadLine, [&] { return files.NextLine(kFileNumber, line); })) break;
     ReadOneLine(line, run.state);
   }

@@ -1,7 +1,7 @@
 // The start-up file reader's fast paths against plain reading: generated
 // inputs (fixed seed) are read once line by line through AtEnd and ReadLine
 // with every field converted in full, and once by the program's reader, and
-// the lines (through NextLine, and through EachPlainLine with NextLine), the
+// the lines (through NextLine, and through PlainLine with NextLine), the
 // tables, REPLACE flag and error stop must agree.
 #include <gtest/gtest.h>
 
@@ -106,13 +106,18 @@ class InputMaker {
   }
 
   // A plain item line whose CR falls on the last byte of a block, one before
-  // it or just after it; its LF, if any, is in the next block.
+  // it or just after it; its LF, if any, is in the next block. Either padded
+  // with blanks, or in the writer's own form after a filler line.
   void AddLineEndingAtBoundary(std::string& bytes) {
     const size_t boundary = (bytes.size() / kBlock + 1) * kBlock;
     const size_t crAt = boundary - 2 + Pick(3);
-    std::string line = "&C 15,15,31";
-    if (bytes.size() + line.size() > crAt) return;  // no room: the next block end gets it
-    line.resize(crAt - bytes.size(), ' ');
+    std::string line = Pick(2) ? "&C 15,15,31" : "&H 255,255,255";
+    if (bytes.size() + line.size() + 2 > crAt) return;  // no room: the next block end gets it
+    if (Pick(2)) {
+      bytes += std::string(crAt - bytes.size() - line.size() - 2, 'x') + "\r\n";
+    } else {
+      line.resize(crAt - bytes.size(), ' ');
+    }
     bytes += line;
     bytes += Pick(4) ? "\r\n" : "\r";
   }
@@ -123,7 +128,7 @@ class InputMaker {
 
 struct Outcome {
   std::vector<std::string> lines;
-  std::vector<std::string> walkedLines;  // EachPlainLine, then NextLine for the rest
+  std::vector<std::string> walkedLines;  // PlainLine, then NextLine for the rest
   AttributeTable attributes;
   bool editDefault = true;
   std::string error;
@@ -190,9 +195,16 @@ Outcome ReadByProgram(const ScratchDirectory& dir) {
     ScriptedMachine machine;
     FileServices files{fileSystem, machine};
     files.OpenInput(1, kStartupFileName);
-    const auto keep = [&](std::string_view line) { outcome.walkedLines.emplace_back(line); };
+    // Every plain line of each buffer through PlainLine, then NextLine.
+    const auto keep = [&](const uint8_t* data, size_t size, size_t& at) {
+      std::string_view text;
+      while (const size_t length = FileServices::PlainLine(data + at, size - at, text)) {
+        at += length;
+        outcome.walkedLines.emplace_back(text);
+      }
+    };
     for (std::string_view line;;) {
-      files.EachPlainLine(1, keep);
+      files.TakePlainLines(1, keep);
       if (!files.NextLine(1, line)) break;
       outcome.walkedLines.emplace_back(line);
     }
