@@ -76,23 +76,10 @@ int AttributeValue(std::string_view text) {
   return *rounded >= kLowestAttribute && *rounded <= kHighestAttribute ? *rounded : 0;
 }
 
-// A field of one to three plain digits ending at a comma or the line's end,
-// the form the writer gives, is taken as it stands: it always fits, so the
-// conversion could add nothing. Sets `end` to where the field ends; -1 when
-// the field has any other form.
-int PlainDigitsValue(const char* field, const char* lineEnd, const char*& end) {
-  int value = 0;
-  const char* p = field;
-  while (p < lineEnd && p - field < 4 && static_cast<unsigned>(*p - '0') < 10) value = value * 10 + (*p++ - '0');
-  if (p == field || p - field > 3 || (p < lineEnd && *p != ',')) return -1;
-  end = p;
-  return value >= kLowestAttribute && value <= kHighestAttribute ? value : 0;
-}
-
 // "&" letter, then up to three fields separated by commas; a line that ends
 // early leaves the remaining kinds as they are, and a fourth field is ignored.
-// Plain loops over the characters: this runs for every line of a file that
-// may be large.
+// The writer's own lines are read by ReadWriterLines below; this takes every
+// other form.
 void ReadItemLine(std::string_view line, AttributeTable& table) {
   const int item = static_cast<unsigned char>(line[1]) - '@';
   if (item < 1 || item > kItems) return;
@@ -101,13 +88,9 @@ void ReadItemLine(std::string_view line, AttributeTable& table) {
   for (int kind = 1; kind <= kKinds; ++kind) {
     while (p < lineEnd && *p == ' ') ++p;
     if (p == lineEnd) return;
-    const char* comma = nullptr;
-    int value = PlainDigitsValue(p, lineEnd, comma);
-    if (value < 0) {
-      comma = p;
-      while (comma < lineEnd && *comma != ',') ++comma;
-      value = AttributeValue(std::string_view(p, static_cast<size_t>(comma - p)));
-    }
+    const char* comma = p;
+    while (comma < lineEnd && *comma != ',') ++comma;
+    const int value = AttributeValue(std::string_view(p, static_cast<size_t>(comma - p)));
     if (value != 0) table.at(kind, item) = static_cast<int16_t>(value);
     if (comma == lineEnd) return;
     p = comma + 1;
