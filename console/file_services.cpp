@@ -165,7 +165,13 @@ std::string FileServices::ReadLine(int number) {
       continue;
     }
     ++file.position;
-    if (byte == 0) continue;
+    if (byte == 0) {
+      // NULs are dropped; a run of them goes in one step.
+      const uint8_t* const end = file.buffer.data() + file.buffer.size();
+      const uint8_t* const from = file.buffer.data() + file.position;
+      file.position += static_cast<size_t>(std::find_if(from, end, [](uint8_t b) { return b != 0; }) - from);
+      continue;
+    }
     if (byte == '\r' && !file.afterLineFeed) {
       if (PeekByte(file, kReadLine) == '\n') ++file.position;
       file.afterLineFeed = false;
