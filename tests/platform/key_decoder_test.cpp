@@ -36,6 +36,19 @@ constexpr KeyStroke kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77};
 constexpr KeyStroke kHome{0, 71}, kEnd{0, 79}, kPageUp{0, 73}, kPageDown{0, 81};
 constexpr KeyStroke kInsert{0, 82}, kDelete{0, 83};
 
+// The terminfo key capabilities the back end reads, and the strokes they give.
+struct CapabilityKey {
+  const char* capability;
+  KeyStroke stroke;
+};
+const std::vector<CapabilityKey> kCapabilityKeys = {
+    {"kf1", kF1},       {"kf2", kF2},      {"kf3", kF3},     {"kf4", kF4},       {"kf5", kF5},
+    {"kf6", kF6},       {"kf7", kF7},      {"kf8", kF8},     {"kf9", kF9},       {"kf10", kF10},
+    {"kf11", kF11},     {"kf12", kF12},    {"kcuu1", kUp},   {"kcud1", kDown},   {"kcub1", kLeft},
+    {"kcuf1", kRight},  {"khome", kHome},  {"kend", kEnd},   {"kpp", kPageUp},   {"knp", kPageDown},
+    {"kich1", kInsert}, {"kdch1", kDelete}, {"kent", kEnter}, {"kbs", kBackspace},
+};
+
 std::string Show(const std::vector<KeyStroke>& strokes) {
   std::string text;
   for (const KeyStroke& s : strokes) text += "(" + std::to_string(s.character) + "," + std::to_string(s.scan) + ")";
@@ -200,24 +213,13 @@ TEST(KeyDecoderTest, RandomStreamsAreConsumedWhole) {
 }
 
 TEST(KeyTerminfoTest, CapabilitiesMapToTheirKeys) {
-  struct Row {
-    const char* capability;
-    KeyStroke stroke;
-  };
-  const std::vector<Row> rows = {
-      {"kf1", kF1},       {"kf2", kF2},       {"kf3", kF3},         {"kf4", kF4},          {"kf5", kF5},
-      {"kf6", kF6},       {"kf7", kF7},       {"kf8", kF8},         {"kf9", kF9},          {"kf10", kF10},
-      {"kf11", kF11},     {"kf12", kF12},     {"kcuu1", kUp},       {"kcud1", kDown},      {"kcub1", kLeft},
-      {"kcuf1", kRight},  {"khome", kHome},   {"kend", kEnd},       {"kpp", kPageUp},      {"knp", kPageDown},
-      {"kich1", kInsert}, {"kdch1", kDelete}, {"kent", kEnter},     {"kbs", kBackspace},
-  };
   // Each capability gets a sequence of its own; kich1 is missing from the entry.
   const auto lookup = [](const char* name) { return name == "kich1"s ? ""s : "<"s + name + ">"; };
   std::map<std::string, KeyStroke> table;
   for (const KeySequence& sequence : TerminfoKeySequences(lookup)) {
     EXPECT_TRUE(table.emplace(sequence.bytes, sequence.stroke).second) << sequence.bytes;
   }
-  for (const Row& row : rows) {
+  for (const CapabilityKey& row : kCapabilityKeys) {
     SCOPED_TRACE(row.capability);
     const auto found = table.find("<"s + row.capability + ">");
     if (row.capability == "kich1"s) {
@@ -227,7 +229,7 @@ TEST(KeyTerminfoTest, CapabilitiesMapToTheirKeys) {
     ASSERT_NE(found, table.end());
     EXPECT_EQ(Show({found->second}), Show({row.stroke}));
   }
-  EXPECT_EQ(table.size(), rows.size() - 1);
+  EXPECT_EQ(table.size(), kCapabilityKeys.size() - 1);
 }
 
 std::string TerminfoString(const char* capability) {
@@ -289,19 +291,8 @@ TEST_P(KeyTerminalTest, CommonSequencesDecode) {
 }
 
 TEST_P(KeyTerminalTest, OwnKeyStringsDecode) {
-  struct Row {
-    const char* capability;
-    KeyStroke stroke;
-  };
-  const std::vector<Row> rows = {
-      {"kf1", kF1},     {"kf2", kF2},      {"kf3", kF3},       {"kf4", kF4},         {"kf5", kF5},
-      {"kf6", kF6},     {"kf7", kF7},      {"kf8", kF8},       {"kf9", kF9},         {"kf10", kF10},
-      {"kcuu1", kUp},   {"kcud1", kDown},  {"kcub1", kLeft},   {"kcuf1", kRight},    {"khome", kHome},
-      {"kend", kEnd},   {"kpp", kPageUp},  {"knp", kPageDown}, {"kich1", kInsert},   {"kdch1", kDelete},
-      {"kent", kEnter}, {"kbs", kBackspace},
-  };
   EXPECT_NE(TerminfoString("kf1"), "") << "every terminal tested here names F1";
-  for (const Row& row : rows) {
+  for (const CapabilityKey& row : kCapabilityKeys) {
     const std::string bytes = TerminfoString(row.capability);
     if (bytes.empty()) continue;
     ExpectDecodes(*decoder_, {row.capability, bytes, {row.stroke}});
