@@ -9,17 +9,8 @@ set -u
 here=$(cd "$(dirname "$0")" && pwd)
 build=${1:?usage: tests/faults/run.sh BUILD_DIR}
 
-if ! command -v tmux >/dev/null 2>&1; then
-  echo "fault tests: SKIPPED, tmux is not installed"
-  exit 0
-fi
-
-QUELT=$(cd "$build" 2>/dev/null && pwd)/quelt
-if [ ! -x "$QUELT" ]; then
-  echo "fault tests: FAIL, no program at $build/quelt"
-  exit 1
-fi
-export QUELT
+. "$here/../support/find_program.sh"
+find_program fault "$build"
 
 passed=0
 failed=0

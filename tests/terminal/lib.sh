@@ -222,16 +222,7 @@ resize() {
 }
 
 wait_exit() {
-  local limit=$(( ${1:-5} * 20 )) tries=0
-  while [ ! -f "$QUELT_META/status" ]; do
-    tries=$((tries + 1))
-    if [ $tries -gt $limit ]; then
-      fail "the program did not end within ${1:-5} s"
-      capture | sed 's/^/  | /'
-      return 1
-    fi
-    sleep 0.05
-  done
+  wait_until "the program to end (${1:-5} s)" "${1:-5}" test -f "$QUELT_META/status" || return 1
   cat "$QUELT_META/status"
 }
 
