@@ -1,7 +1,6 @@
 // The error stop: a failure of a console, file or conversion operation ends
 // the run at once. It unwinds to the program's entry as an exception, which
-// closes the files, shows the message and ends with exit status 1. The normal
-// end (EndProgram) unwinds the same way with status 0.
+// closes the files, shows the message and ends with exit status 1.
 #pragma once
 
 #include <cstdint>
@@ -44,11 +43,6 @@ struct ErrorStop {
 
   // "<message> at address XXXX:XXXX"
   std::string Line() const;
-};
-
-// Thrown by EndProgram.
-struct ProgramEnd {
-  int status = 0;
 };
 
 [[noreturn]] void RaiseError(std::string_view message, ErrorPlace place, std::string detail = {});

@@ -37,6 +37,15 @@ ErrorPlace Place(uint16_t operation) { return {kFilesModule, operation}; }
   RaiseSystemError(error, Place(operation), name);
 }
 
+// The bytes ReadLine does not simply copy: NUL, LF, CR and the 1Ah mark.
+constexpr std::array<bool, 256> kHasRule = [] {
+  std::array<bool, 256> table{};
+  for (const uint8_t byte : {uint8_t{0}, uint8_t{'\n'}, uint8_t{'\r'}, kEndOfFileMark}) table[byte] = true;
+  return table;
+}();
+
+bool HasRule(uint8_t byte) { return kHasRule[byte]; }
+
 }  // namespace
 
 struct FileServices::OpenFile {
@@ -48,7 +57,6 @@ struct FileServices::OpenFile {
   bool endOfData = false;  // reading: no more bytes from the file
   bool markSeen = false;   // reading: a 1Ah ended the data
   bool afterLineFeed = false;
-  std::string line;        // reading: ReadLineView's line when it is copied
   uint64_t written = 0;    // writing: bytes handed to the system
 };
 
@@ -155,23 +163,24 @@ std::string FileServices::ReadLine(int number) {
   if (file.writing || PeekByte(file, kReadLine) < 0) Fail(message::kInputPastEnd, kReadLine);
   std::string line;
   for (int byte; line.size() < kMaxLineLength && (byte = PeekByte(file, kReadLine)) >= 0;) {
-    // A run of ordinary bytes goes in with one append.
-    const uint8_t* next = file.buffer.data() + file.position;
-    const size_t room = std::min(file.buffer.size() - file.position, kMaxLineLength - line.size());
-    if (const size_t run = PlainRun(next, room)) {
-      line.append(reinterpret_cast<const char*>(next), run);
-      file.position += run;
+    // The bytes up to the next one that has a rule of its own go in at once.
+    const auto next = file.buffer.begin() + static_cast<ptrdiff_t>(file.position);
+    const auto limit = next + static_cast<ptrdiff_t>(std::min(file.buffer.size() - file.position,
+                                                             kMaxLineLength - line.size()));
+    const auto special = std::find_if(next, limit, HasRule);
+    if (special != next) {
+      line.append(next, special);
+      file.position += static_cast<size_t>(special - next);
       file.afterLineFeed = false;
       continue;
     }
-    ++file.position;
     if (byte == 0) {
       // NULs are dropped; a run of them goes in one step.
-      const uint8_t* const end = file.buffer.data() + file.buffer.size();
-      const uint8_t* const from = file.buffer.data() + file.position;
-      file.position += static_cast<size_t>(std::find_if(from, end, [](uint8_t b) { return b != 0; }) - from);
+      const auto end = file.buffer.end();
+      file.position += static_cast<size_t>(std::find_if(next, end, [](uint8_t b) { return b != 0; }) - next);
       continue;
     }
+    ++file.position;
     if (byte == '\r' && !file.afterLineFeed) {
       if (PeekByte(file, kReadLine) == '\n') ++file.position;
       file.afterLineFeed = false;
@@ -181,27 +190,6 @@ std::string FileServices::ReadLine(int number) {
     line += static_cast<char>(byte);
   }
   return line;
-}
-
-// The common line, plain bytes and a CR (with its LF) all in the buffer,
-// is cut out where it stands. Anything else goes through AtEnd and ReadLine:
-// the buffer's end (the LF may be in the next block, and the data may end),
-// an LF just read (the CR then stays in the text), NULs, LFs and the 1Ah
-// mark, and 255 characters (the CR then belongs to the next call).
-bool FileServices::NextLine(int number, std::string_view& line) {
-  if (AtEnd(number)) return false;
-  std::string& copy = files_[number]->line;
-  copy = ReadLine(number);
-  line = copy;
-  return true;
-}
-
-size_t* FileServices::PlainWindow(int number, const uint8_t*& data, size_t& size) {
-  OpenFile* file = number >= 1 && number <= kMaxFileNumber ? files_[number].get() : nullptr;
-  if (!file || file->writing || file->markSeen || file->afterLineFeed) return nullptr;
-  data = file->buffer.data();
-  size = file->buffer.size();
-  return &file->position;
 }
 
 // Writes everything, continuing after short writes; on a failure the file is

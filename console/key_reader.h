@@ -18,6 +18,8 @@ constexpr int16_t kF1 = -59;
 constexpr int16_t kF8 = -66;
 constexpr int16_t kF9 = -67;
 constexpr int16_t kF10 = -68;
+// 1..10 for the key codes of F1..F10, else 0.
+constexpr int FunctionKeyNumber(int16_t keyCode) { return keyCode <= kF1 && keyCode >= kF10 ? kF1 + 1 - keyCode : 0; }
 }  // namespace keycode
 
 int16_t KeyCodeOf(KeyStroke stroke);

@@ -174,7 +174,6 @@ void TextConsole::EndProgram() {
   LineEnd();
   if (mode_ != startMode_) SelectMode(startMode_);
   grid_.cursorShown = true;
-  throw ProgramEnd{0};
 }
 
 }  // namespace quelt

@@ -42,8 +42,9 @@ class TextConsole {
   int CursorColumn() const { return grid_.cursorColumn; }
   int CursorRow() const { return grid_.cursorRow; }
   void Beep();
-  // Ends the run normally: unwinds to the program's entry with status 0.
-  [[noreturn]] void EndProgram();
+  // The console's part of a normal end: a line end, the video mode the run
+  // started in, the cursor shown.
+  void EndProgram();
 
   // Hands the screen to the machine; done before every key wait.
   void Present();

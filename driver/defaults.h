@@ -2,7 +2,7 @@
 // display kinds.
 #pragma once
 
-#include "driver/run_state.h"
+#include "shared/run_state.h"
 
 namespace quelt {
 

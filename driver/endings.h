@@ -1,11 +1,13 @@
-// The ways a normal run ends from an editor's menu.
+// The ways a normal run ends, once an editor has said how it ended.
 #pragma once
 
 #include "driver/run.h"
+#include "screens/editors.h"
 
 namespace quelt {
 
-// Esc at a menu: nothing is written, the start-up file is left as it was.
-[[noreturn]] void QuitWithoutWriting(Run& run);
+// Esc: nothing is written. F10: the start-up file is written first. Either
+// way the screen goes back to 80 columns, cleared, and the console ends.
+void EndRun(Run& run, EditorEnding ending);
 
 }  // namespace quelt

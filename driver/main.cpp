@@ -6,7 +6,7 @@
 #include <string>
 
 #include "driver/run.h"
-#include "driver/startup_file.h"
+#include "driver/startup_file_replace.h"
 #include "platform/file_system.h"
 #include "platform/terminal_machine.h"
 

@@ -8,7 +8,7 @@
 #include "console/error_stop.h"
 #include "console/file_services.h"
 #include "console/text_console.h"
-#include "driver/run_state.h"
+#include "shared/run_state.h"
 #include "platform/file_system.h"
 #include "platform/machine.h"
 

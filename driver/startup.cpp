@@ -1,12 +1,15 @@
 // The start-up sequence and the program's entry: title screen, built-in
-// tables, the start-up file, the choice of display and the hand-off to the
-// editor that suits it. The run ends by unwinding back here.
+// tables, the start-up file, the choice of display, the hand-off to the
+// editor that suits it, and the end the editor asks for. An error stop
+// unwinds back here.
 #include <string_view>
 
 #include "console/file_probe.h"
 #include "driver/defaults.h"
+#include "driver/endings.h"
 #include "driver/run.h"
 #include "driver/startup_file.h"
+#include "driver/startup_file_reader.h"
 #include "screens/editors.h"
 
 namespace quelt {
@@ -40,7 +43,7 @@ void LoadTables(Run& run) {
   int16_t status = kFileMissing;
   FileExists(run.files.fileSystem(), status, std::string_view("KORVANE.INI \0", 13));
   state.StartupFileFound = status == kFileFound;
-  if (state.StartupFileFound) ReadStartupFile(run);
+  if (state.StartupFileFound) ReadStartupFile(run.files, state);
 }
 
 // Asked until the answer is y, Y, n or N; true for a multi-colour monitor.
@@ -56,20 +59,19 @@ bool AskMonitor(TextConsole& console) {
   }
 }
 
-[[noreturn]] void ChooseEditor(Run& run) {
-  RunState& state = run.state;
-  run.console.SetColours({}, {}, 0);
-  run.console.ClearScreen();
+EditorEnding ChooseEditor(TextConsole& console, RunState& state) {
+  console.SetColours({}, {}, 0);
+  console.ClearScreen();
   if (state.DisplayKind == kMonochromeAdapter) {
     state.ColumnOffset = 19;
-    MonochromeAttributeEditor(run);
+    return MonochromeAttributeEditor(console, state);
   }
-  run.console.SetTextMode();
-  run.console.SetScreenWidth(40);
+  console.SetTextMode();
+  console.SetScreenWidth(40);
   state.ColumnOffset = 0;
-  if (!AskMonitor(run.console)) MonochromeAttributeEditor(run);
+  if (!AskMonitor(console)) return MonochromeAttributeEditor(console, state);
   state.DisplayKind = kMultiColourMonitor;
-  ColourAttributeEditor(run);
+  return ColourAttributeEditor(console, state);
 }
 
 // The error stop's message on the screen: from a new line, then two line ends.
@@ -87,10 +89,8 @@ RunOutcome RunProgram(Run& run) {
     run.console.Start();
     ShowTitle(run.console);
     LoadTables(run);
-    ChooseEditor(run);
-  } catch (const ProgramEnd& end) {
-    run.files.CloseAll();
-    return RunOutcome{end.status, {}};
+    EndRun(run, ChooseEditor(run.console, run.state));
+    return RunOutcome{0, {}};
   } catch (const ErrorStop& error) {
     run.files.CloseAll();
     ShowErrorStop(run.console, error);

@@ -1,27 +1,49 @@
-// The start-up file KORVANE.INI: its reader and its writer.
+// What the start-up file's reader, writer and replace share: the two file
+// names, the file number, and the error places of their steps, shown as
+// 0012:XXXX by the error stop.
 #pragma once
 
 #include <cstdint>
-#include <string>
 
-#include "driver/run.h"
+#include "console/error_stop.h"
 
 namespace quelt {
 
 constexpr const char* kStartupFileName = "KORVANE.INI";
 constexpr const char* kScratchFileName = "KORVANE.XNI";
+constexpr int kStartupFileNumber = 1;
 
-// Overlays CurrentAttributes and may set REPLACE from an existing file.
-void ReadStartupFile(Run& run);
-// Writes KORVANE.XNI, puts it in the place of KORVANE.INI and ends the run.
-[[noreturn]] void WriteStartupFile(Run& run);
+constexpr uint16_t kStartupFileModule = 0x0012;
+enum StartupFileStep : uint16_t {
+  kOpenForReading = 1,
+  kReadLine,
+  kConvertField,
+  kCloseAfterReading,
+  kCreateScratch,
+  kWriteScratch,
+  kCloseScratch,
+  kCheckOldFile,
+  kOldFileReadOnly,
+  kCopyPermissions,
+  kSwapFiles,
+  kPlaceNewFile,
+  kRemoveScratchName,
+  kSyncDirectory,
+  kRemoveOldCopy,
+};
 
-// For a signal handler: removes KORVANE.XNI while a write that has not yet
-// finished owns the name, so a signal mid-write leaves nothing behind.
-// Async-signal-safe; does nothing at any other time.
-void RemoveScratchFileNow() noexcept;
+inline ErrorPlace StartupFilePlace(StartupFileStep step) { return {kStartupFileModule, step}; }
 
-// The decimal digits of a value, "-" in front when negative.
-std::string NumberText(int16_t value);
+// Runs one step through the file services; a failure keeps its message and
+// detail but names this step as its place.
+template <typename StepBody>
+auto AtStep(StartupFileStep step, StepBody&& body) {
+  try {
+    return body();
+  } catch (ErrorStop& stop) {
+    stop.place = StartupFilePlace(step);
+    throw;
+  }
+}
 
 }  // namespace quelt

@@ -7,7 +7,7 @@
 #include <regex>
 #include <string>
 
-#include "driver/number_conversion.h"
+#include "shared/number_conversion.h"
 #include "fuzz/fuzz_check.h"
 #include "screens/number_check.h"
 

@@ -17,6 +17,8 @@
 #include "driver/defaults.h"
 #include "driver/run.h"
 #include "driver/startup_file.h"
+#include "driver/startup_file_reader.h"
+#include "driver/startup_file_writer.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/file_system.h"
 #include "platform/scripted_machine.h"
@@ -93,7 +95,7 @@ ReadResult ReadBack() {
   run.state.StartupFileFound = true;
   ReadResult result;
   try {
-    quelt::ReadStartupFile(run);
+    quelt::ReadStartupFile(run.files, run.state);
   } catch (const quelt::ErrorStop& stop) {
     FUZZ_CHECK(stop.message == quelt::message::kOverflow);
     result.overflow = true;
@@ -111,14 +113,7 @@ void WriteFrom(const RunState& read, int16_t displayKind) {
   run.state.EditDefault = read.EditDefault;
   run.state.DisplayKind = displayKind;
   run.state.StartupFileFound = true;
-  bool ended = false;
-  try {
-    quelt::WriteStartupFile(run);
-  } catch (const quelt::ProgramEnd& end) {
-    FUZZ_CHECK(end.status == 0);
-    ended = true;
-  }
-  FUZZ_CHECK(ended);
+  quelt::WriteStartupFile(run.files, run.state);
 }
 
 // The bytes as the reader sees them: up to the first 1Ah, NULs left out.

@@ -29,12 +29,11 @@ void DrawColourStrip(TextConsole& console) {
   }
 }
 
-void DrawFixedParts(Run& run) {
-  TextConsole& console = run.console;
+void DrawFixedParts(TextConsole& console) {
   console.SetColours(4);
   console.WriteLine(" PF   Attribute             Fore Back");
   console.SetColours(kPanelForeground);
-  MenuPanel(run);
+  MenuPanel(console, 0);
   console.SetColours(7);
   console.MoveCursor(19, 1);
   console.WriteLine("            Legal values:   0-15  0-7");
@@ -44,10 +43,9 @@ void DrawFixedParts(Run& run) {
   console.WriteText("Black=0  Gray=8  Default=<esc>");
 }
 
-void DrawItemRows(Run& run) {
-  TextConsole& console = run.console;
+void DrawItemRows(TextConsole& console, const RunState& state) {
   for (int item = 1; item <= kItems; ++item) {
-    const int value = run.state.CurrentAttributes.at(kKind, item);
+    const int value = state.CurrentAttributes.at(kKind, item);
     const int foreground = value % 16;
     const int background = value / 16;
     console.MoveCursor(item + 2, kValueColumn);
@@ -59,32 +57,33 @@ void DrawItemRows(Run& run) {
 }
 
 // Enters one component until it lies in 0..highest; empty after Esc.
-std::optional<int16_t> EnterComponent(Run& run, int column, int16_t kept, int16_t highest) {
-  FieldVariables& field = run.state.field;
+std::optional<int16_t> EnterComponent(TextConsole& console, RunState& state, int column, int16_t kept,
+                                      int16_t highest) {
+  FieldVariables& field = state.field;
   for (;;) {
     field.FieldColumn = static_cast<int16_t>(column);
     field.FieldWidth = kFieldWidth;
-    FieldEntry(run);
+    FieldEntry(console, state);
     if (EndedWithEsc(field)) return std::nullopt;
     const std::optional<int16_t> value = EnteredValue(field, kept);
     if (value && *value >= 0 && *value <= highest) return value;
-    run.console.Beep();
+    console.Beep();
   }
 }
 
 // Esc in either field restores the built-in pair; a foreground accepted
 // before it is dropped.
-void EditItem(Run& run) {
-  run.console.SetColours(kPanelForeground, 0);
-  const int item = run.state.SelectedItem;
-  int16_t& cell = run.state.CurrentAttributes.at(kKind, item);
-  const int16_t builtin = run.state.DefaultAttributes.at(kKind, item);
-  const auto foreground = EnterComponent(run, kForegroundField, cell % 16, kHighestForeground);
+void EditItem(TextConsole& console, RunState& state) {
+  console.SetColours(kPanelForeground, 0);
+  const int item = state.SelectedItem;
+  int16_t& cell = state.CurrentAttributes.at(kKind, item);
+  const int16_t builtin = state.DefaultAttributes.at(kKind, item);
+  const auto foreground = EnterComponent(console, state, kForegroundField, cell % 16, kHighestForeground);
   if (!foreground) {
     cell = builtin;
     return;
   }
-  const auto background = EnterComponent(run, kBackgroundField, cell / 16, kHighestBackground);
+  const auto background = EnterComponent(console, state, kBackgroundField, cell / 16, kHighestBackground);
   if (!background) {
     cell = builtin;
     return;
@@ -94,11 +93,11 @@ void EditItem(Run& run) {
 
 }  // namespace
 
-void ColourAttributeEditor(Run& run) {
-  run.state.DisplayKind = kKind;
-  DrawFixedParts(run);
+EditorEnding ColourAttributeEditor(TextConsole& console, RunState& state) {
+  state.DisplayKind = kKind;
+  DrawFixedParts(console);
   const EditorScreen screen{0, kPanelForeground, DrawItemRows, EditItem};
-  RunEditorMenu(run, screen);
+  return RunEditorMenu(console, state, screen);
 }
 
 }  // namespace quelt

@@ -6,8 +6,6 @@
 #include <array>
 
 #include "console/key_reader.h"
-#include "driver/endings.h"
-#include "driver/startup_file.h"
 
 namespace quelt {
 namespace {
@@ -17,23 +15,31 @@ constexpr int kMenuWaitColumn = 25;
 constexpr int kIndicatorRow = 11;
 constexpr int kValueColumn = 30;
 
-using MenuAction = void (*)(Run&, const EditorScreen&, int16_t keyCode);
+struct MenuContext {
+  TextConsole& console;
+  RunState& state;
+  const EditorScreen& screen;
+};
 
-void Quit(Run& run, const EditorScreen&, int16_t) { QuitWithoutWriting(run); }
+using MenuAction = std::optional<EditorEnding> (*)(MenuContext&, int16_t keyCode);
 
-void Write(Run& run, const EditorScreen&, int16_t) { WriteStartupFile(run); }
+std::optional<EditorEnding> Quit(MenuContext&, int16_t) { return EditorEnding::kQuit; }
+
+std::optional<EditorEnding> Write(MenuContext&, int16_t) { return EditorEnding::kWrite; }
 
 // Only the indicator changes; the item rows stay as they are.
-void ToggleEditDefault(Run& run, const EditorScreen& screen, int16_t) {
-  run.state.EditDefault = !run.state.EditDefault;
-  DrawEditDefaultIndicator(run, screen);
+std::optional<EditorEnding> ToggleEditDefault(MenuContext& menu, int16_t) {
+  menu.state.EditDefault = !menu.state.EditDefault;
+  DrawEditDefaultIndicator(menu.console, menu.state, menu.screen);
+  return std::nullopt;
 }
 
-void EditItem(Run& run, const EditorScreen& screen, int16_t keyCode) {
-  run.state.SelectedItem = static_cast<int16_t>(-58 - keyCode);
-  screen.editItem(run);
-  screen.drawItemRows(run);
-  DrawEditDefaultIndicator(run, screen);
+std::optional<EditorEnding> EditItem(MenuContext& menu, int16_t keyCode) {
+  menu.state.SelectedItem = static_cast<int16_t>(keycode::FunctionKeyNumber(keyCode));
+  menu.screen.editItem(menu.console, menu.state);
+  menu.screen.drawItemRows(menu.console, menu.state);
+  DrawEditDefaultIndicator(menu.console, menu.state, menu.screen);
+  return std::nullopt;
 }
 
 struct MenuKeyRange {
@@ -49,34 +55,37 @@ constexpr std::array<MenuKeyRange, 4> kMenuKeys = {{
     {keycode::kF8, keycode::kF1, EditItem},
 }};
 
-void WaitForKey(Run& run, const EditorScreen& screen, int16_t& keyCode) {
-  run.console.MoveCursor(kMenuWaitRow, screen.columnOffset + kMenuWaitColumn, 1);
-  ReadKey(run.console, keyCode);
+int16_t WaitForKey(TextConsole& console, const EditorScreen& screen) {
+  console.MoveCursor(kMenuWaitRow, screen.columnOffset + kMenuWaitColumn, 1);
+  int16_t keyCode = 0;
+  ReadKey(console, keyCode);
+  return keyCode;
 }
 
 }  // namespace
 
-void DrawEditDefaultIndicator(Run& run, const EditorScreen& screen) {
-  run.console.SetColours(screen.indicatorForeground, 0);
-  run.console.MoveCursor(kIndicatorRow, screen.columnOffset + kValueColumn);
-  run.console.WriteText(run.state.EditDefault ? "INSERT " : "REPLACE");
+void DrawEditDefaultIndicator(TextConsole& console, const RunState& state, const EditorScreen& screen) {
+  console.SetColours(screen.indicatorForeground, 0);
+  console.MoveCursor(kIndicatorRow, screen.columnOffset + kValueColumn);
+  console.WriteText(state.EditDefault ? "INSERT " : "REPLACE");
 }
 
-void HandleMenuKey(Run& run, const EditorScreen& screen, int16_t keyCode) {
+std::optional<EditorEnding> HandleMenuKey(TextConsole& console, RunState& state, const EditorScreen& screen,
+                                          int16_t keyCode) {
+  MenuContext menu{console, state, screen};
   for (const MenuKeyRange& range : kMenuKeys) {
     if (keyCode < range.low || keyCode > range.high) continue;
-    range.action(run, screen, keyCode);
-    return;
+    return range.action(menu, keyCode);
   }
+  return std::nullopt;
 }
 
-void RunEditorMenu(Run& run, const EditorScreen& screen) {
-  screen.drawItemRows(run);
-  DrawEditDefaultIndicator(run, screen);
+EditorEnding RunEditorMenu(TextConsole& console, RunState& state, const EditorScreen& screen) {
+  screen.drawItemRows(console, state);
+  DrawEditDefaultIndicator(console, state, screen);
   for (;;) {
-    int16_t keyCode = 0;
-    WaitForKey(run, screen, keyCode);
-    HandleMenuKey(run, screen, keyCode);
+    const int16_t keyCode = WaitForKey(console, screen);
+    if (const auto ending = HandleMenuKey(console, state, screen, keyCode)) return *ending;
   }
 }
 

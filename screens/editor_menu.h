@@ -2,7 +2,12 @@
 // item rows and the edit-default indicator, then one key at a time.
 #pragma once
 
-#include "driver/run.h"
+#include <cstdint>
+#include <optional>
+
+#include "console/text_console.h"
+#include "screens/editors.h"
+#include "shared/run_state.h"
 
 namespace quelt {
 
@@ -10,19 +15,21 @@ namespace quelt {
 struct EditorScreen {
   int columnOffset = 0;         // added to the key wait's and indicator's columns
   int indicatorForeground = 7;  // on background 0
-  void (*drawItemRows)(Run&) = nullptr;
+  void (*drawItemRows)(TextConsole&, const RunState&) = nullptr;
   // Edits state.SelectedItem; the menu redraws the rows afterwards.
-  void (*editItem)(Run&) = nullptr;
+  void (*editItem)(TextConsole&, RunState&) = nullptr;
 };
 
 // The word "INSERT " or "REPLACE" at row 11, column offset + 30.
-void DrawEditDefaultIndicator(Run& run, const EditorScreen& screen);
+void DrawEditDefaultIndicator(TextConsole& console, const RunState& state, const EditorScreen& screen);
 
-// Draws the item rows and the indicator, then waits for keys until Esc ends
-// the run or F10 writes the start-up file.
-[[noreturn]] void RunEditorMenu(Run& run, const EditorScreen& screen);
+// Draws the item rows and the indicator, then waits for keys until Esc or
+// F10 ends the editor.
+EditorEnding RunEditorMenu(TextConsole& console, RunState& state, const EditorScreen& screen);
 
-// Acts on one key code read at the menu; returns unless the run ends.
-void HandleMenuKey(Run& run, const EditorScreen& screen, int16_t keyCode);
+// Acts on one key code read at the menu; an ending when the key ends the
+// editor.
+std::optional<EditorEnding> HandleMenuKey(TextConsole& console, RunState& state, const EditorScreen& screen,
+                                          int16_t keyCode);
 
 }  // namespace quelt

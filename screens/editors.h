@@ -1,13 +1,18 @@
-// The two attribute editors. Each draws its screen, runs the menu's key loop
-// and never returns: it ends with Esc (nothing written) or F10 (the start-up
-// file written).
+// The two attribute editors. Each draws its screen and runs the menu's key
+// loop until the user ends it; the driver then acts on how it ended.
 #pragma once
 
-#include "driver/run.h"
+#include "console/text_console.h"
+#include "shared/run_state.h"
 
 namespace quelt {
 
-[[noreturn]] void ColourAttributeEditor(Run& run);
-[[noreturn]] void MonochromeAttributeEditor(Run& run);
+enum class EditorEnding {
+  kQuit,   // Esc: nothing is to be written
+  kWrite,  // F10: the start-up file is to be written
+};
+
+EditorEnding ColourAttributeEditor(TextConsole& console, RunState& state);
+EditorEnding MonochromeAttributeEditor(TextConsole& console, RunState& state);
 
 }  // namespace quelt

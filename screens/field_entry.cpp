@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "driver/number_conversion.h"
+#include "shared/number_conversion.h"
 #include "screens/number_check.h"
 
 namespace quelt {
@@ -37,26 +37,26 @@ FieldKey FieldKeyOf(int code) {
 
 // One call's working state: the next position p, 1-based, into FieldText.
 struct Entry {
-  Run& run;
+  TextConsole& console;
+  RunState& state;
   int position = 1;
 
-  FieldVariables& field() { return run.state.field; }
-  TextConsole& console() { return run.console; }
-  int row() const { return run.state.SelectedItem + 2; }
+  FieldVariables& field() { return state.field; }
+  int row() const { return state.SelectedItem + 2; }
 };
 
 void ShowBlankField(Entry& entry) {
   FieldVariables& field = entry.field();
-  entry.console().MoveCursor(entry.row(), field.FieldColumn);
+  entry.console.MoveCursor(entry.row(), field.FieldColumn);
   field.FieldText.assign(static_cast<std::size_t>(field.FieldWidth), ' ');
-  entry.console().WriteText(field.FieldText);
-  entry.console().MoveCursor(entry.row(), field.FieldColumn);
+  entry.console.WriteText(field.FieldText);
+  entry.console.MoveCursor(entry.row(), field.FieldColumn);
   entry.position = 1;
 }
 
 // Decided by the cursor's column, not by the position.
 void RubOut(Entry& entry) {
-  TextConsole& console = entry.console();
+  TextConsole& console = entry.console;
   if (console.CursorColumn() <= entry.field().FieldColumn) return;
   --entry.position;
   entry.field().FieldText.at(static_cast<std::size_t>(entry.position - 1)) = ' ';
@@ -68,7 +68,7 @@ void RubOut(Entry& entry) {
 // The field's last position always stays blank.
 void Append(Entry& entry, char character) {
   if (entry.position >= entry.field().FieldWidth) return;
-  entry.console().WriteText(std::string(1, character));
+  entry.console.WriteText(std::string(1, character));
   entry.field().FieldText.at(static_cast<std::size_t>(entry.position - 1)) = character;
   ++entry.position;
 }
@@ -76,7 +76,7 @@ void Append(Entry& entry, char character) {
 // Reads keys until Enter or Esc; true for Enter.
 bool ReadUntilEnd(Entry& entry) {
   for (;;) {
-    const char character = entry.console().ReadKeyChars(1).at(0);
+    const char character = entry.console.ReadKeyChars(1).at(0);
     switch (FieldKeyOf(static_cast<unsigned char>(character))) {
       case FieldKey::kEnter:
         entry.field().FieldValue = 0;
@@ -101,17 +101,17 @@ bool AllBlank(const std::string& text) { return text.find_first_not_of(' ') == s
 
 }  // namespace
 
-void FieldEntry(Run& run) {
-  Entry entry{run};
+void FieldEntry(TextConsole& console, RunState& state) {
+  Entry entry{console, state};
   for (;;) {
     ShowBlankField(entry);
     if (!ReadUntilEnd(entry)) return;
-    FieldVariables& field = run.state.field;
+    FieldVariables& field = state.field;
     // A blank field returns unchecked, so BadNumber keeps its earlier value.
     if (AllBlank(field.FieldText)) return;
     NumberSyntaxCheck(field);
     if (!field.BadNumber) return;
-    run.console.Beep();
+    console.Beep();
   }
 }
 

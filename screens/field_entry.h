@@ -4,7 +4,8 @@
 #include <cstdint>
 #include <optional>
 
-#include "driver/run.h"
+#include "console/text_console.h"
+#include "shared/run_state.h"
 
 namespace quelt {
 
@@ -15,7 +16,7 @@ namespace quelt {
 //   Enter on a blank field:    FieldValue 0, BadNumber as it was;
 //   Enter on a number:         its FieldValue, BadNumber false.
 // A text the number check rejects is answered with a tone and a fresh entry.
-void FieldEntry(Run& run);
+void FieldEntry(TextConsole& console, RunState& state);
 
 // How the editors read the endings back. A typed -27 reads as Esc.
 bool EndedWithEsc(const FieldVariables& field);

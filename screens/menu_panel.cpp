@@ -30,15 +30,15 @@ constexpr std::array<std::string_view, 15> kPanelLines = {
 
 }  // namespace
 
-void MenuPanel(Run& run) {
-  const std::string margin(static_cast<std::size_t>(run.state.ColumnOffset), ' ');
+void MenuPanel(TextConsole& console, int columnOffset) {
+  const std::string margin(static_cast<std::size_t>(columnOffset), ' ');
   for (std::string_view line : kPanelLines) {
     if (line.empty()) {
-      run.console.WriteLine("");
+      console.WriteLine("");
       continue;
     }
     // Joined first, so the margin takes the caller's colours as one text.
-    run.console.WriteLine(margin + std::string(line));
+    console.WriteLine(margin + std::string(line));
   }
 }
 

@@ -63,25 +63,22 @@ void DrawSamples(TextConsole& console, std::span<const Sample> samples) {
   }
 }
 
-void DrawFixedParts(Run& run) {
-  TextConsole& console = run.console;
-  const int offset = run.state.ColumnOffset;
+void DrawFixedParts(TextConsole& console, const RunState& state) {
+  const int offset = state.ColumnOffset;
   console.MoveCursor(1, offset + 1);
   console.WriteLine(" PF   Attribute             Parameter");
-  MenuPanel(run);
+  MenuPanel(console, offset);
   console.MoveCursor(21, offset + 3);
   console.WriteText("Parameters:");
   console.MoveCursor(22, offset + 13);
   DrawSamples(console, kSamples);
-  if (run.state.DisplayKind == kMonochromeAdapter) DrawSamples(console, kMonochromeSamples);
+  if (state.DisplayKind == kMonochromeAdapter) DrawSamples(console, kMonochromeSamples);
   console.MoveCursor(23, offset + 13);
   console.SetColours(7, 0);
   console.WriteText("Default=<esc>");
 }
 
-void DrawItemRows(Run& run) {
-  TextConsole& console = run.console;
-  const RunState& state = run.state;
+void DrawItemRows(TextConsole& console, const RunState& state) {
   for (int item = 1; item <= kItems; ++item) {
     const int value = state.CurrentAttributes.at(state.DisplayKind, item);
     console.MoveCursor(item + 2, state.ColumnOffset + kValueColumn);
@@ -95,15 +92,14 @@ void DrawItemRows(Run& run) {
 // Entered until the value is legal for the kind in force; Esc, or a typed
 // -27, restores the built-in value of that kind only. The colours stay 7 on
 // 0, as the indicator left them.
-void EditItem(Run& run) {
-  RunState& state = run.state;
+void EditItem(TextConsole& console, RunState& state) {
   const int16_t kind = state.DisplayKind;
   int16_t& cell = state.CurrentAttributes.at(kind, state.SelectedItem);
   FieldVariables& field = state.field;
   for (;;) {
     field.FieldColumn = static_cast<int16_t>(state.ColumnOffset + kValueColumn);
     field.FieldWidth = kFieldWidth;
-    FieldEntry(run);
+    FieldEntry(console, state);
     if (EndedWithEsc(field)) {
       cell = state.DefaultAttributes.at(kind, state.SelectedItem);
       return;
@@ -113,16 +109,16 @@ void EditItem(Run& run) {
       cell = *value;
       return;
     }
-    run.console.Beep();
+    console.Beep();
   }
 }
 
 }  // namespace
 
-void MonochromeAttributeEditor(Run& run) {
-  DrawFixedParts(run);
-  const EditorScreen screen{run.state.ColumnOffset, 7, DrawItemRows, EditItem};
-  RunEditorMenu(run, screen);
+EditorEnding MonochromeAttributeEditor(TextConsole& console, RunState& state) {
+  DrawFixedParts(console, state);
+  const EditorScreen screen{state.ColumnOffset, 7, DrawItemRows, EditItem};
+  return RunEditorMenu(console, state, screen);
 }
 
 }  // namespace quelt

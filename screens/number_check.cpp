@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <string_view>
 
-#include "driver/number_conversion.h"
+#include "shared/number_conversion.h"
 
 namespace quelt {
 namespace {

@@ -1,7 +1,7 @@
 // Syntax check for a number typed into an attribute field.
 #pragma once
 
-#include "driver/run_state.h"
+#include "shared/run_state.h"
 
 namespace quelt {
 

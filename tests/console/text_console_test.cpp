@@ -165,12 +165,7 @@ TEST_F(ConsoleFixture, ReadKeyCharsPresentsTheScreenAndGivesZeroForKeysWithoutCh
 TEST_F(ConsoleFixture, EndProgramRestoresTheStartModeAndShowsTheCursor) {
   console.SetScreenWidth(40);
   console.WriteText("gone");
-  try {
-    console.EndProgram();
-    FAIL() << "EndProgram returned";
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 0);
-  }
+  console.EndProgram();
   EXPECT_EQ(console.grid().width, 80);
   EXPECT_TRUE(console.grid().cursorShown);
   EXPECT_EQ(console.CursorRow(), 1);

@@ -13,6 +13,8 @@
 
 #include "driver/defaults.h"
 #include "driver/startup_file.h"
+#include "driver/startup_file_reader.h"
+#include "driver/startup_file_writer.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"
 
@@ -67,9 +69,7 @@ struct WriterRig {
     };
     std::optional<ErrorStop> error;
     try {
-      WriteStartupFile(run);
-    } catch (const ProgramEnd& end) {
-      EXPECT_EQ(end.status, 0);
+      WriteStartupFile(run.files, run.state);
     } catch (const ErrorStop& stop) {
       error = stop;
     }

@@ -1,6 +1,9 @@
 // The start-up file's reader on small byte fixtures, the writer's exact bytes,
 // and a write read back.
+#include "driver/endings.h"
 #include "driver/startup_file.h"
+#include "driver/startup_file_reader.h"
+#include "driver/startup_file_writer.h"
 
 #include <gtest/gtest.h>
 
@@ -51,7 +54,7 @@ ReadResult ReadFileBytes(const std::string& bytes) {
   startup.run.state.StartupFileFound = true;
   ReadResult result;
   try {
-    ReadStartupFile(startup.run);
+    ReadStartupFile(startup.run.files, startup.run.state);
   } catch (const ErrorStop& stop) {
     result.error = stop.message;
     EXPECT_EQ(stop.place.module, 0x0012);
@@ -121,7 +124,7 @@ TEST(StartupFileReader, AFileThatVanishedIsNotFound) {
   StartupRun startup;
   startup.run.state.StartupFileFound = true;
   try {
-    ReadStartupFile(startup.run);
+    ReadStartupFile(startup.run.files, startup.run.state);
     ADD_FAILURE() << "no error stop";
   } catch (const ErrorStop& stop) {
     EXPECT_EQ(stop.message, "File not found");
@@ -129,12 +132,10 @@ TEST(StartupFileReader, AFileThatVanishedIsNotFound) {
   }
 }
 
-// Runs the writer over the state; returns the error stop's message, or "".
+// Ends the run as F10 does; returns the error stop's message, or "".
 std::string Write(StartupRun& startup) {
   try {
-    WriteStartupFile(startup.run);
-  } catch (const ProgramEnd& end) {
-    EXPECT_EQ(end.status, 0);
+    EndRun(startup.run, EditorEnding::kWrite);
     return "";
   } catch (const ErrorStop& stop) {
     return stop.message;
@@ -192,15 +193,6 @@ TEST(StartupFileWriter, WritesHeaderFlagsAndChangedItemsInWholeRecords) {
   }
 }
 
-TEST(StartupFileWriter, NumberTextHasNoBlanksOrLeadingZeros) {
-  const std::vector<std::pair<int16_t, std::string>> cases = {
-      {0, "0"}, {7, "7"}, {255, "255"}, {-1, "-1"}, {32767, "32767"}, {-32768, "-32768"}};
-  for (const auto& [value, text] : cases) {
-    SCOPED_TRACE(value);
-    EXPECT_EQ(NumberText(value), text);
-  }
-}
-
 // What the writer wrote, the reader gives back, except cells of 0 (they keep
 // the value the reading run had) and the multi-colour line (not read).
 TEST(StartupFileWriter, WrittenTablesReadBack) {
@@ -215,7 +207,7 @@ TEST(StartupFileWriter, WrittenTablesReadBack) {
   StartupRun reading;
   std::filesystem::copy_file(writing.dir / kStartupFileName, reading.dir / kStartupFileName);
   reading.run.state.StartupFileFound = true;
-  ReadStartupFile(reading.run);
+  ReadStartupFile(reading.run.files, reading.run.state);
   AttributeTable expected = written.CurrentAttributes;
   expected.at(2, 1) = BuiltinAttribute(2, 1);
   expected.at(2, 8) = BuiltinAttribute(2, 8);

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "tests/screens/screen_text.h"
-#include "tests/support/scratch.h"
+#include "platform/scripted_machine.h"
 
 namespace quelt {
 namespace {
@@ -39,26 +39,28 @@ struct EntryCase {
 class FieldEntryTest : public ::testing::Test {
  protected:
   void RunEntry(const EntryCase& entry) {
-    run = std::make_unique<quelt::Run>(scripted.machine, scripted.fileSystem);
-    TextConsole& console = run->console;
+    screen = std::make_unique<TextConsole>(machine);
+    state = RunState{};
+    TextConsole& console = *screen;
     console.Start();
     console.SetScreenWidth(40);
     console.MoveCursor(kRow, kColumn - 1);
     console.WriteText(std::string(static_cast<std::size_t>(entry.width) + 2, '#'));
     console.SetColours(9, 0);
-    run->state.SelectedItem = kItem;
-    FieldVariables& field = run->state.field;
+    state.SelectedItem = kItem;
+    FieldVariables& field = state.field;
     field.FieldColumn = kColumn;
     field.FieldWidth = static_cast<int16_t>(entry.width);
     field.FieldText = "old";
     field.FieldValue = 99;
     field.BadNumber = entry.badBefore;
-    testing::Queue(scripted.machine, entry.script);
-    FieldEntry(*run);
+    testing::Queue(machine, entry.script);
+    FieldEntry(console, state);
   }
 
-  testing::ScriptedRun scripted;
-  std::unique_ptr<quelt::Run> run;
+  ScriptedMachine machine;
+  std::unique_ptr<TextConsole> screen;
+  RunState state;
 };
 
 TEST_F(FieldEntryTest, EndsAsTheKeysSay) {
@@ -86,18 +88,18 @@ TEST_F(FieldEntryTest, EndsAsTheKeysSay) {
   };
   for (const EntryCase& entry : cases) {
     SCOPED_TRACE(entry.name);
-    scripted.machine = ScriptedMachine();
+    machine = ScriptedMachine();
     RunEntry(entry);
-    const FieldVariables& field = run->state.field;
+    const FieldVariables& field = state.field;
     EXPECT_EQ(field.FieldText, entry.text);
     EXPECT_EQ(field.FieldValue, entry.value);
     EXPECT_EQ(field.BadNumber, entry.bad);
-    EXPECT_EQ(scripted.machine.tones(), entry.tones);
-    const ScreenGrid& grid = run->console.grid();
+    EXPECT_EQ(machine.tones(), entry.tones);
+    const ScreenGrid& grid = screen->grid();
     EXPECT_EQ(CellText(grid, kRow, kColumn - 1, kColumn + entry.width), entry.screen);
     EXPECT_EQ(grid.cursorRow, kRow);
     EXPECT_EQ(grid.cursorColumn, entry.cursorColumn);
-    EXPECT_EQ(scripted.machine.keysLeft(), 0u);
+    EXPECT_EQ(machine.keysLeft(), 0u);
   }
 }
 
@@ -105,14 +107,14 @@ TEST_F(FieldEntryTest, EndsAsTheKeysSay) {
 // screen before the next key is read.
 TEST_F(FieldEntryTest, ShowsTheFieldInTheCallersColoursAndBlanksARejectedText) {
   RunEntry({"", {"x", keys::Enter, "4", keys::Enter}, 3, false, "", 0, false, 0, "", 0});
-  const auto& waits = scripted.machine.presented();
+  const auto& waits = machine.presented();
   ASSERT_EQ(waits.size(), 4u);
   EXPECT_EQ(CellText(waits[0], kRow, kColumn - 1, kColumn + 3), "#   #");
   EXPECT_EQ(CellText(waits[1], kRow, kColumn - 1, kColumn + 3), "#x  #");
   EXPECT_EQ(CellText(waits[2], kRow, kColumn - 1, kColumn + 3), "#   #");
   EXPECT_EQ(waits[2].cursorColumn, kColumn);
-  EXPECT_EQ(scripted.machine.tonesAtWait()[2], 1);
-  EXPECT_EQ(testing::Attributes(run->console.grid(), kRow, kColumn, kColumn + 2), "09 09 09");
+  EXPECT_EQ(machine.tonesAtWait()[2], 1);
+  EXPECT_EQ(testing::Attributes(screen->grid(), kRow, kColumn, kColumn + 2), "09 09 09");
 }
 
 }  // namespace

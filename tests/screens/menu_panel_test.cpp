@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/screens/screen_text.h"
-#include "tests/support/scratch.h"
+#include "platform/scripted_machine.h"
 
 namespace quelt {
 namespace {
@@ -21,53 +21,42 @@ struct PanelCase {
   std::vector<std::string> rows;  // rows 1 to 17
 };
 
+// The panel's rows at offset 0; at another offset each written row is shifted.
+const std::vector<std::string> kPanelRows = {
+    "~",
+    "~",
+    "  1 Display utility: screen",
+    "  2 Display utility: fields",
+    "  3 Cmd window: frame",
+    "  4 Cmd window: interior",
+    "  5 Main screen: menu",
+    "  6 Message stripe",
+    "  7 Col headings stripe",
+    "  8 Output window",
+    "  9 Cmd window edit default",
+    " 10 Write to file & exit",
+    "~",
+    " <esc> No change & quit",
+    "~",
+    "   Enter PF# or <esc>:",
+    ""};
+
+std::vector<std::string> Shifted(int offset) {
+  std::vector<std::string> rows = kPanelRows;
+  for (size_t row = 2; row < rows.size(); ++row) {
+    if (rows[row] != "~" && !rows[row].empty()) rows[row].insert(0, static_cast<size_t>(offset), ' ');
+  }
+  return rows;
+}
+
 // Row 1 and the skipped rows 2, 13 and 15 hold "~" before the panel is drawn,
 // which must survive; the panel is drawn in 2 on 1 over a screen of 7 on 0.
 TEST(MenuPanel, WritesItsLinesShiftedByTheOffset) {
-  const std::string m(19, ' ');
-  const std::vector<PanelCase> cases = {
-      {40, 0,
-       {"~",
-        "~",
-        "  1 Display utility: screen",
-        "  2 Display utility: fields",
-        "  3 Cmd window: frame",
-        "  4 Cmd window: interior",
-        "  5 Main screen: menu",
-        "  6 Message stripe",
-        "  7 Col headings stripe",
-        "  8 Output window",
-        "  9 Cmd window edit default",
-        " 10 Write to file & exit",
-        "~",
-        " <esc> No change & quit",
-        "~",
-        "   Enter PF# or <esc>:",
-        ""}},
-      {80, 19,
-       {"~",
-        "~",
-        m + "  1 Display utility: screen",
-        m + "  2 Display utility: fields",
-        m + "  3 Cmd window: frame",
-        m + "  4 Cmd window: interior",
-        m + "  5 Main screen: menu",
-        m + "  6 Message stripe",
-        m + "  7 Col headings stripe",
-        m + "  8 Output window",
-        m + "  9 Cmd window edit default",
-        m + " 10 Write to file & exit",
-        "~",
-        m + " <esc> No change & quit",
-        "~",
-        m + "   Enter PF# or <esc>:",
-        ""}},
-  };
+  const std::vector<PanelCase> cases = {{40, 0, Shifted(0)}, {80, 19, Shifted(19)}};
   for (const PanelCase& panel : cases) {
     SCOPED_TRACE(panel.offset);
-    testing::ScriptedRun scripted;
-    quelt::Run run(scripted.machine, scripted.fileSystem);
-    TextConsole& console = run.console;
+    ScriptedMachine machine;
+    TextConsole console(machine);
     console.Start();
     console.SetScreenWidth(panel.width);
     for (int row : {1, 2, 13, 15}) {
@@ -76,8 +65,7 @@ TEST(MenuPanel, WritesItsLinesShiftedByTheOffset) {
     }
     console.MoveCursor(2, 1);
     console.SetColours(2, 1);
-    run.state.ColumnOffset = panel.offset;
-    MenuPanel(run);
+    MenuPanel(console, panel.offset);
 
     const ScreenGrid& grid = console.grid();
     const std::vector<std::string> rows = ScreenRows(grid);

@@ -1,13 +1,13 @@
 // One left-to-right scanner for numbers in field text: decimal numbers with
 // an optional E/D exponent, and &H / &O / & integers in base 16 or 8.
-#include "driver/number_conversion.h"
+#include "shared/number_conversion.h"
 
 #include <algorithm>
 #include <array>
 #include <charconv>
 #include <cmath>
 #include <cstddef>
-#include <cstdlib>
+#include <system_error>
 #include <optional>
 
 namespace quelt {
@@ -22,6 +22,8 @@ constexpr int64_t kExponentLimit = 1'000'000'000'000'000;
 constexpr int kLargestExponent = 38;
 constexpr int kLargestDoubleExponent = 307;
 constexpr uint32_t kLargestRadixValue = 0xFFFF;
+// Up to this many digits a whole number is exact in a double (10^15 < 2^53).
+constexpr int kExactDigits = 15;
 
 bool IsBlank(char ch) { return ch == ' ' || ch == '\t' || ch == '\n'; }
 
@@ -29,6 +31,7 @@ int Upper(int ch) { return ch >= 'a' && ch <= 'z' ? ch - 'a' + 'A' : ch; }
 
 // The value of ch as a digit in base 8, 10 or 16, or -1.
 int DigitValue(int ch, int base) {
+  if (ch >= '0' && ch <= '9') return ch - '0' < base ? ch - '0' : -1;
   ch = Upper(ch);
   int value = -1;
   if (ch >= '0' && ch <= '9') value = ch - '0';
@@ -40,15 +43,19 @@ int DigitValue(int ch, int base) {
 // stand, because the reader ignores them inside numbers too.
 class Cursor {
  public:
-  explicit Cursor(std::string_view text) : text_(text) {}
+  explicit Cursor(std::string_view text) : text_(text) { SkipBlanks(); }
 
-  int Peek() {
-    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
-    return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kEnd;
+  int Peek() const { return pos_ < text_.size() ? static_cast<unsigned char>(text_[pos_]) : kEnd; }
+  void Advance() {
+    ++pos_;
+    SkipBlanks();
   }
-  void Advance() { ++pos_; }
 
  private:
+  void SkipBlanks() {
+    while (pos_ < text_.size() && IsBlank(text_[pos_])) ++pos_;
+  }
+
   std::string_view text_;
   std::size_t pos_ = 0;
 };
@@ -76,9 +83,10 @@ ConvertedNumber ScanRadix(Cursor& in) {
 
 // Significant digits of the mantissa; their value is digits * 10^shift.
 struct Mantissa {
-  char digits[kMaxDigits] = {};
+  char digits[kMaxDigits];  // the first `count` are set
   int count = 0;
   int64_t shift = 0;
+  int64_t whole = 0;  // the digits as an integer while there are few of them
 
   void Add(int digit, bool after_point) {
     if (count == 0 && digit == 0) {  // leading zero: only its place counts
@@ -86,6 +94,7 @@ struct Mantissa {
       return;
     }
     if (count < kMaxDigits) {
+      if (count < kExactDigits) whole = whole * 10 + digit;
       digits[count++] = static_cast<char>('0' + digit);
       if (after_point) --shift;
       return;
@@ -99,10 +108,10 @@ Mantissa ScanMantissa(Cursor& in) {
   Mantissa mantissa;
   bool point_seen = false;
   for (int ch = in.Peek();; ch = in.Peek()) {
-    if (ch == '.' && !point_seen) {
-      point_seen = true;
-    } else if (DigitValue(ch, 10) >= 0) {
+    if (ch >= '0' && ch <= '9') {
       mantissa.Add(ch - '0', point_seen);
+    } else if (ch == '.' && !point_seen) {
+      point_seen = true;
     } else {
       return mantissa;
     }
@@ -128,43 +137,20 @@ int64_t ScanExponent(Cursor& in) {
   return sign * exponent;
 }
 
-// Powers of ten that a double holds exactly.
-constexpr int kLargestExactPower = 22;
-constexpr std::array<double, kLargestExactPower + 1> kExactPowers = [] {
-  std::array<double, kLargestExactPower + 1> powers{};
-  double power = 1;
-  for (double& entry : powers) {
-    entry = power;
-    power *= 10;
-  }
-  return powers;
-}();
-// Up to this many digits the integer is exact in a double (10^15 < 2^53).
-constexpr int kExactDigits = 15;
-
-// The common case: the digits as an exact integer and one multiplication or
-// division by an exact power of ten. Each step rounds once, so the result is
-// the correctly rounded value strtod gives. Empty when it does not apply.
-std::optional<double> ExactValue(const Mantissa& mantissa, int64_t power) {
-  if (mantissa.count > kExactDigits || power < -kLargestExactPower || power > kLargestExactPower) return std::nullopt;
-  int64_t digits = 0;
-  for (int i = 0; i < mantissa.count; ++i) digits = digits * 10 + (mantissa.digits[i] - '0');
-  const double whole = static_cast<double>(digits);
-  const double scale = kExactPowers[static_cast<size_t>(power < 0 ? -power : power)];
-  return power < 0 ? whole / scale : whole * scale;
-}
-
-// Builds "<digits>e<exponent>" and lets strtod round it correctly. The text
-// has no decimal point, so the locale cannot change its reading; a result
-// too small for a double comes back as 0 or subnormal.
+// Builds "<digits>e<exponent>" and lets the library round it correctly.
+// The text has no decimal point, so no locale can change its reading; a
+// result too small for a double comes back as 0 or subnormal.
 double MantissaValue(const Mantissa& mantissa, int64_t exponent) {
-  if (const std::optional<double> exact = ExactValue(mantissa, mantissa.shift + exponent)) return *exact;
+  // A whole number of up to 15 digits is exact in a double as it stands.
+  if (mantissa.shift + exponent == 0 && mantissa.count <= kExactDigits) return static_cast<double>(mantissa.whole);
   char text[kMaxDigits + 24];
   char* end = std::copy(mantissa.digits, mantissa.digits + mantissa.count, text);
   *end++ = 'e';
-  end = std::to_chars(end, text + sizeof text - 1, mantissa.shift + exponent).ptr;
-  *end = '\0';
-  return std::strtod(text, nullptr);
+  end = std::to_chars(end, text + sizeof text, mantissa.shift + exponent).ptr;
+  double value = 0;
+  const std::from_chars_result result = std::from_chars(text, end, value);
+  // Out of range only below the smallest subnormal: the value is then 0.
+  return result.ec == std::errc() ? value : 0;
 }
 
 ConvertedNumber ScanDecimal(Cursor& in) {
@@ -199,12 +185,9 @@ ConvertedNumber ConvertNumber(std::string_view text) {
 }
 
 std::optional<int16_t> RoundToInteger(double value) {
-  // The range test first (NaN fails it too); inside it the fraction left
-  // after truncation is exact, so halves go away from zero without libm.
-  if (!(value > -32768.5 && value < 32767.5)) return std::nullopt;
-  const auto whole = static_cast<int32_t>(value);
-  const double fraction = value - whole;
-  const int32_t rounded = whole + (fraction >= 0.5 ? 1 : 0) - (fraction <= -0.5 ? 1 : 0);
+  const double rounded = std::round(value);  // halves away from zero
+  // NaN fails the range test too.
+  if (!(rounded >= -32768 && rounded <= 32767)) return std::nullopt;
   return static_cast<int16_t>(rounded);
 }
 

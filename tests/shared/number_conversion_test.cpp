@@ -1,5 +1,5 @@
 // Tests for the field number conversion and the rounding to 16-bit integers.
-#include "driver/number_conversion.h"
+#include "shared/number_conversion.h"
 
 #include <gtest/gtest.h>
 
