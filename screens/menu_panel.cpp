@@ -1,4 +1,4 @@
-// The function-key panel: fourteen lines written one after another, the
+// The function-key panel: fifteen lines written one after another, the
 // empty ones only moving the cursor on.
 #include "screens/menu_panel.h"
 

@@ -76,9 +76,9 @@ ConvertedNumber ScanRadix(Cursor& in) {
     overflow = value > kLargestRadixValue;
   }
   if (overflow) return {0, true};
-  const int signed_value = value > 0x7FFF ? static_cast<int>(value) - 0x10000
+  const int signedValue = value > 0x7FFF ? static_cast<int>(value) - 0x10000
                                           : static_cast<int>(value);
-  return {static_cast<double>(signed_value), false};
+  return {static_cast<double>(signedValue), false};
 }
 
 // Significant digits of the mantissa; their value is digits * 10^shift.
@@ -88,30 +88,30 @@ struct Mantissa {
   int64_t shift = 0;
   int64_t whole = 0;  // the digits as an integer while there are few of them
 
-  void Add(int digit, bool after_point) {
+  void Add(int digit, bool afterPoint) {
     if (count == 0 && digit == 0) {  // leading zero: only its place counts
-      if (after_point) --shift;
+      if (afterPoint) --shift;
       return;
     }
     if (count < kMaxDigits) {
       if (count < kExactDigits) whole = whole * 10 + digit;
       digits[count++] = static_cast<char>('0' + digit);
-      if (after_point) --shift;
+      if (afterPoint) --shift;
       return;
     }
-    if (!after_point) ++shift;  // dropped digit still raises the magnitude
+    if (!afterPoint) ++shift;  // dropped digit still raises the magnitude
   }
 };
 
 // Digits with at most one point; a second point ends the number.
 Mantissa ScanMantissa(Cursor& in) {
   Mantissa mantissa;
-  bool point_seen = false;
+  bool pointSeen = false;
   for (int ch = in.Peek();; ch = in.Peek()) {
     if (ch >= '0' && ch <= '9') {
-      mantissa.Add(ch - '0', point_seen);
-    } else if (ch == '.' && !point_seen) {
-      point_seen = true;
+      mantissa.Add(ch - '0', pointSeen);
+    } else if (ch == '.' && !pointSeen) {
+      pointSeen = true;
     } else {
       return mantissa;
     }
@@ -164,11 +164,11 @@ ConvertedNumber ScanDecimal(Cursor& in) {
   const int64_t exponent = ScanExponent(in);
   if (mantissa.count == 0) return {0, false};
   // Place of the leading digit: 1E38 has 38, 10E38 and 0.1E40 have 39.
-  const int64_t leading_place = mantissa.count - 1 + mantissa.shift + exponent;
+  const int64_t leadingPlace = mantissa.count - 1 + mantissa.shift + exponent;
   // Beyond the limit the value is still given (infinite past a double's
   // range): a typed number accepted by the syntax check needs it.
-  const bool overflow = leading_place > kLargestExponent;
-  const double value = leading_place > kLargestDoubleExponent ? HUGE_VAL : MantissaValue(mantissa, exponent);
+  const bool overflow = leadingPlace > kLargestExponent;
+  const double value = leadingPlace > kLargestDoubleExponent ? HUGE_VAL : MantissaValue(mantissa, exponent);
   return {negative ? -value : value, overflow};
 }
 

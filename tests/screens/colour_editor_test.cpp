@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "tests/screens/screen_text.h"
-#include "tests/support/scratch.h"
+#include "tests/screens/editor_run.h"
 
 namespace quelt {
 namespace {
@@ -20,18 +20,8 @@ using testing::ScreenRows;
 constexpr int kKind = 3;
 
 // A run that reaches the colour editor: any key at the title, then "y".
-struct ColourRun : testing::ScriptedRun {
-  explicit ColourRun(const std::string& startupFile = "") {
-    if (!startupFile.empty()) dir.Write("KORVANE.INI", startupFile);
-  }
-  RunOutcome Go(const Script& script) {
-    machine.Press(keys::Enter).Type("y");
-    testing::Queue(machine, script);
-    return ScriptedRun::Go();
-  }
-  // The screen at the editor's first key wait (after the title and question).
-  const ScreenGrid& FirstScreen() const { return machine.presented().at(2); }
-  int16_t Attribute(int item) const { return run->state.CurrentAttributes.at(kKind, item); }
+struct ColourRun : testing::EditorRun {
+  explicit ColourRun(const std::string& startupFile = "") : EditorRun(kKind, startupFile) {}
 };
 
 std::string Repeated(const std::string& pair, int count) {
@@ -43,7 +33,7 @@ std::string Repeated(const std::string& pair, int count) {
 TEST(ColourEditor, DrawsItsFirstScreen) {
   ColourRun colour;
   ASSERT_EQ(colour.Go({keys::Esc}).status, 0);
-  const ScreenGrid& screen = colour.FirstScreen();
+  const ScreenGrid& screen = colour.Wait(0);
   EXPECT_EQ(screen.width, 40);
   const std::vector<std::string> expected = {
       " PF   Attribute             Fore Back",

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "tests/screens/screen_text.h"
-#include "tests/support/scratch.h"
+#include "tests/screens/editor_run.h"
 
 namespace quelt {
 namespace {
@@ -18,29 +18,7 @@ using testing::CellText;
 using testing::Script;
 using testing::ScreenRows;
 
-// A run that reaches the monochrome editor for the given kind.
-struct MonochromeRun : testing::ScriptedRun {
-  explicit MonochromeRun(int16_t kind, const std::string& startupFile = "")
-      : ScriptedRun(kind == kMonochromeAdapter), kind(kind) {
-    if (!startupFile.empty()) dir.Write("KORVANE.INI", startupFile);
-  }
-  RunOutcome Go(const Script& script) {
-    machine.Press(keys::Enter);
-    if (kind == kSingleColourMonitor) machine.Type("n");
-    testing::Queue(machine, script);
-    return ScriptedRun::Go();
-  }
-  // Index of the editor's first key wait in presented().
-  std::size_t FirstWait() const { return kind == kMonochromeAdapter ? 1 : 2; }
-  const ScreenGrid& Wait(std::size_t n) const { return machine.presented().at(FirstWait() + n); }
-  int Offset() const { return kind == kMonochromeAdapter ? 19 : 0; }
-  std::array<int16_t, 3> Kinds(int item) const {
-    const AttributeTable& table = run->state.CurrentAttributes;
-    return {table.at(1, item), table.at(2, item), table.at(3, item)};
-  }
-
-  int16_t kind;
-};
+using MonochromeRun = testing::EditorRun;
 
 struct FirstScreenCase {
   int16_t kind;
