@@ -56,7 +56,8 @@ struct FileServices::OpenFile {
   size_t position = 0;     // reading: next byte in buffer
   bool endOfData = false;  // reading: no more bytes from the file
   bool markSeen = false;   // reading: a 1Ah ended the data
-  bool afterLineFeed = false;
+  int64_t nextLineNumber = 1;  // reading: the line the next byte belongs to
+  LinePlace place;             // reading: where the last ReadLine's text stood
   uint64_t written = 0;    // writing: bytes handed to the system
 };
 
@@ -112,6 +113,9 @@ void FileServices::OpenOutput(int number, std::string_view name) {
   }
   if (fileSystem_.Unlink(path.c_str()) != 0 && errno != ENOENT) FailSystem(errno, kOpenOutput, path);
   const int fd = fileSystem_.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
+  // No room in the directory for the name is "Too many files"; a disk that
+  // fills while the file is written is "Disk full".
+  if (fd < 0 && errno == ENOSPC) RaiseError(message::kTooManyFiles, Place(kOpenOutput), path + ": " + std::strerror(ENOSPC));
   if (fd < 0) FailSystem(errno, kOpenOutput, path);
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
@@ -155,14 +159,19 @@ bool FileServices::AtEnd(int number) {
   return PeekByte(file, kAtEnd) < 0;
 }
 
-// Bytes up to a CR; the CR and an LF right after it are dropped. An LF stays
-// in the text, and so does a CR right after an LF. NULs are dropped. At most
-// 255 characters a call.
+// Bytes up to a line end: CR LF, CR alone or LF alone, which is dropped.
+// NULs are dropped. At most 255 characters a call; the rest of the line
+// comes with the next.
 std::string FileServices::ReadLine(int number) {
   OpenFile& file = Lookup(number, kReadLine);
   if (file.writing || PeekByte(file, kReadLine) < 0) Fail(message::kInputPastEnd, kReadLine);
+  file.place = {file.nextLineNumber, false};
   std::string line;
-  for (int byte; line.size() < kMaxLineLength && (byte = PeekByte(file, kReadLine)) >= 0;) {
+  for (int byte; (byte = PeekByte(file, kReadLine)) >= 0;) {
+    if (line.size() == kMaxLineLength) {
+      file.place.cut = true;
+      return line;
+    }
     // The bytes up to the next one that has a rule of its own go in at once.
     const auto next = file.buffer.begin() + static_cast<ptrdiff_t>(file.position);
     const auto limit = next + static_cast<ptrdiff_t>(std::min(file.buffer.size() - file.position,
@@ -171,7 +180,6 @@ std::string FileServices::ReadLine(int number) {
     if (special != next) {
       line.append(next, special);
       file.position += static_cast<size_t>(special - next);
-      file.afterLineFeed = false;
       continue;
     }
     if (byte == 0) {
@@ -181,15 +189,16 @@ std::string FileServices::ReadLine(int number) {
       continue;
     }
     ++file.position;
-    if (byte == '\r' && !file.afterLineFeed) {
-      if (PeekByte(file, kReadLine) == '\n') ++file.position;
-      file.afterLineFeed = false;
-      return line;
-    }
-    file.afterLineFeed = byte == '\n';
-    line += static_cast<char>(byte);
+    if (byte == '\r' && PeekByte(file, kReadLine) == '\n') ++file.position;
+    ++file.nextLineNumber;
+    return line;
   }
   return line;
+}
+
+LinePlace FileServices::LastLinePlace(int number) {
+  const OpenFile& file = Lookup(number, kReadLine);
+  return file.place;
 }
 
 // Writes everything, continuing after short writes; on a failure the file is

@@ -21,6 +21,14 @@ constexpr size_t kRecordSize = 128;
 constexpr uint8_t kEndOfFileMark = 0x1A;
 constexpr size_t kMaxLineLength = 255;
 
+// Where a line read from a file stood: its number counted from 1 by line
+// ends, and whether it was cut at 255 characters (the rest of that line then
+// comes as the next text, with the same number).
+struct LinePlace {
+  int64_t number = 0;
+  bool cut = false;
+};
+
 class FileServices {
  public:
   FileServices(FileSystem& fileSystem, const Machine& machine);
@@ -33,6 +41,8 @@ class FileServices {
   // and creates it afresh, exclusively.
   void OpenOutput(int number, std::string_view name);
   std::string ReadLine(int number);
+  // Where the text the last ReadLine gave stood.
+  LinePlace LastLinePlace(int number);
   bool AtEnd(int number);
   void WriteFileText(int number, std::string_view text);
   void WriteFileLine(int number, std::string_view text);

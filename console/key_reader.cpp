@@ -10,6 +10,11 @@ int16_t KeyCodeOf(KeyStroke stroke) {
 
 void ReadKey(TextConsole& console, int16_t& keyCode) { keyCode = KeyCodeOf(console.ReadKeyStroke()); }
 
+void ReadCommandKey(TextConsole& console, int16_t& keyCode) {
+  const KeyStroke stroke = console.ReadKeyStroke();
+  keyCode = stroke.character >= 128 ? 0 : KeyCodeOf(stroke);
+}
+
 void PeekKey(TextConsole& console, int16_t& keyCode) {
   if (!console.KeyStrokeWaiting()) return;
   ReadKey(console, keyCode);

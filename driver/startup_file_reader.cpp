@@ -16,51 +16,74 @@ namespace {
 
 constexpr int16_t kLowestAttribute = 1;
 constexpr int16_t kHighestAttribute = 255;
+constexpr std::string_view kHeaderStart = "KORVANE Start-up file created/revised";
+// The longest piece of an overflowing line the error stop shows.
+constexpr size_t kShownText = 60;
 
-// The value of one field when it is an attribute (1..255), else 0: anything
-// else that fits 16 bits changes nothing.
-int16_t AttributeValue(std::string_view text) {
+[[noreturn]] void StopWithOverflow(const LineReport& report) {
+  std::string shown(report.text.substr(0, kShownText));
+  if (report.text.size() > kShownText) shown += "...";
+  RaiseError(message::kOverflow, StartupFilePlace(kConvertField),
+             std::string(kStartupFileName) + ", line " + std::to_string(report.place.number) + ": " + shown);
+}
+
+// One field's text: its value when it is an attribute (1..255), and why not
+// otherwise. A value beyond 16 bits stops the run.
+FieldReport ReadField(std::string_view text, const LineReport& report) {
   const ConvertedNumber number = ConvertNumber(text);
   const std::optional<int16_t> rounded = number.overflow ? std::nullopt : RoundToInteger(number.value);
-  if (!rounded) RaiseError(message::kOverflow, StartupFilePlace(kConvertField));
-  return *rounded >= kLowestAttribute && *rounded <= kHighestAttribute ? *rounded : 0;
+  if (!rounded) StopWithOverflow(report);
+  if (*rounded >= kLowestAttribute && *rounded <= kHighestAttribute) return {FieldFate::kStored, *rounded};
+  if (text.find_first_not_of(" \t") == std::string_view::npos) return {FieldFate::kEmpty, 0};
+  return {FieldFate::kOutOfRange, *rounded};
 }
 
 // "&" letter, then up to three fields separated by commas; a line that ends
 // early leaves the remaining kinds as they are, and a fourth field is ignored.
-void ReadItemLine(std::string_view line, AttributeTable& table) {
-  const int item = static_cast<unsigned char>(line[1]) - '@';
-  if (item < 1 || item > kItems) return;
-  std::string_view rest = line.substr(2);
+void ReadItemLine(LineReport& report, AttributeTable& table) {
+  std::string_view rest = report.text.substr(2);
   for (int kind = 1; kind <= kKinds; ++kind) {
     const size_t start = rest.find_first_not_of(' ');
     if (start == std::string_view::npos) return;
     rest.remove_prefix(start);
     const size_t comma = rest.find(',');
-    const int16_t value = AttributeValue(rest.substr(0, comma));
-    if (value != 0) table.at(kind, item) = value;
+    FieldReport& field = report.fields[kind - 1];
+    field = ReadField(rest.substr(0, comma), report);
+    if (field.fate == FieldFate::kStored) table.at(kind, report.item) = field.value;
     if (comma == std::string_view::npos) return;
     rest.remove_prefix(comma + 1);
   }
+  report.moreFields = true;
 }
 
-void ReadOneLine(std::string_view line, RunState& state) {
-  if (line.size() < 2) return;
-  if (line.starts_with("%E")) {
+void ReadOneLine(LineReport& report, RunState& state) {
+  const std::string_view line = report.text;
+  if (line.size() < 2) {
+    report.kind = LineKind::kShort;
+  } else if (line.starts_with("%E")) {
+    report.kind = LineKind::kEditMode;
     state.EditDefault = false;
-    return;
+  } else if (line[0] == '&') {
+    report.item = static_cast<unsigned char>(line[1]) - '@';
+    report.kind = report.item >= 1 && report.item <= kItems ? LineKind::kItem : LineKind::kUnknownLetter;
+    if (report.kind == LineKind::kItem) ReadItemLine(report, state.CurrentAttributes);
+  } else {
+    report.kind = line.starts_with(kHeaderStart) ? LineKind::kHeader : LineKind::kOther;
   }
-  if (line[0] == '&') ReadItemLine(line, state.CurrentAttributes);
 }
 
 }  // namespace
 
-void ReadStartupFile(FileServices& files, RunState& state) {
+void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer) {
   AtStep(kOpenForReading, [&] { files.OpenInput(kStartupFileNumber, kStartupFileName); });
   while (!AtStep(kReadLine, [&] { return files.AtEnd(kStartupFileNumber); })) {
     const std::string line = AtStep(kReadLine, [&] { return files.ReadLine(kStartupFileNumber); });
+    LineReport report;
+    report.place = files.LastLinePlace(kStartupFileNumber);
+    report.text = line;
     // A field that overflows raises here, outside the reading step.
-    ReadOneLine(line, state);
+    ReadOneLine(report, state);
+    if (observer) observer->LineRead(report);
   }
   AtStep(kCloseAfterReading, [&] { files.CloseFile(kStartupFileNumber); });
 }

@@ -1,14 +1,58 @@
-// The start-up file's reader.
+// The start-up file's reader, and what it can tell an observer about each
+// line it reads.
 #pragma once
+
+#include <array>
+#include <cstdint>
+#include <string_view>
 
 #include "console/file_services.h"
 #include "shared/run_state.h"
 
 namespace quelt {
 
+// What the reader made of one line.
+enum class LineKind {
+  kHeader,         // the writer's header line (ignored)
+  kEditMode,       // "%E": REPLACE
+  kItem,           // "&" and a letter A..H
+  kShort,          // fewer than two characters (ignored)
+  kUnknownLetter,  // "&" and anything but A..H (ignored)
+  kOther,          // any other line (ignored)
+};
+
+// What became of one field of an item line.
+enum class FieldFate {
+  kAbsent,      // the line ended before it
+  kStored,      // 1..255: stored for its kind
+  kEmpty,       // blank: converts to 0, nothing stored
+  kOutOfRange,  // 0 (also text without digits), negative or beyond 255: nothing stored
+};
+
+struct FieldReport {
+  FieldFate fate = FieldFate::kAbsent;
+  int16_t value = 0;  // rounded, for kStored and kOutOfRange
+};
+
+struct LineReport {
+  LinePlace place;
+  std::string_view text;
+  LineKind kind = LineKind::kOther;
+  int item = 0;                              // kItem: 1..8
+  std::array<FieldReport, kKinds> fields{};  // kItem: one for each display kind
+  bool moreFields = false;                   // kItem: a fourth field, ignored
+};
+
+// Told about every line as it is read, before the next one.
+class StartupFileObserver {
+ public:
+  virtual ~StartupFileObserver() = default;
+  virtual void LineRead(const LineReport& report) = 0;
+};
+
 // Overlays state.CurrentAttributes with the item lines of KORVANE.INI and
 // sets REPLACE when the file says so. A value beyond 16 bits stops the run
-// with "Overflow".
-void ReadStartupFile(FileServices& files, RunState& state);
+// with "Overflow", naming the line.
+void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr);
 
 }  // namespace quelt

@@ -83,12 +83,20 @@ void EditItem(TextConsole& console, RunState& state) {
     cell = builtin;
     return;
   }
-  const auto background = EnterComponent(console, state, kBackgroundField, cell / 16, kHighestBackground);
-  if (!background) {
-    cell = builtin;
-    return;
+  // 0 on 0 would be written as 0, which a reading does not take back: the
+  // background is asked for again.
+  for (;;) {
+    const auto background = EnterComponent(console, state, kBackgroundField, cell / 16, kHighestBackground);
+    if (!background) {
+      cell = builtin;
+      return;
+    }
+    if (*background != 0 || *foreground != 0) {
+      cell = static_cast<int16_t>(*background * 16 + *foreground);
+      return;
+    }
+    console.Beep();
   }
-  cell = static_cast<int16_t>(*background * 16 + *foreground);
 }
 
 }  // namespace

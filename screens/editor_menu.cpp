@@ -58,7 +58,7 @@ constexpr std::array<MenuKeyRange, 4> kMenuKeys = {{
 int16_t WaitForKey(TextConsole& console, const EditorScreen& screen) {
   console.MoveCursor(kMenuWaitRow, screen.columnOffset + kMenuWaitColumn, 1);
   int16_t keyCode = 0;
-  ReadKey(console, keyCode);
+  ReadCommandKey(console, keyCode);
   return keyCode;
 }
 

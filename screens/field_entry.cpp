@@ -80,10 +80,12 @@ bool ReadUntilEnd(Entry& entry) {
     switch (FieldKeyOf(static_cast<unsigned char>(character))) {
       case FieldKey::kEnter:
         entry.field().FieldValue = 0;
+        entry.field().EndedByEsc = false;
         return true;
       case FieldKey::kEsc:
         entry.field().FieldValue = -27;
         entry.field().BadNumber = false;
+        entry.field().EndedByEsc = true;
         return false;
       case FieldKey::kBackspace:
         RubOut(entry);
@@ -115,7 +117,7 @@ void FieldEntry(TextConsole& console, RunState& state) {
   }
 }
 
-bool EndedWithEsc(const FieldVariables& field) { return field.FieldValue == -27 && !field.BadNumber; }
+bool EndedWithEsc(const FieldVariables& field) { return field.EndedByEsc; }
 
 std::optional<int16_t> EnteredValue(const FieldVariables& field, int16_t kept) {
   if (AllBlank(field.FieldText) || field.BadNumber) return kept;

@@ -18,7 +18,8 @@ namespace quelt {
 // A text the number check rejects is answered with a tone and a fresh entry.
 void FieldEntry(TextConsole& console, RunState& state);
 
-// How the editors read the endings back. A typed -27 reads as Esc.
+// How the editors read the endings back. Only the Esc key is Esc: a typed
+// -27 is a value like any other.
 bool EndedWithEsc(const FieldVariables& field);
 // The typed number rounded to an integer (halves away from zero), or `kept`
 // when the field was left blank; empty when the typed number does not fit a

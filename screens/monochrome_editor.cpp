@@ -45,7 +45,7 @@ constexpr std::array<Sample, 5> kSamples = {{
     {"15 ", 15, {}},
     {"112", 0, 7},
     {" ", 7, 0},
-    {"120", 0, 15},
+    {"120", 8, 7},
 }};
 
 // Shown only on the monochrome adapter, where 1 and 9 are legal.

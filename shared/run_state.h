@@ -37,6 +37,8 @@ struct FieldVariables {
   std::string FieldText;
   double FieldValue = 0;
   bool BadNumber = false;
+  // Set by the Esc key alone, so that a typed -27 stays a value.
+  bool EndedByEsc = false;
 };
 
 struct RunState {

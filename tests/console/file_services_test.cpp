@@ -5,11 +5,13 @@
 #include <gtest/gtest.h>
 
 #include "platform/scripted_machine.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"
 
 namespace quelt {
 namespace {
 
+using testing::FsCall;
 using testing::ScratchDirectory;
 
 struct FilesFixture : ::testing::Test {
@@ -49,8 +51,8 @@ TEST_F(FilesFixture, ReadLineFollowsTheLineRules) {
       {"mark at once", "\x1A" "abc\r\n", {}},
       {"CR LF", "one\r\ntwo\r\n", {"one", "two"}},
       {"CR alone", "one\rtwo", {"one", "two"}},
-      {"LF stays in the text", "one\ntwo\r", {"one\ntwo"}},
-      {"CR after LF stays too", "a\n\rb\rc", {"a\n\rb", "c"}},
+      {"LF alone ends a line", "one\ntwo\n", {"one", "two"}},
+      {"LF CR is two line ends", "a\n\rb\rc", {"a", "", "b", "c"}},
       {"NULs dropped", std::string("a\0b\r\0", 5), {"ab", ""}},
       {"mark ends the data", "one\r\ntw\x1Ao\r\nthree\r\n", {"one", "tw"}},
       {"no line end at the end", "last", {"last"}},
@@ -61,6 +63,20 @@ TEST_F(FilesFixture, ReadLineFollowsTheLineRules) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(ReadAll(c.bytes), c.lines);
   }
+}
+
+// Each text knows its line's number, counted by line ends of any kind, and
+// whether it was cut at 255 characters.
+TEST_F(FilesFixture, EachLineKnowsWhereItStood) {
+  dir.Write("IN.TXT", "a\r\n" + std::string(300, 'x') + "\nb\rc");
+  files.OpenInput(1, "IN.TXT");
+  std::vector<std::string> places;
+  while (!files.AtEnd(1)) {
+    const std::string text = files.ReadLine(1);
+    const LinePlace place = files.LastLinePlace(1);
+    places.push_back(std::to_string(place.number) + (place.cut ? " cut " : " ") + std::to_string(text.size()));
+  }
+  EXPECT_EQ(places, (std::vector<std::string>{"1 1", "2 cut 255", "2 45", "3 1", "4 1"}));
 }
 
 TEST_F(FilesFixture, LinesAcrossTheReadBufferBoundaryStayWhole) {
@@ -139,6 +155,30 @@ TEST_F(FilesFixture, DeleteLeavesAReadOnlyFileAndRenameMoves) {
   dir.Write("GONE", "x");
   files.DeleteFile("GONE");
   EXPECT_FALSE(dir.Exists("GONE"));
+}
+
+// ENOSPC at the create means the directory has no room for the name; while
+// writing it means the disk is full.
+TEST(FilesNoRoom, NoRoomForTheNameIsTooManyFilesAndNoRoomForTheDataDiskFull) {
+  const struct {
+    FsCall call;
+    const char* message;
+  } cases[] = {{FsCall::Open, "Too many files"}, {FsCall::Write, "Disk full"}};
+  for (const auto& c : cases) {
+    ScratchDirectory dir;
+    testing::FaultyFileSystem fileSystem(dir.path().c_str());
+    fileSystem.Fail(testing::Fault{c.call, 1, ENOSPC});
+    ScriptedMachine machine;
+    FileServices files(fileSystem, machine);
+    try {
+      files.OpenOutput(1, "OUT.TXT");
+      files.WriteFileText(1, "x");
+      files.CloseFile(1);
+      ADD_FAILURE() << "no error stop";
+    } catch (const ErrorStop& stop) {
+      EXPECT_EQ(stop.message, c.message);
+    }
+  }
 }
 
 TEST(FilesDate, TodayDateIsMonthDayYearWithLeadingZeros) {

@@ -41,11 +41,33 @@ struct StartupRun {
   Run run{machine, fileSystem};
 };
 
+// Each report as "number[+cut] kind item fields", e.g. "3 item 3 s9 e o0 -".
+struct ReportLog : StartupFileObserver {
+  void LineRead(const LineReport& report) override {
+    static constexpr const char* kKindNames[] = {"header", "edit", "item", "short", "letter", "other"};
+    std::string text = std::to_string(report.place.number) + (report.place.cut ? "+cut " : " ") +
+                       kKindNames[static_cast<int>(report.kind)];
+    if (report.kind == LineKind::kItem) {
+      text += " " + std::to_string(report.item);
+      for (const FieldReport& field : report.fields) {
+        static constexpr const char* kFates[] = {"-", "s", "e", "o"};
+        text += std::string(" ") + kFates[static_cast<int>(field.fate)];
+        if (field.fate == FieldFate::kStored || field.fate == FieldFate::kOutOfRange) text += std::to_string(field.value);
+      }
+      if (report.moreFields) text += " +";
+    }
+    lines.push_back(text);
+  }
+  std::vector<std::string> lines;
+};
+
 struct ReadResult {
   AttributeTable attributes;
   bool editDefault = true;
   int16_t displayKind = 0;
-  std::string error;  // the error stop's message, if any
+  std::string error;   // the error stop's message, if any
+  std::string detail;  // and its second line
+  std::vector<std::string> reports;
 };
 
 ReadResult ReadFileBytes(const std::string& bytes) {
@@ -53,12 +75,15 @@ ReadResult ReadFileBytes(const std::string& bytes) {
   startup.dir.Write(kStartupFileName, bytes);
   startup.run.state.StartupFileFound = true;
   ReadResult result;
+  ReportLog log;
   try {
-    ReadStartupFile(startup.run.files, startup.run.state);
+    ReadStartupFile(startup.run.files, startup.run.state, &log);
   } catch (const ErrorStop& stop) {
     result.error = stop.message;
+    result.detail = stop.detail;
     EXPECT_EQ(stop.place.module, 0x0012);
   }
+  result.reports = log.lines;
   result.attributes = startup.run.state.CurrentAttributes;
   result.editDefault = startup.run.state.EditDefault;
   result.displayKind = startup.run.state.DisplayKind;
@@ -104,8 +129,8 @@ TEST(StartupFileReader, OverlaysTheBuiltinTableLineByLine) {
       {"the later line wins field by field", "&C 1,2,3\r\n&C 4,,0\r\n", {{1, 3, 4}, {2, 3, 2}, {3, 3, 3}}},
       {"1Ah ends the data", "&C 1,2\x1A,3\r\n&D 5\r\n", {{1, 3, 1}, {2, 3, 2}}},
       {"CR alone ends a line", "&C 1\r&D 2\r", {{1, 3, 1}, {1, 4, 2}}},
-      {"LF stays in the line and the conversion skips it", "&C 1\n2\r\n", {{1, 3, 12}}},
-      {"LF does not start a new line", "&C 1\n&D 2\r\n", {{1, 3, 1}}},
+      {"LF alone ends a line", "&C 1\n2\r\n", {{1, 3, 1}}},
+      {"a file with Unix line ends", "KORVANE x\n%E\n&C 9,9,9\n&D 2\n", {{1, 3, 9}, {2, 3, 9}, {3, 3, 9}, {1, 4, 2}}, false},
       {"NULs are dropped", std::string("\0&C 1\0" "2\r\n", 9), {{1, 3, 12}}},
       {"300 characters read as 255 and 45", longLine + "\r\n", {{1, 1, 9}, {1, 2, 11}, {2, 2, 12}}},
       {"no line end at the end", kHeaderLine + "%E\r\n&G 200", {{1, 7, 200}}, false},
@@ -117,6 +142,35 @@ TEST(StartupFileReader, OverlaysTheBuiltinTableLineByLine) {
     EXPECT_EQ(result.attributes, BuiltinWith(c.cells));
     EXPECT_EQ(result.editDefault, c.editDefault);
     EXPECT_EQ(result.displayKind, kSingleColourMonitor);
+  }
+}
+
+// What the reader tells an observer: the kind of each line, and for item
+// lines what became of each field.
+TEST(StartupFileReader, TellsWhatItMadeOfEachLine) {
+  const std::string longLine = "&A 9" + std::string(251, ' ') + "&B 11";
+  const ReadResult result = ReadFileBytes(kHeaderLine + "%E\r\n&C 9,,0\r\n&D -3,300\n&c 1\r\n;x\r\n\r\n&E 1,2,3,4\r\n" +
+                                          longLine + "\r\n&F\r\n");
+  EXPECT_EQ(result.error, "");
+  EXPECT_EQ(result.reports, (std::vector<std::string>{
+                                "1 header", "2 edit", "3 item 3 s9 e o0", "4 item 4 o-3 o300 -", "5 letter", "6 other",
+                                "7 short", "8 item 5 s1 s2 s3 +", "9+cut item 1 s9 - -", "9 item 2 s11 - -",
+                                "10 item 6 - - -"}));
+}
+
+// The Overflow stop names the file, the line and its text, cut when long.
+TEST(StartupFileReader, OverflowSaysWhere) {
+  const struct {
+    std::string bytes;
+    std::string detail;
+  } cases[] = {
+      {kHeaderLine + "&A 99999,7,7\r\n", "KORVANE.INI, line 2: &A 99999,7,7"},
+      {"\n\n&B 1," + std::string(70, '9') + "\n", "KORVANE.INI, line 3: &B 1," + std::string(55, '9') + "..."},
+  };
+  for (const auto& c : cases) {
+    const ReadResult result = ReadFileBytes(c.bytes);
+    EXPECT_EQ(result.error, "Overflow");
+    EXPECT_EQ(result.detail, c.detail);
   }
 }
 

@@ -134,9 +134,15 @@ TEST(ColourEditor, EditsAnItem) {
       {"kept background 12 refused until changed", file200, {F(3), Enter, Enter, Enter, "3", Enter, Esc}, 3, 56,
        2},
       {"kept background 12 refused, then esc", file200, {F(3), Enter, Enter, Esc, Esc}, 3, 78, 1},
-      {"f8 edits item 8", "", {F(8), "0", Enter, "0", Enter, Esc}, 8, 0, 0},
-      {"code 197 reads as F1", "", {Char('\xc5'), "5", Enter, Enter, Esc}, 1, 21, 0},
-      {"code 190 reads as F8", "", {Char('\xbe'), "5", Enter, Enter, Esc}, 8, 21, 0},
+      {"f8 edits item 8", "", {F(8), "0", Enter, "1", Enter, Esc}, 8, 16, 0},
+      // 0 on 0 would be written as 0, which the reader does not take back.
+      {"0 on 0 refused, background again", "", {F(8), "0", Enter, "0", Enter, "1", Enter, Esc}, 8, 16, 1},
+      {"0 on 0 refused, then esc", "", {F(8), "0", Enter, "0", Enter, Esc, Esc}, 8, 30, 1},
+      {"foreground 0 on a kept background 0 refused", "&H 1,1,5\r\n", {F(8), "0", Enter, Enter, "1", Enter, Esc},
+       8, 16, 1},
+      {"typed -27 refused like any value", "", {F(3), "-27", Enter, Esc, Esc}, 3, 78, 1},
+      {"typed codes 188-197 are no function keys", "", {Char('\xc5'), Char('\xbe'), "5", Enter, Enter, Esc}, 1, 30,
+       0},
   };
   for (const EditCase& edit : cases) {
     SCOPED_TRACE(edit.name);
@@ -195,7 +201,7 @@ TEST(ColourEditor, IgnoresKeysWithoutMeaning) {
 // F9 turns the indicator over and back; code 189 gives F9's key code too.
 TEST(ColourEditor, TogglesTheEditDefault) {
   ColourRun colour;
-  ASSERT_EQ(colour.Go({keys::F(9), keys::Char('\xbd'), keys::F(9), keys::Esc}).status, 0);
+  ASSERT_EQ(colour.Go({keys::F(9), keys::F(9), keys::F(9), keys::Esc}).status, 0);
   const auto& waits = colour.machine.presented();
   ASSERT_EQ(waits.size(), 6u);
   EXPECT_EQ(CellText(waits[2], 11, 30, 36), "INSERT ");
@@ -208,12 +214,18 @@ TEST(ColourEditor, TogglesTheEditDefault) {
   EXPECT_FALSE(colour.run->state.EditDefault);
 }
 
-// Code 188 gives F10's key code: the file is written.
-TEST(ColourEditor, WritesOnAnyKeyReportedAsF10) {
+// Pasted box-drawing text holds codes 188..197, whose signed values equal
+// the function keys' codes: at the menu they are ignored, nothing written.
+TEST(ColourEditor, PastedCharactersNeverWriteOrToggle) {
   ColourRun colour;
-  ASSERT_EQ(colour.Go({keys::F(9), keys::Char('\xbc')}).status, 0);
-  EXPECT_EQ(testing::UpToMark(colour.dir.Read("KORVANE.INI")),
-            "KORVANE Start-up file created/revised 12-22-2026\r\n%E\r\n%C\r\n\x1a");
+  std::vector<testing::Step> script;
+  for (int code = 188; code <= 197; ++code) script.push_back(keys::Char(static_cast<char>(code)));
+  script.push_back(keys::Esc);
+  ASSERT_EQ(colour.Go(script).status, 0);
+  EXPECT_FALSE(colour.dir.Exists("KORVANE.INI"));
+  EXPECT_TRUE(colour.run->state.EditDefault);
+  EXPECT_EQ(colour.machine.tones(), 0);
+  EXPECT_EQ(colour.machine.presented().size(), 13u);  // title, question, the menu for each key
 }
 
 }  // namespace

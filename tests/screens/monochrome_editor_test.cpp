@@ -31,9 +31,9 @@ struct FirstScreenCase {
 
 TEST(MonochromeEditor, DrawsItsFirstScreenAtEitherOffset) {
   const std::vector<FirstScreenCase> cases = {
-      {kMonochromeAdapter, 80, "  1", "7 15 112 120 1 9", "07 07 0f 0f 0f 70 70 70 07 70 70 70 07 01 07 09 07",
+      {kMonochromeAdapter, 80, "  1", "7 15 112 120 1 9", "07 07 0f 0f 0f 70 70 70 07 78 78 78 07 01 07 09 07",
        "07 70 0f 07 70 70 01 70"},
-      {kSingleColourMonitor, 40, "  7", "7 15 112 120", "07 07 0f 0f 0f 70 70 70 07 70 70 70 07 07 07 07 07",
+      {kSingleColourMonitor, 40, "  7", "7 15 112 120", "07 07 0f 0f 0f 70 70 70 07 78 78 78 07 07 07 07 07",
        "07 70 0f 07 70 70 07 70"},
   };
   for (const FirstScreenCase& entry : cases) {
@@ -84,14 +84,14 @@ TEST(MonochromeEditor, DrawsItsFirstScreenAtEitherOffset) {
   }
 }
 
-// 120 is shown as the split of the value, 8 on 7, unlike the "120" sample.
+// 120 is shown as the split of the value, 8 on 7, as its sample is.
 TEST(MonochromeEditor, ShowsAnItemOf120InEightOnSeven) {
   MonochromeRun mono(kMonochromeAdapter);
   ASSERT_EQ(mono.Go({keys::F(1), "120", keys::Enter, keys::Esc}).status, 0);
   const ScreenGrid& screen = mono.Wait(5);
   EXPECT_EQ(CellText(screen, 3, 49, 54), "120  X");
   EXPECT_EQ(Attributes(screen, 3, 54, 54), "78");
-  EXPECT_EQ(Attributes(screen, 22, 41, 43), "70 70 70");
+  EXPECT_EQ(Attributes(screen, 22, 41, 43), "78 78 78");
 }
 
 // The field opens at row SelectedItem + 2, column o + 30, four cells wide,
@@ -144,7 +144,7 @@ TEST(MonochromeEditor, EditsAnItem) {
       {"esc restores kind 1 only", k1, fileMixed, {F(3), Esc, Esc}, 3, {15, 112, 30}, 0},
       {"esc restores kind 2 only", k2, fileMixed, {F(3), Esc, Esc}, 3, {1, 15, 30}, 0},
       {"esc after typing", k1, fileMixed, {F(3), "9", Esc, Esc}, 3, {15, 112, 30}, 0},
-      {"typed -27 acts like esc", k1, fileMixed, {F(3), "-27", Enter, Esc}, 3, {15, 112, 30}, 0},
+      {"typed -27 is a value, refused", k1, fileMixed, {F(3), "-27", Enter, Esc, Esc}, 3, {15, 112, 30}, 1},
       {"kind 1 takes 1 and 9", k1, "", {F(3), "1", Enter, F(3), "9", Enter, Esc}, 3, {9, 15, 78}, 0},
       {"kind 1 refuses 0", k1, "", {F(3), "0", Enter, "1", Enter, Esc}, 3, {1, 15, 78}, 1},
       {"kind 2 refuses 1, 9 and 0", k2, "", {F(3), "1", Enter, "9", Enter, "0", Enter, "120", Enter, Esc}, 3,
@@ -157,7 +157,8 @@ TEST(MonochromeEditor, EditsAnItem) {
       {"4E4 and 9E9 refused", k1, "", {F(3), "4E4", Enter, "9E9", Enter, "120", Enter, Esc}, 3, {120, 15, 78}, 2},
       {"1E2 refused", k2, "", {F(3), "1E2", Enter, "7", Enter, Esc}, 3, {15, 7, 78}, 1},
       {"bad text refused inside the field", k1, "", {F(3), "7x", Enter, "7", Enter, Esc}, 3, {7, 15, 78}, 1},
-      {"code 197 reads as F1", k1, "", {Char('\xc5'), "15", Enter, Esc}, 1, {15, 7, 30}, 0},
+      {"typed codes 188-197 are no function keys", k1, "",
+       {Char('\xc5'), Char('\xbc'), "15", Enter, Esc}, 1, {7, 7, 30}, 0},
   };
   for (const EditCase& edit : cases) {
     SCOPED_TRACE(edit.name);

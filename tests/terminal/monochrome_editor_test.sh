@@ -45,7 +45,7 @@ check_eq "adapter: values plain" "$(grid_style 4 49)" "fg=default bg=default"
 check_eq "adapter: indicator" "$(grid_cells 11 49 7)" "INSERT "
 check_eq "adapter: parameters" "$(grid_text 21 22 11)" "Parameters:"
 check_eq "adapter: samples" "$(grid_text 22 32 16)" "7 15 112 120 1 9"
-for case in "32|7|" "34|15| bold" "37|112| reverse" "40|the blank after 112|" "41|120| reverse" \
+for case in "32|7|" "34|15| bold" "37|112| reverse" "40|the blank after 112|" "41|120| bold reverse" \
   "45|1| underline" "47|9| bold underline"; do
   IFS='|' read -r column sample look <<<"$case"
   check_eq "adapter: sample $sample" "$(grid_style 22 "$column")" "fg=default bg=default$look"

@@ -85,7 +85,8 @@ quelt_start -d "$dir"
 wait_for "Press any key" && send x
 check_eq "overflow: exit status" "$(wait_exit)" 1
 message=$(quelt_stderr)
-check "overflow: message ('$message')" grep -qxE 'Overflow at address [0-9A-F]{4}:[0-9A-F]{4}' <<<"$message"
-check_eq "overflow: one line" "$(printf '%s\n' "$message" | wc -l)" 1
+check "overflow: message ('$message')" grep -qxE 'Overflow at address [0-9A-F]{4}:[0-9A-F]{4}' <<<"$(head -n 1 <<<"$message")"
+check_eq "overflow: where, on a second line" "$(sed -n 2p <<<"$message")" "KORVANE.INI, line 1: &C 4E4"
+check_eq "overflow: two lines" "$(printf '%s\n' "$message" | wc -l)" 2
 check_eq "overflow: the directory as it was" "$(listing "$dir")" "$before"
 terminal_given_back "overflow"
