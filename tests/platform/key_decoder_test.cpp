@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminfo_keys.h"
+#include "platform/terminal/terminfo_keys.h"
 
 // Last: term.h defines many lower-case macros.
 #include <term.h>

@@ -1,5 +1,5 @@
 // Key sequences from terminfo: which capability is which PC key.
-#include "platform/terminfo_keys.h"
+#include "platform/terminal/terminfo_keys.h"
 
 #include <cstdint>
 

@@ -4,7 +4,7 @@
 // spins while the program waits.
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
-#include "platform/terminal_machine.h"
+#include "platform/terminal/terminal_machine.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -27,7 +27,7 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
-#include "platform/terminfo_keys.h"
+#include "platform/terminal/terminfo_keys.h"
 
 // term.h defines short macros for capability names; none is used here.
 #undef lines

@@ -11,7 +11,7 @@
 #include <atomic>
 #include <cstring>
 
-#include "platform/terminal_machine.h"
+#include "platform/terminal/terminal_machine.h"
 
 namespace quelt::terminal_signals {
 
