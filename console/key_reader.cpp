@@ -5,7 +5,7 @@ namespace quelt {
 
 int16_t KeyCodeOf(KeyStroke stroke) {
   if (stroke.character != 0) return static_cast<int8_t>(stroke.character);
-  return static_cast<int16_t>(-static_cast<int8_t>(stroke.scan));
+  return keycode::OfScan(stroke.scan);
 }
 
 void ReadKey(TextConsole& console, int16_t& keyCode) { keyCode = KeyCodeOf(console.ReadKeyStroke()); }

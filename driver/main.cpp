@@ -8,7 +8,7 @@
 #include "driver/run.h"
 #include "driver/startup_file_replace.h"
 #include "platform/file_system.h"
-#include "platform/terminal_machine.h"
+#include "platform/terminal/terminal_machine.h"
 
 namespace {
 

@@ -22,7 +22,7 @@
 #include "fuzz/fuzz_check.h"
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
-#include "platform/terminfo_keys.h"
+#include "platform/terminal/terminfo_keys.h"
 
 namespace {
 

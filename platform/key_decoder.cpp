@@ -25,7 +25,7 @@ struct Match {
 constexpr Match kWait{};
 
 constexpr KeyStroke Key(uint8_t scanCode) { return {0, scanCode}; }
-constexpr KeyStroke FunctionKey(int n) { return Key(static_cast<uint8_t>(n <= 10 ? scan::kF1 + n - 1 : scan::kF11 + n - 11)); }
+constexpr KeyStroke FunctionKey(int n) { return Key(scan::FunctionKey(n)); }
 
 // ---- single bytes ----
 

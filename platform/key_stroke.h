@@ -18,8 +18,6 @@ constexpr uint8_t kEsc = 1;
 constexpr uint8_t kBackspace = 14;
 constexpr uint8_t kTab = 15;
 constexpr uint8_t kEnter = 28;
-constexpr uint8_t kF1 = 59;  // F1..F10 are 59..68
-constexpr uint8_t kF10 = 68;
 constexpr uint8_t kHome = 71;
 constexpr uint8_t kUp = 72;
 constexpr uint8_t kPageUp = 73;
@@ -30,8 +28,27 @@ constexpr uint8_t kDown = 80;
 constexpr uint8_t kPageDown = 81;
 constexpr uint8_t kInsert = 82;
 constexpr uint8_t kDelete = 83;
+
+// Function keys: F1..F10 run on from 59, F11 and F12 from 133, as the
+// enhanced keyboard added them later.
+constexpr uint8_t kF1 = 59;
 constexpr uint8_t kF11 = 133;
-constexpr uint8_t kF12 = 134;
+// The scan code of Fn for n in 1..12; 0 (no key) for any other n.
+constexpr uint8_t FunctionKey(int n) {
+  if (n >= 1 && n <= 10) return static_cast<uint8_t>(kF1 + n - 1);
+  if (n == 11 || n == 12) return static_cast<uint8_t>(kF11 + n - 11);
+  return 0;
+}
+constexpr uint8_t kF2 = FunctionKey(2);
+constexpr uint8_t kF3 = FunctionKey(3);
+constexpr uint8_t kF4 = FunctionKey(4);
+constexpr uint8_t kF5 = FunctionKey(5);
+constexpr uint8_t kF6 = FunctionKey(6);
+constexpr uint8_t kF7 = FunctionKey(7);
+constexpr uint8_t kF8 = FunctionKey(8);
+constexpr uint8_t kF9 = FunctionKey(9);
+constexpr uint8_t kF10 = FunctionKey(10);
+constexpr uint8_t kF12 = FunctionKey(12);
 }  // namespace scan
 
 }  // namespace quelt

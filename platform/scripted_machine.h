@@ -13,14 +13,14 @@ namespace quelt {
 
 // Key strokes by name, as a test types them.
 namespace keys {
-constexpr KeyStroke Esc{27, 1};
-constexpr KeyStroke Enter{13, 28};
-constexpr KeyStroke Backspace{8, 14};
-constexpr KeyStroke Tab{9, 15};
-constexpr KeyStroke CtrlC{3, 46};
-constexpr KeyStroke Up{0, 72};
-constexpr KeyStroke Left{0, 75};
-constexpr KeyStroke F(int n) { return KeyStroke{0, static_cast<uint8_t>(n <= 10 ? 58 + n : 122 + n)}; }
+constexpr KeyStroke Esc{27, scan::kEsc};
+constexpr KeyStroke Enter{13, scan::kEnter};
+constexpr KeyStroke Backspace{8, scan::kBackspace};
+constexpr KeyStroke Tab{9, scan::kTab};
+constexpr KeyStroke CtrlC{3, 46};  // the C key's scan code
+constexpr KeyStroke Up{0, scan::kUp};
+constexpr KeyStroke Left{0, scan::kLeft};
+constexpr KeyStroke F(int n) { return KeyStroke{0, scan::FunctionKey(n)}; }
 constexpr KeyStroke Char(char c) { return KeyStroke{static_cast<uint8_t>(c), 0}; }
 }  // namespace keys
 

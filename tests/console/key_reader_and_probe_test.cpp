@@ -26,6 +26,36 @@ TEST(KeyReader, KeyCodesSignExtendBothCodes) {
   }
 }
 
+TEST(KeyReader, FunctionKeysByNumber) {
+  // Scan codes and KeyCodes of Fn, and n back from a KeyCode; n out of range
+  // names no key.
+  struct Case {
+    int n;
+    uint8_t scanCode;
+    int16_t code;
+  };
+  const Case cases[] = {{1, 59, -59},  {2, 60, -60},   {8, 66, -66}, {9, 67, -67}, {10, 68, -68},
+                        {11, 133, 123}, {12, 134, 122}, {0, 0, 0},    {13, 0, 0},   {-1, 0, 0}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.n);
+    EXPECT_EQ(scan::FunctionKey(c.n), c.scanCode);
+    EXPECT_EQ(keys::F(c.n).scan, c.scanCode);
+    EXPECT_EQ(keycode::FunctionKey(c.n), c.code);
+    EXPECT_EQ(KeyCodeOf(keys::F(c.n)), c.code);
+  }
+  struct Number {
+    int16_t code;
+    int n;
+  };
+  const Number numbers[] = {
+      {-59, 1}, {-60, 2}, {-66, 8}, {-67, 9}, {-68, 10},
+      {-58, 0}, {-69, 0}, {0, 0},   {59, 0},  {123, 0},  // F11 and F12 have no number here
+      {KeyCodeOf({197, 0}), 1},                          // a character that reads as F1 counts as F1
+      {KeyCodeOf(keys::Up), 0},   {KeyCodeOf(keys::Esc), 0},
+  };
+  for (const Number& c : numbers) EXPECT_EQ(keycode::FunctionKeyNumber(c.code), c.n) << c.code;
+}
+
 TEST(KeyReader, ReadKeyTakesTypeAheadInOrderAndPeekKeyLeavesTheVariableWhenNoneWaits) {
   ScriptedMachine machine;
   TextConsole console(machine);

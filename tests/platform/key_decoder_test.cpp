@@ -1,6 +1,6 @@
 // The key decoder: byte sequences to PC key strokes, with the built-in table,
-// small hand-made tables, random streams, and the tables of real terminals
-// built from their terminfo entries.
+// small hand-made tables, random streams, a made-up terminfo entry, and the
+// tables of real terminals built from their installed terminfo entries.
 #include "platform/key_decoder.h"
 
 #include <fcntl.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminfo_keys.h"
+#include "platform/terminal/terminfo_keys.h"
 
 // Last: term.h defines many lower-case macros.
 #include <term.h>
@@ -23,31 +23,20 @@ namespace {
 
 using namespace std::string_literals;
 
-constexpr KeyStroke kEsc{27, 1};
-constexpr KeyStroke kEnter{13, 28};
-constexpr KeyStroke kBackspace{8, 14};
-constexpr KeyStroke kTab{9, 15};
+constexpr KeyStroke Key(uint8_t scanCode) { return {0, scanCode}; }
+constexpr KeyStroke kEsc{27, scan::kEsc};
+constexpr KeyStroke kEnter{13, scan::kEnter};
+constexpr KeyStroke kBackspace{8, scan::kBackspace};
+constexpr KeyStroke kTab{9, scan::kTab};
 constexpr KeyStroke kCtrlC{3, 46};
 constexpr KeyStroke kUnknown{0, 0};
-constexpr KeyStroke kF1{0, 59}, kF2{0, 60}, kF3{0, 61}, kF4{0, 62}, kF5{0, 63};
-constexpr KeyStroke kF6{0, 64}, kF7{0, 65}, kF8{0, 66}, kF9{0, 67}, kF10{0, 68};
-constexpr KeyStroke kF11{0, 133}, kF12{0, 134};
-constexpr KeyStroke kUp{0, 72}, kDown{0, 80}, kLeft{0, 75}, kRight{0, 77};
-constexpr KeyStroke kHome{0, 71}, kEnd{0, 79}, kPageUp{0, 73}, kPageDown{0, 81};
-constexpr KeyStroke kInsert{0, 82}, kDelete{0, 83};
-
-// The terminfo key capabilities the back end reads, and the strokes they give.
-struct CapabilityKey {
-  const char* capability;
-  KeyStroke stroke;
-};
-const std::vector<CapabilityKey> kCapabilityKeys = {
-    {"kf1", kF1},       {"kf2", kF2},      {"kf3", kF3},     {"kf4", kF4},       {"kf5", kF5},
-    {"kf6", kF6},       {"kf7", kF7},      {"kf8", kF8},     {"kf9", kF9},       {"kf10", kF10},
-    {"kf11", kF11},     {"kf12", kF12},    {"kcuu1", kUp},   {"kcud1", kDown},   {"kcub1", kLeft},
-    {"kcuf1", kRight},  {"khome", kHome},  {"kend", kEnd},   {"kpp", kPageUp},   {"knp", kPageDown},
-    {"kich1", kInsert}, {"kdch1", kDelete}, {"kent", kEnter}, {"kbs", kBackspace},
-};
+constexpr KeyStroke kF1 = Key(scan::kF1), kF2 = Key(scan::kF2), kF3 = Key(scan::kF3), kF4 = Key(scan::kF4);
+constexpr KeyStroke kF5 = Key(scan::kF5), kF6 = Key(scan::kF6), kF7 = Key(scan::kF7), kF8 = Key(scan::kF8);
+constexpr KeyStroke kF9 = Key(scan::kF9), kF10 = Key(scan::kF10), kF11 = Key(scan::kF11), kF12 = Key(scan::kF12);
+constexpr KeyStroke kUp = Key(scan::kUp), kDown = Key(scan::kDown), kLeft = Key(scan::kLeft);
+constexpr KeyStroke kRight = Key(scan::kRight), kHome = Key(scan::kHome), kEnd = Key(scan::kEnd);
+constexpr KeyStroke kPageUp = Key(scan::kPageUp), kPageDown = Key(scan::kPageDown);
+constexpr KeyStroke kInsert = Key(scan::kInsert), kDelete = Key(scan::kDelete);
 
 std::string Show(const std::vector<KeyStroke>& strokes) {
   std::string text;
@@ -212,34 +201,62 @@ TEST(KeyDecoderTest, RandomStreamsAreConsumedWhole) {
   }
 }
 
-TEST(KeyTerminfoTest, CapabilitiesMapToTheirKeys) {
-  // Each capability gets a sequence of its own; kich1 is missing from the entry.
-  const auto lookup = [](const char* name) { return name == "kich1"s ? ""s : "<"s + name + ">"; };
-  std::map<std::string, KeyStroke> table;
-  for (const KeySequence& sequence : TerminfoKeySequences(lookup)) {
-    EXPECT_TRUE(table.emplace(sequence.bytes, sequence.stroke).second) << sequence.bytes;
-  }
-  for (const CapabilityKey& row : kCapabilityKeys) {
-    SCOPED_TRACE(row.capability);
-    const auto found = table.find("<"s + row.capability + ">");
-    if (row.capability == "kich1"s) {
-      EXPECT_EQ(found, table.end());
-      continue;
-    }
-    ASSERT_NE(found, table.end());
-    EXPECT_EQ(Show({found->second}), Show({row.stroke}));
-  }
-  EXPECT_EQ(table.size(), kCapabilityKeys.size() - 1);
+// A made-up terminfo entry: capability name to the bytes the key sends.
+using Entry = std::map<std::string, std::string>;
+
+std::vector<KeySequence> SequencesOf(const Entry& entry) {
+  return TerminfoKeySequences([&entry](const char* name) {
+    const auto found = entry.find(name);
+    return found == entry.end() ? ""s : found->second;
+  });
 }
 
-std::string TerminfoString(const char* capability) {
-  const char* value = tigetstr(const_cast<char*>(capability));
-  if (value == nullptr || reinterpret_cast<intptr_t>(value) == -1) return "";
-  return value;
+TEST(KeyTerminfoTest, EachCapabilityGivesItsKey) {
+  // An xterm's key strings, its Insert key left out of the entry. The decoder
+  // gets these alone, without the built-in sequences.
+  const Entry xterm = {
+      {"kf1", "\x1bOP"},     {"kf2", "\x1bOQ"},     {"kf3", "\x1bOR"},     {"kf4", "\x1bOS"},
+      {"kf5", "\x1b[15~"},   {"kf6", "\x1b[17~"},   {"kf7", "\x1b[18~"},   {"kf8", "\x1b[19~"},
+      {"kf9", "\x1b[20~"},   {"kf10", "\x1b[21~"},  {"kf11", "\x1b[23~"},  {"kf12", "\x1b[24~"},
+      {"kcuu1", "\x1bOA"},   {"kcud1", "\x1bOB"},   {"kcub1", "\x1bOD"},   {"kcuf1", "\x1bOC"},
+      {"khome", "\x1bOH"},   {"kend", "\x1bOF"},    {"kpp", "\x1b[5~"},    {"knp", "\x1b[6~"},
+      {"kdch1", "\x1b[3~"},  {"kent", "\x1bOM"},    {"kbs", "\x7f"},
+  };
+  const std::vector<KeySequence> sequences = SequencesOf(xterm);
+  EXPECT_EQ(sequences.size(), xterm.size());
+  const std::vector<Case> cases = {
+      {"F1", "\x1bOP", {kF1}},          {"F2", "\x1bOQ", {kF2}},          {"F3", "\x1bOR", {kF3}},
+      {"F4", "\x1bOS", {kF4}},          {"F5", "\x1b[15~", {kF5}},        {"F6", "\x1b[17~", {kF6}},
+      {"F7", "\x1b[18~", {kF7}},        {"F8", "\x1b[19~", {kF8}},        {"F9", "\x1b[20~", {kF9}},
+      {"F10", "\x1b[21~", {kF10}},      {"F11", "\x1b[23~", {kF11}},      {"F12", "\x1b[24~", {kF12}},
+      {"Up", "\x1bOA", {kUp}},          {"Down", "\x1bOB", {kDown}},      {"Left", "\x1bOD", {kLeft}},
+      {"Right", "\x1bOC", {kRight}},    {"Home", "\x1bOH", {kHome}},      {"End", "\x1bOF", {kEnd}},
+      {"PgUp", "\x1b[5~", {kPageUp}},   {"PgDn", "\x1b[6~", {kPageDown}}, {"Delete", "\x1b[3~", {kDelete}},
+      {"keypad Enter", "\x1bOM", {kEnter}}, {"Backspace", "\x7f", {kBackspace}},
+      {"Insert, not in the entry", "\x1b[2~", {kUnknown}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder(sequences);
+    ExpectDecodes(decoder, c);
+  }
 }
+
+TEST(KeyTerminfoTest, BackspaceWinsWhereDeleteSendsTheSameByte) {
+  // Some entries give Delete the DEL byte that Backspace sends as well.
+  KeyDecoder decoder(SequencesOf({{"kdch1", "\x7f"}, {"kbs", "\x7f"}}));
+  ExpectDecodes(decoder, {"DEL", "\x7f", {kBackspace}});
+}
+
+// A real terminal, and keys its terminfo entry names that the built-in
+// sequences leave out.
+struct TerminalKeys {
+  const char* name;
+  std::vector<Case> own;
+};
+void PrintTo(const TerminalKeys& terminal, std::ostream* out) { *out << terminal.name; }
 
 // The key table of a real terminal, from its installed terminfo entry.
-class KeyTerminalTest : public ::testing::TestWithParam<const char*> {
+class KeyTerminalTest : public ::testing::TestWithParam<TerminalKeys> {
  protected:
   void SetUp() override {
     fd_ = open("/dev/null", O_WRONLY);
@@ -247,9 +264,8 @@ class KeyTerminalTest : public ::testing::TestWithParam<const char*> {
     previous_ = cur_term;
     int status = 0;
     constexpr int kCursesOk = 0;
-    if (setupterm(GetParam(), fd_, &status) != kCursesOk) GTEST_SKIP() << GetParam() << " is not installed";
+    if (setupterm(GetParam().name, fd_, &status) != kCursesOk) GTEST_SKIP() << GetParam().name << " is not installed";
     own_ = cur_term;
-    decoder_.emplace(KeyTableForCurrentTerminal());
   }
 
   void TearDown() override {
@@ -263,7 +279,6 @@ class KeyTerminalTest : public ::testing::TestWithParam<const char*> {
   int fd_ = -1;
   TERMINAL* previous_ = nullptr;
   TERMINAL* own_ = nullptr;
-  std::optional<KeyDecoder> decoder_;
 };
 
 TEST_P(KeyTerminalTest, CommonSequencesDecode) {
@@ -277,12 +292,13 @@ TEST_P(KeyTerminalTest, CommonSequencesDecode) {
       {"Right", "\x1b[C", {kRight}},        {"Left", "\x1b[D", {kLeft}},       {"Up SS3", "\x1bOA", {kUp}},
       {"Down SS3", "\x1bOB", {kDown}},      {"Right SS3", "\x1bOC", {kRight}}, {"Left SS3", "\x1bOD", {kLeft}},
       {"Home", "\x1b[H", {kHome}},          {"End", "\x1b[F", {kEnd}},         {"Home VT", "\x1b[1~", {kHome}},
-      {"End VT", "\x1b[4~", {kEnd}},        {"Insert", "\x1b[2~", {kInsert}},  {"Delete", "\x1b[3~", {kDelete}},
-      {"PgUp", "\x1b[5~", {kPageUp}},       {"PgDn", "\x1b[6~", {kPageDown}},  {"Enter", "\r", {kEnter}},
-      {"keypad Enter", "\x1bOM", {kEnter}}, {"DEL", "\x7f", {kBackspace}},     {"^H", "\b", {kBackspace}},
-      {"Esc", "\x1b", {kEsc}, true},        {"Tab", "\t", {kTab}},             {"Ctrl-C", "\x03", {kCtrlC}},
-      {"Alt+1", "\x1b" "1", {kF1}},         {"Alt+5", "\x1b" "5", {kF5}},      {"Alt+0", "\x1b" "0", {kF10}},
-      {"Alt+x", "\x1bx", {{0, 45}}},        {"unknown", "\x1b[1;2A", {kUnknown}},
+      {"End VT", "\x1b[4~", {kEnd}},        {"Home SS3", "\x1bOH", {kHome}},   {"End SS3", "\x1bOF", {kEnd}},
+      {"Insert", "\x1b[2~", {kInsert}},     {"Delete", "\x1b[3~", {kDelete}},  {"PgUp", "\x1b[5~", {kPageUp}},
+      {"PgDn", "\x1b[6~", {kPageDown}},     {"Enter", "\r", {kEnter}},         {"keypad Enter", "\x1bOM", {kEnter}},
+      {"DEL", "\x7f", {kBackspace}},        {"^H", "\b", {kBackspace}},        {"Esc", "\x1b", {kEsc}, true},
+      {"Tab", "\t", {kTab}},                {"Ctrl-C", "\x03", {kCtrlC}},      {"Alt+1", "\x1b" "1", {kF1}},
+      {"Alt+5", "\x1b" "5", {kF5}},         {"Alt+0", "\x1b" "0", {kF10}},     {"Alt+x", "\x1bx", {{0, 45}}},
+      {"unknown", "\x1b[1;2A", {kUnknown}},
   };
   for (const Case& c : cases) {
     KeyDecoder decoder(KeyTableForCurrentTerminal());
@@ -291,23 +307,31 @@ TEST_P(KeyTerminalTest, CommonSequencesDecode) {
 }
 
 TEST_P(KeyTerminalTest, OwnKeyStringsDecode) {
-  EXPECT_NE(TerminfoString("kf1"), "") << "every terminal tested here names F1";
-  for (const CapabilityKey& row : kCapabilityKeys) {
-    const std::string bytes = TerminfoString(row.capability);
-    if (bytes.empty()) continue;
-    ExpectDecodes(*decoder_, {row.capability, bytes, {row.stroke}});
+  for (const Case& c : GetParam().own) {
+    KeyDecoder decoder(KeyTableForCurrentTerminal());
+    ExpectDecodes(decoder, c);
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(KeyTerminals, KeyTerminalTest,
-                         ::testing::Values("xterm", "xterm-256color", "screen", "tmux-256color", "linux", "vt100"),
-                         [](const ::testing::TestParamInfo<const char*>& info) {
-                           std::string name = info.param;
-                           for (char& c : name) {
-                             if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
-                           }
-                           return name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    KeyTerminals, KeyTerminalTest,
+    ::testing::Values(TerminalKeys{"xterm", {}}, TerminalKeys{"xterm-256color", {}}, TerminalKeys{"screen", {}},
+                      TerminalKeys{"tmux-256color", {}}, TerminalKeys{"linux", {}},
+                      // The VT100 has no F5..F10: its entry names keypad keys for them.
+                      TerminalKeys{"vt100",
+                                   {{"F5", "\x1bOt", {kF5}},
+                                    {"F6", "\x1bOu", {kF6}},
+                                    {"F7", "\x1bOv", {kF7}},
+                                    {"F8", "\x1bOl", {kF8}},
+                                    {"F9", "\x1bOw", {kF9}},
+                                    {"F10", "\x1bOx", {kF10}}}}),
+    [](const ::testing::TestParamInfo<TerminalKeys>& info) {
+      std::string name = info.param.name;
+      for (char& c : name) {
+        if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+      }
+      return name;
+    });
 
 }  // namespace
 }  // namespace quelt

@@ -2,6 +2,8 @@
 // escape strings and modes captured at start-up, since a handler may use only
 // async-signal-safe calls; then the program's cleanup hook runs and the
 // program ends (or, for a crash, dies of the same signal).
+#include "platform/terminal/terminal_signals.h"
+
 #include <errno.h>
 #include <signal.h>
 #include <unistd.h>
@@ -10,8 +12,6 @@
 #include <array>
 #include <atomic>
 #include <cstring>
-
-#include "platform/terminal_machine.h"
 
 namespace quelt::terminal_signals {
 

@@ -4,7 +4,7 @@
 // spins while the program waits.
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
-#include "platform/terminal_machine.h"
+#include "platform/terminal/terminal_machine.h"
 
 #include <curses.h>
 #include <fcntl.h>
@@ -27,7 +27,11 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
-#include "platform/terminfo_keys.h"
+#include "platform/terminal/renditions.h"
+#include "platform/terminal/screen_diff.h"
+#include "platform/terminal/size_notice.h"
+#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/terminfo_keys.h"
 
 // term.h defines short macros for capability names; none is used here.
 #undef lines
@@ -36,44 +40,6 @@
 namespace quelt {
 
 namespace {
-
-constexpr int kNeededRows = 24;
-// PC colour number to the terminal palette (the PC counts blue as 1, ANSI as 4).
-constexpr std::array<short, 16> kPalette{0, 4, 2, 6, 1, 5, 3, 7, 8, 12, 10, 14, 9, 13, 11, 15};
-
-bool TerminalOpen = false;
-
-// The grid as stdscr holds it, so that a Present touches only the rows that
-// changed: curses then compares and sends just those. There is one terminal
-// at a time, so one record serves. Not valid before the first draw, after a
-// window size change or the notice.
-struct DrawnGrid {
-  bool valid = false;
-  ScreenGrid grid;
-};
-DrawnGrid Drawn;
-
-// Same width and border: only the cells inside the grid can differ.
-bool SameFrame(const ScreenGrid& a, const ScreenGrid& b) { return a.width == b.width && a.border == b.border; }
-
-// Columns first..last (0-based, inclusive).
-struct Span {
-  int first;
-  int last;
-};
-
-using GridRow = std::array<Cell, kMaxColumns>;
-
-// The columns between the first and the last cell in which two rows of a
-// grid `width` wide differ; nothing when they are the same.
-std::optional<Span> ChangedColumns(const GridRow& before, const GridRow& after, int width) {
-  const auto end = after.begin() + width;
-  const auto changed = std::mismatch(after.begin(), end, before.begin()).first;
-  if (changed == end) return std::nullopt;
-  int last = width - 1;
-  while (after[last] == before[last]) --last;
-  return Span{static_cast<int>(changed - after.begin()), last};
-}
 
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
 
@@ -110,27 +76,20 @@ wchar_t Shown(uint8_t code) {
   return ::wcwidth(glyph) == 1 ? glyph : L'?';
 }
 
-// Breaks text into lines of at most `width` characters between words; a
-// word longer than a line is cut.
-std::vector<std::string> WrapWords(const std::string& text, size_t width) {
-  std::vector<std::string> lines;
-  std::string line;
-  size_t start = 0;
-  while (start < text.size()) {
-    size_t end = text.find(' ', start);
-    if (end == std::string::npos) end = text.size();
-    std::string word = text.substr(start, end - start);
-    start = end + 1;
-    while (word.size() > width) {
-      if (!line.empty()) lines.push_back(std::exchange(line, {}));
-      lines.push_back(word.substr(0, width));
-      word.erase(0, width);
-    }
-    if (!line.empty() && line.size() + 1 + word.size() > width) lines.push_back(std::exchange(line, {}));
-    line += line.empty() ? word : " " + word;
-  }
-  if (!line.empty()) lines.push_back(line);
-  return lines;
+// The curses attributes of a look's rendition:: bits.
+attr_t CursesAttributes(uint8_t attributes) {
+  attr_t curses = A_NORMAL;
+  if ((attributes & rendition::kBold) != 0) curses |= A_BOLD;
+  if ((attributes & rendition::kBlink) != 0) curses |= A_BLINK;
+  if ((attributes & rendition::kUnderline) != 0) curses |= A_UNDERLINE;
+  if ((attributes & rendition::kReverse) != 0) curses |= A_REVERSE;
+  return curses;
+}
+
+// One curses cell: a character in a look.
+void SetCell(cchar_t& cell, wchar_t character, const Look& look) {
+  const wchar_t text[2] = {character, L'\0'};
+  setcchar(&cell, text, CursesAttributes(look.attributes), look.pair, nullptr);
 }
 
 int EscapeDelayMs() {
@@ -177,49 +136,17 @@ std::optional<TerminalType> CheckTerminalType(int tty, std::string& error) {
 
 }  // namespace
 
-// How cells look on this terminal: the glyph of each character code, and
-// for attribute bytes the renditions and colour pairs, pairs made on first use.
-struct TerminalMachine::Renditions {
-  struct Look {
-    attr_t attributes = A_NORMAL;
-    short pair = 0;
-    bool blank = false;
-  };
-
-  Renditions(bool mono, int colours, int pairCount)
-      : monochrome(mono),
-        // A direct-colour terminal takes numbers above 7 as RGB values.
-        sixteen(colours >= 16 && colours <= 256),
-        lastPair(static_cast<short>(std::clamp(pairCount - 1, 0, 32767))) {
+// Curses cells for the grid's cells: the glyph of each character code and
+// the look of each attribute byte, colour pairs made on first use.
+struct TerminalMachine::Painter {
+  Painter(bool monochrome, int colours, int pairs)
+      : renditions(monochrome, colours, pairs,
+                   [](short pair, short foreground, short background) {
+                     return init_pair(pair, foreground, background) == OK;
+                   }) {
     // Looked up once: wcwidth for every cell of every screen costs more than
     // the rest of the drawing.
     for (int code = 0; code < 256; ++code) glyphs[code] = Shown(static_cast<uint8_t>(code));
-  }
-
-  Look ForAttribute(uint8_t attribute) {
-    const int foreground = attribute & 15;
-    const int background = (attribute >> 4) & 7;
-    const attr_t blink = (attribute & 0x80) != 0 ? A_BLINK : A_NORMAL;
-    if (monochrome) return Monochrome(foreground, background, blink);
-    Look look;
-    look.attributes = blink;
-    short terminalForeground = kPalette[foreground];
-    if (!sixteen && foreground >= 8) {
-      look.attributes |= A_BOLD;
-      terminalForeground = kPalette[foreground - 8];
-    }
-    const short terminalBackground = kPalette[background];
-    look.pair = Pair(terminalForeground, terminalBackground);
-    // A stand-in pair shows a character that the true colours would hide.
-    const bool hidden = terminalForeground == terminalBackground && (look.attributes & A_BOLD) == 0;
-    if (hidden && pairs[terminalForeground][terminalBackground] != look.pair) look.blank = true;
-    return look;
-  }
-
-  Look ForBorder(uint8_t border) {
-    if (monochrome) return Look{};
-    const short colour = kPalette[sixteen ? border & 15 : border & 7];
-    return Look{A_NORMAL, Pair(colour, colour), true};
   }
 
   // Window columns span.first..span.last of grid row `row` (0-based; outside
@@ -227,7 +154,7 @@ struct TerminalMachine::Renditions {
   // blank, so a repeated cell is copied rather than made again.
   void LayRow(const ScreenGrid& grid, int row, int left, Span span, std::vector<cchar_t>& line) {
     const bool inGridRow = row >= 0 && row < kScreenRows;
-    const Look border = ForBorder(grid.border);
+    const Look border = renditions.ForBorder(grid.border);
     bool previousInside = false;
     Cell previous;
     for (int x = span.first; x <= span.last; ++x) {
@@ -240,47 +167,17 @@ struct TerminalMachine::Renditions {
       }
       previousInside = inside;
       previous = cell;
-      const Look look = inside ? ForAttribute(cell.attribute) : border;
-      const wchar_t text[2] = {look.blank ? L' ' : glyphs[cell.character], L'\0'};
-      setcchar(&line[x], text, look.attributes, look.pair, nullptr);
+      const Look look = inside ? renditions.ForAttribute(cell.attribute) : border;
+      SetCell(line[x], look.blank ? L' ' : glyphs[cell.character], look);
     }
   }
 
-  static Look Monochrome(int foreground, int background, attr_t blink) {
-    if (foreground == 0 && background == 0) return Look{A_NORMAL, 0, true};
-    Look look;
-    look.attributes = blink;
-    if ((foreground & 7) == 1 && background == 0) look.attributes |= A_UNDERLINE;
-    if ((foreground & 7) == 0 && background == 7) look.attributes |= A_REVERSE;
-    if (foreground >= 8) look.attributes |= A_BOLD;
-    return look;
-  }
-
-  // The pair for terminal colours fg on bg; once the terminal's pairs run
-  // out, one with the same background stands in.
-  short Pair(short foreground, short background) {
-    short& pair = pairs[foreground][background];
-    if (pair != 0) return pair;
-    if (nextPair <= lastPair && init_pair(nextPair, foreground, background) == OK) {
-      pair = nextPair++;
-      return pair;
-    }
-    for (const auto& row : pairs) {
-      if (row[background] != 0) return row[background];
-    }
-    return 0;
-  }
-
+  Renditions renditions;
   std::array<wchar_t, 256> glyphs{};  // the character each code shows
-  bool monochrome;
-  bool sixteen;
-  short lastPair;
-  short nextPair = 1;  // pair 0 stays unused: it means the terminal's own colours
-  std::array<std::array<short, 16>, 16> pairs{};
 };
 
 std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error) {
-  if (TerminalOpen) {
+  if (inUse_) {
     error = "the terminal is already in use";
     return nullptr;
   }
@@ -313,8 +210,7 @@ TerminalMachine::TerminalMachine(int tty, const termios& saved, bool monochrome,
       monochrome_(monochrome),
       restoreBytes_(std::move(restoreBytes)),
       escapeDelayMs_(EscapeDelayMs()) {
-  TerminalOpen = true;
-  Drawn.valid = false;
+  inUse_ = true;
 }
 
 TerminalMachine::~TerminalMachine() {
@@ -323,7 +219,7 @@ TerminalMachine::~TerminalMachine() {
   for (int fd : {wakeRead_, wakeWrite_, tty_}) {
     if (fd >= 0) ::close(fd);
   }
-  TerminalOpen = false;
+  inUse_ = false;
 }
 
 bool TerminalMachine::Start(std::string& error) {
@@ -367,7 +263,7 @@ bool TerminalMachine::Start(std::string& error) {
   } else {
     monochrome_ = true;  // the colours cannot be set after all
   }
-  renditions_ = std::make_unique<Renditions>(monochrome_, colours, pairs);
+  painter_ = std::make_unique<Painter>(monochrome_, colours, pairs);
   decoder_ = std::make_unique<KeyDecoder>(KeyTableForCurrentTerminal());
   FollowWindowSize();
   return true;
@@ -401,7 +297,7 @@ void TerminalMachine::Present(const ScreenGrid& grid) {
 
 void TerminalMachine::Draw() {
   if (!haveGrid_) return;
-  if (LINES < kNeededRows || COLS < grid_.width) {
+  if (WindowTooSmall(grid_.width, COLS, LINES)) {
     DrawNotice();
   } else {
     DrawGrid();
@@ -413,7 +309,7 @@ void TerminalMachine::DrawGrid() {
   // With 24 lines row 25 falls below the window: no screen uses it.
   const int top = LINES >= kScreenRows ? (LINES - kScreenRows) / 2 : 0;
   const int left = (COLS - grid_.width) / 2;
-  const bool whole = !Drawn.valid || !SameFrame(Drawn.grid, grid_);
+  const bool whole = !drawnValid_ || !SameFrame(drawn_, grid_);
   std::vector<cchar_t> line(static_cast<size_t>(COLS));
   for (int y = 0; y < LINES; ++y) {
     const int row = y - top;  // 0-based grid row
@@ -421,16 +317,15 @@ void TerminalMachine::DrawGrid() {
     // Unless the whole window is drawn, only the span of changed cells.
     Span span{0, COLS - 1};
     if (!whole) {
-      const std::optional<Span> changed =
-          inGrid ? ChangedColumns(Drawn.grid.cells[row], grid_.cells[row], grid_.width) : std::nullopt;
+      const std::optional<Span> changed = inGrid ? ChangedColumns(drawn_, grid_, row) : std::nullopt;
       if (!changed) continue;
       span = Span{left + changed->first, left + changed->last};
     }
-    renditions_->LayRow(grid_, row, left, span, line);
+    painter_->LayRow(grid_, row, left, span, line);
     mvadd_wchnstr(y, span.first, line.data() + span.first, span.last - span.first + 1);
   }
-  Drawn.valid = true;
-  Drawn.grid = grid_;
+  drawnValid_ = true;
+  drawn_ = grid_;
   PlaceCursor(top, left);
 }
 
@@ -443,26 +338,16 @@ void TerminalMachine::PlaceCursor(int top, int left) {
 }
 
 void TerminalMachine::DrawNotice() {
-  const std::string notice = "QUELT needs a window of at least " + std::to_string(grid_.width) + "x" +
-                             std::to_string(kNeededRows) + "; this one is " + std::to_string(COLS) + "x" +
-                             std::to_string(LINES) + ".";
-  const size_t width = static_cast<size_t>(std::max(COLS, 1));
-  const std::vector<std::string> lines = WrapWords(notice, width);
-  const int firstLine = std::max(0, (LINES - static_cast<int>(lines.size())) / 2);
-  const Renditions::Look look = renditions_->ForAttribute(kNormalAttribute);
-  std::vector<cchar_t> cells(width);
+  const std::vector<std::string> rows = SizeNotice(grid_.width, COLS, LINES);
+  const Look look = painter_->renditions.ForAttribute(kNormalAttribute);
+  std::vector<cchar_t> cells;
   for (int y = 0; y < LINES; ++y) {
-    const size_t index = static_cast<size_t>(y - firstLine);
-    const std::string text = y >= firstLine && index < lines.size() ? lines[index] : std::string();
-    const size_t indent = (width - text.size()) / 2;
-    for (size_t x = 0; x < width; ++x) {
-      const bool inText = x >= indent && x - indent < text.size();
-      const wchar_t character[2] = {inText ? static_cast<wchar_t>(text[x - indent]) : L' ', L'\0'};
-      setcchar(&cells[x], character, look.attributes, look.pair, nullptr);
-    }
-    mvadd_wchnstr(y, 0, cells.data(), static_cast<int>(width));
+    const std::string& text = rows[static_cast<size_t>(y)];
+    cells.resize(text.size());
+    for (size_t x = 0; x < text.size(); ++x) SetCell(cells[x], static_cast<wchar_t>(text[x]), look);
+    mvadd_wchnstr(y, 0, cells.data(), static_cast<int>(cells.size()));
   }
-  Drawn.valid = false;
+  drawnValid_ = false;
   curs_set(0);
 }
 
@@ -473,7 +358,7 @@ void TerminalMachine::FollowWindowSize() {
   if (size.ws_row == LINES && size.ws_col == COLS) return;
   resizeterm(size.ws_row, size.ws_col);
   clearok(curscr, TRUE);  // the terminal may have moved what it showed
-  Drawn.valid = false;    // and the grid lies elsewhere in the window
+  drawnValid_ = false;    // and the grid lies elsewhere in the window
 }
 
 void TerminalMachine::HandleResize() {

@@ -1,5 +1,5 @@
 // Key sequences from terminfo: which capability is which PC key.
-#include "platform/terminfo_keys.h"
+#include "platform/terminal/terminfo_keys.h"
 
 #include <cstdint>
 
@@ -15,7 +15,7 @@ struct Capability {
 };
 
 constexpr KeyStroke Key(uint8_t scanCode) { return {0, scanCode}; }
-constexpr KeyStroke FunctionKey(int n) { return Key(static_cast<uint8_t>(n <= 10 ? scan::kF1 + n - 1 : scan::kF11 + n - 11)); }
+constexpr KeyStroke FunctionKey(int n) { return Key(scan::FunctionKey(n)); }
 
 // Backspace and Enter come first: where an entry names DEL for another key
 // as well, the Backspace key is the one that is pressed all the time.

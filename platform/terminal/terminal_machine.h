@@ -10,7 +10,6 @@
 #include <deque>
 #include <memory>
 #include <string>
-#include <string_view>
 
 #include "platform/machine.h"
 
@@ -45,7 +44,7 @@ class TerminalMachine : public Machine {
   Date Today() const override;
 
  private:
-  struct Renditions;
+  struct Painter;
 
   TerminalMachine(int tty, const termios& saved, bool monochrome, std::string restoreBytes);
 
@@ -70,29 +69,19 @@ class TerminalMachine : public Machine {
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;
   ::screen* screen_ = nullptr;
-  std::unique_ptr<Renditions> renditions_;
+  std::unique_ptr<Painter> painter_;
   std::unique_ptr<KeyDecoder> decoder_;
   std::deque<KeyStroke> strokes_;
-  ScreenGrid grid_;
+  ScreenGrid grid_;  // the grid last presented
   bool haveGrid_ = false;
+  // The grid as stdscr holds it, so that a Present touches only the rows that
+  // changed: curses then compares and sends just those. Not valid before the
+  // first draw, after a window size change or the notice.
+  ScreenGrid drawn_;
+  bool drawnValid_ = false;
+
+  // One machine at a time: the signal handlers serve a single terminal.
+  static inline bool inUse_ = false;
 };
-
-// The signal side of the back end, kept apart because everything in it runs
-// in signal handlers and may use only async-signal-safe calls.
-namespace terminal_signals {
-
-// Arms the handlers for the terminal on `tty`: on the way out they write
-// `restoreBytes` to it and put `saved` back. `wakeFd` gets a byte on each
-// window size change.
-void Install(int tty, const termios& saved, std::string_view restoreBytes, int wakeFd);
-// The terminal is in the program's hands (true) or given back (false).
-void SetActive(bool active);
-// Puts the dispositions found at Install back.
-void Uninstall();
-// True once after each window size change.
-bool TakeResize();
-void SetCleanup(void (*hook)());
-
-}  // namespace terminal_signals
 
 }  // namespace quelt
