@@ -56,6 +56,23 @@ TEST(KeyReader, FunctionKeysByNumber) {
   for (const Number& c : numbers) EXPECT_EQ(keycode::FunctionKeyNumber(c.code), c.n) << c.code;
 }
 
+// For the menus a character never gives a function key's code: the pasted
+// characters 188..197 read as 0, the keys without a character as ReadKey has them.
+TEST(KeyReader, ReadCommandKeyGivesNoFunctionKeyForACharacter) {
+  const std::pair<KeyStroke, int16_t> cases[] = {
+      {{188, 0}, 0}, {{197, 0}, 0}, {{130, 0}, 0}, {{197, 59}, 0}, {keys::F(1), -59}, {keys::F(10), -68},
+      {keys::Esc, 27}, {keys::Char('y'), 121}, {keys::Up, -72},
+  };
+  for (const auto& [stroke, code] : cases) {
+    ScriptedMachine machine;
+    TextConsole console(machine);
+    machine.Press(stroke);
+    int16_t keyCode = 99;
+    ReadCommandKey(console, keyCode);
+    EXPECT_EQ(keyCode, code) << int(stroke.character) << "/" << int(stroke.scan);
+  }
+}
+
 TEST(KeyReader, ReadKeyTakesTypeAheadInOrderAndPeekKeyLeavesTheVariableWhenNoneWaits) {
   ScriptedMachine machine;
   TextConsole console(machine);
