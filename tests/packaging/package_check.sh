@@ -210,7 +210,7 @@ fi
 # --- lintian, pedantic: no error and no warning; every tag it shows is
 # printed, the informational ones included.
 if command -v lintian >/dev/null 2>&1; then
-  lintian_output=$(lintian --pedantic --info --display-experimental --show-overrides --color never "$deb" 2>"$scratch/lintian.err")
+  lintian_output=$(lintian --pedantic --display-info --display-experimental --show-overrides --color never "$deb" 2>"$scratch/lintian.err")
   status=$?
   [ -n "$lintian_output" ] && printf 'package-check: lintian: %s\n' "${lintian_output//$'\n'/$'\n'package-check: lintian: }"
   if grep -qE '^[EW]: ' <<<"$lintian_output"; then
