@@ -107,8 +107,11 @@ read-only after relocation (GNU_RELRO)|elf_segments|GNU_RELRO
 stack-protected (__stack_chk_fail)|elf_symbols|__stack_chk_fail
 fortified (__*_chk calls)|elf_symbols| __[a-z0-9_]+_chk(@| |$)
 EOF
+# hardening-check (devscripts) where installed; control-flow protection is
+# not asked for: the C++ runtime linked in is not built with it, so the
+# linker cannot mark the program.
 if command -v hardening-check >/dev/null 2>&1; then
-  if report=$(hardening-check "$packaged" 2>&1); then
+  if report=$(hardening-check --nocfprotection "$packaged" 2>&1); then
     pass "hardening-check passes"
   else
     fail "hardening-check:"$'\n'"$report"
