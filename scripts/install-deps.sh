@@ -3,13 +3,14 @@
 # As root it runs apt-get itself; otherwise it prints the command to run.
 set -euo pipefail
 
-# Usage: install-deps.sh [fuzz] [faults] [bench]
+# Usage: install-deps.sh [fuzz] [faults] [bench] [package]
 packages=(cmake g++ make libncurses-dev libgtest-dev tmux ncurses-term groff-base man-db dpkg-dev strace)
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-dev) ;;
     faults) packages+=(strace util-linux) ;;
     bench) packages+=(dialog) ;;
+    package) packages+=(lintian) ;;
   esac
 done
 

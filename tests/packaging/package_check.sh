@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `make package` left in BUILD_DIR and the
 # files `make install PREFIX=...` puts down: fields, contents, a run of the
-# packaged program, and that both hold the same files. Everything goes into
-# temporary directories; nothing is installed on this machine.
+# packaged program, its hardening, the copyright file and the changelog, that
+# a second build gives the same bytes, lintian, and that both hold the same
+# files. Everything goes into temporary directories; nothing is installed on
+# this machine.
 # Usage: MAKE=make tests/packaging/package_check.sh BUILD_DIR   (from the source root)
 set -uo pipefail
 
@@ -62,6 +64,8 @@ man_entry=$(awk '$6 ~ /^\.\/usr\/share\/man\/man1\/quelt\.1(\.gz)?$/ {print $6}'
 [ -n "$man_entry" ] && pass "manual page at $man_entry" || fail "no quelt.1 under ./usr/share/man/man1/"
 stray=$(awk '$6 != "./" && $6 !~ /^\.\/usr\// {print $6}' "$scratch/contents")
 [ -z "$stray" ] && pass "every file lies under ./usr/" || fail "files outside ./usr/: $stray"
+not_root=$(awk '$2 != "root/root" {print $2, $6}' "$scratch/contents")
+[ -z "$not_root" ] && pass "every entry is owned by root/root" || fail "entries not owned by root/root: $not_root"
 
 # --- the packaged program runs from where it was unpacked
 dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
@@ -84,6 +88,85 @@ if [ -f "$packaged_page" ]; then
   fi
 fi
 
+# --- hardening of the packaged program, read from its ELF headers
+elf_header=$(readelf -hW "$packaged" 2>&1)
+elf_dynamic=$(readelf -dW "$packaged" 2>&1)
+elf_segments=$(readelf -lW "$packaged" 2>&1)
+elf_symbols=$(readelf --dyn-syms -W "$packaged" 2>&1)
+while IFS='|' read -r what source pattern; do
+  if grep -Eq "$pattern" <<<"${!source}"; then
+    pass "hardening: $what"
+  else
+    fail "hardening: not $what (no /$pattern/ in readelf's ${source#elf_})"
+  fi
+done <<'EOF'
+position-independent (ELF type DYN)|elf_header|Type: +DYN
+position-independent (PIE flag)|elf_dynamic|FLAGS_1.*PIE
+bound at start-up (BIND_NOW)|elf_dynamic|\(FLAGS\).*BIND_NOW|FLAGS_1.* NOW
+read-only after relocation (GNU_RELRO)|elf_segments|GNU_RELRO
+stack-protected (__stack_chk_fail)|elf_symbols|__stack_chk_fail
+fortified (__*_chk calls)|elf_symbols| __[a-z0-9_]+_chk(@| |$)
+EOF
+# hardening-check (devscripts) where installed; control-flow protection is
+# not asked for: the C++ runtime linked in is not built with it, so the
+# linker cannot mark the program.
+if command -v hardening-check >/dev/null 2>&1; then
+  if report=$(hardening-check --nocfprotection "$packaged" 2>&1); then
+    pass "hardening-check passes"
+  else
+    fail "hardening-check:"$'\n'"$report"
+  fi
+fi
+
+# Both .gz files as Debian wants them: best compression, and no name and no
+# time stamp in the header, so that the same text gives the same bytes.
+gzip_header_clean() {  # FILE
+  local header
+  header=$(od -An -tx1 -N10 "$1" | tr -d ' \n')
+  [ "${header:0:6}" = 1f8b08 ] && (( (16#${header:6:2} & 0x08) == 0 )) \
+    && [ "${header:8:8}" = 00000000 ] && [ "${header:16:2}" = 02 ]
+}
+doc=$scratch/root/usr/share/doc/quelt
+for gz in "$packaged_page" "$doc/changelog.gz"; do
+  [ -f "$gz" ] || continue
+  gzip_header_clean "$gz" && pass "${gz#"$scratch/root"}: gzip -9n header" \
+    || fail "${gz#"$scratch/root"}: the gzip header carries a name or a time stamp, or not -9"
+done
+
+# --- the changelog: doc/changelog, its latest entry the package's version
+if [ -f "$doc/changelog.gz" ]; then
+  gzip -dc "$doc/changelog.gz" >"$scratch/changelog"
+  cmp -s "$scratch/changelog" doc/changelog && pass "changelog.gz is doc/changelog" \
+    || fail "changelog.gz differs from doc/changelog"
+  expect_eq "latest changelog entry" "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1)" "$version"
+else
+  fail "no /usr/share/doc/quelt/changelog.gz"
+fi
+
+# --- the copyright file: machine-readable, and the licence text of LICENSE
+copyright=$doc/copyright
+if [ -f "$copyright" ]; then
+  expect_eq "copyright Format" "$(sed -n '1s/^Format: //p' "$copyright")" \
+    "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
+  expect_eq "copyright Files" "$(sed -n 's/^Files: //p' "$copyright")" "*"
+  expect_eq "copyright Copyright" "$(sed -n 's/^Copyright: //p' "$copyright")" \
+    "$(sed -n 's/^Copyright (c) //p' LICENSE)"
+  expect_eq "copyright License" "$(sed -n 's/^License: //p' "$copyright")" Expat
+  # The License paragraph's text, one blank of indent off and " ." as an
+  # empty line, against LICENSE after its copyright line.
+  packaged_licence=$(awk '/^License: / {on = 1; next}
+    on && /^ / {line = substr($0, 2); print (line == "." ? "" : line); next}
+    on {exit}' "$copyright")
+  licence=$(awk 'seen && (started || $0 != "") {started = 1; print} /^Copyright \(c\) / {seen = 1}' LICENSE)
+  if [ -n "$licence" ] && [ "$packaged_licence" = "$licence" ]; then
+    pass "the copyright file carries the licence text of LICENSE"
+  else
+    fail "the licence text in the copyright file differs from LICENSE:"$'\n'"$(diff <(printf '%s\n' "$licence") <(printf '%s\n' "$packaged_licence"))"
+  fi
+else
+  fail "no /usr/share/doc/quelt/copyright"
+fi
+
 # --- make install into a private prefix puts down the same files
 prefix=$scratch/prefix
 if "${MAKE:-make}" --no-print-directory install BUILD="$build" PREFIX="$prefix" >"$scratch/install.log" 2>&1; then
@@ -102,6 +185,47 @@ installed_pages=("$prefix"/share/man/man1/quelt.1*)
 installed_files=$(cd "$prefix" 2>/dev/null && find . -type f | sort)
 packaged_files=$(cd "$scratch/root/usr" && find . -type f | sort)
 expect_eq "installed files equal the packaged ones" "$(tr '\n' ' ' <<<"$installed_files")" "$(tr '\n' ' ' <<<"$packaged_files")"
+
+# --- reproducible: a second build from this tree, in another directory,
+# under another umask and time zone, gives the same bytes. It is configured
+# as the first was, so that only the things that must not matter differ.
+cache() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
+second=$scratch/second-build
+configure=(-DCMAKE_BUILD_TYPE="$(cache CMAKE_BUILD_TYPE)" -DCMAKE_CXX_COMPILER="$(cache CMAKE_CXX_COMPILER)"
+  -DCMAKE_CXX_FLAGS="$(cache CMAKE_CXX_FLAGS)" -DQUELT_SANITIZE="$(cache QUELT_SANITIZE)"
+  -DQUELT_WERROR="$(cache QUELT_WERROR)")
+if (umask 0002 && export TZ=Pacific/Kiritimati &&
+    cmake -S . -B "$second" "${configure[@]}" &&
+    "${MAKE:-make}" --no-print-directory package BUILD="$second") >"$scratch/second.log" 2>&1; then
+  second_debs=("$second"/quelt_*.deb)
+  if [ ${#second_debs[@]} -eq 1 ] && cmp -s "$deb" "${second_debs[0]}"; then
+    pass "a second build gives the same package: $(sha256sum <"$deb" | cut -d' ' -f1)"
+  elif [ ${#second_debs[@]} -eq 1 ]; then
+    fail "a second build gives a different package:"$'\n'"$(sha256sum "$deb" "${second_debs[0]}")"$'\n'"$(
+      diff <(ar tv "$deb"; dpkg-deb -c "$deb") <(ar tv "${second_debs[0]}"; dpkg-deb -c "${second_debs[0]}"))"
+  else
+    fail "the second build left ${#second_debs[@]} packages"
+  fi
+else
+  fail "the second build failed:"$'\n'"$(tail -n 20 "$scratch/second.log")"
+fi
+
+# --- lintian, pedantic: no error and no warning; every tag it shows is
+# printed, the informational ones included.
+if command -v lintian >/dev/null 2>&1; then
+  lintian_output=$(lintian --pedantic --display-info --display-experimental --show-overrides --color never "$deb" 2>"$scratch/lintian.err")
+  status=$?
+  [ -n "$lintian_output" ] && printf 'package-check: lintian: %s\n' "${lintian_output//$'\n'/$'\n'package-check: lintian: }"
+  if grep -qE '^[EW]: ' <<<"$lintian_output"; then
+    fail "lintian reports errors or warnings"
+  elif [ "$status" -ne 0 ]; then
+    fail "lintian exited $status:"$'\n'"$(cat "$scratch/lintian.err")"
+  else
+    pass "lintian --pedantic: no error, no warning"
+  fi
+else
+  echo "package-check: note: lintian is not installed; not run"
+fi
 
 [ "$failures" -eq 0 ] || { echo "package-check: $failures check(s) failed" >&2; exit 1; }
 echo "package-check: all checks passed"
