@@ -56,6 +56,8 @@ struct FileServices::OpenFile {
   size_t position = 0;     // reading: next byte in buffer
   bool endOfData = false;  // reading: no more bytes from the file
   bool markSeen = false;   // reading: a 1Ah ended the data
+  uint64_t bufferStart = 0;    // reading: the file offset of buffer[0]
+  uint64_t markOffset = 0;     // reading: where the 1Ah that ended the data stands
   int64_t nextLineNumber = 1;  // reading: the line the next byte belongs to
   LinePlace place;             // reading: where the last ReadLine's text stood
   uint64_t written = 0;    // writing: bytes handed to the system
@@ -69,8 +71,8 @@ std::string CheckFileName(std::string_view name, ErrorPlace place) {
   return std::string(name);
 }
 
-FileServices::FileServices(FileSystem& fileSystem, const Machine& machine)
-    : fileSystem_(fileSystem), machine_(machine) {}
+FileServices::FileServices(FileSystem& fileSystem, const Clock& clock)
+    : fileSystem_(fileSystem), clock_(clock) {}
 
 FileServices::~FileServices() { CloseAll(); }
 
@@ -144,10 +146,14 @@ bool FileServices::Fill(OpenFile& file, uint16_t operation) {
 // The next byte of the data, or -1 when none is left (a 1Ah ends the data).
 int FileServices::PeekByte(OpenFile& file, uint16_t operation) {
   if (file.markSeen) return -1;
-  if (file.position >= file.buffer.size() && !Fill(file, operation)) return -1;
+  if (file.position >= file.buffer.size()) {
+    file.bufferStart += file.buffer.size();
+    if (!Fill(file, operation)) return -1;
+  }
   const uint8_t byte = file.buffer[file.position];
   if (byte == kEndOfFileMark) {
     file.markSeen = true;
+    file.markOffset = file.bufferStart + file.position;
     return -1;
   }
   return byte;
@@ -194,6 +200,12 @@ std::string FileServices::ReadLine(int number) {
     return line;
   }
   return line;
+}
+
+std::optional<uint64_t> FileServices::MarkOffset(int number) {
+  const OpenFile& file = Lookup(number, kAtEnd);
+  if (!file.markSeen) return std::nullopt;
+  return file.markOffset;
 }
 
 LinePlace FileServices::LastLinePlace(int number) {
@@ -311,7 +323,7 @@ void FileServices::RenameFile(std::string_view from, std::string_view to) {
 }
 
 std::string FileServices::TodayDate() const {
-  const Date today = machine_.Today();
+  const Date today = clock_.Today();
   char text[16];
   std::snprintf(text, sizeof text, "%02d-%02d-%04d", today.month % 100, today.day % 100, today.year % 10000);
   return text;

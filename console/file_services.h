@@ -6,13 +6,14 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/error_stop.h"
 #include "platform/file_system.h"
-#include "platform/machine.h"
+#include "platform/clock.h"
 
 namespace quelt {
 
@@ -31,7 +32,7 @@ struct LinePlace {
 
 class FileServices {
  public:
-  FileServices(FileSystem& fileSystem, const Machine& machine);
+  FileServices(FileSystem& fileSystem, const Clock& clock);
   ~FileServices();
   FileServices(const FileServices&) = delete;
   FileServices& operator=(const FileServices&) = delete;
@@ -44,6 +45,9 @@ class FileServices {
   // Where the text the last ReadLine gave stood.
   LinePlace LastLinePlace(int number);
   bool AtEnd(int number);
+  // Where the 1Ah mark that ended a reading file's data stands, once AtEnd
+  // or ReadLine has met it; empty while none has.
+  std::optional<uint64_t> MarkOffset(int number);
   void WriteFileText(int number, std::string_view text);
   void WriteFileLine(int number, std::string_view text);
   // A writing file gets its 1Ah mark, is padded to whole records, flushed to
@@ -69,7 +73,7 @@ class FileServices {
   void Discard(int number) noexcept;
 
   FileSystem& fileSystem_;
-  const Machine& machine_;
+  const Clock& clock_;
   std::array<std::unique_ptr<OpenFile>, kMaxFileNumber + 1> files_;
 };
 

@@ -1,66 +1,115 @@
-// The program on a terminal: arguments, the terminal back end, the run, and
-// the error stop's message where it stays readable after the run.
+// The program on a terminal: the command line, the working directory, the
+// check without a terminal, the terminal back end and the run, and what is
+// said on standard output and standard error after the terminal is given
+// back.
+#include <unistd.h>
+
+#include <cerrno>
 #include <clocale>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "driver/command_line.h"
 #include "driver/run.h"
+#include "driver/startup_file.h"
+#include "driver/startup_file_check.h"
 #include "driver/startup_file_replace.h"
 #include "platform/file_system.h"
 #include "platform/terminal/terminal_machine.h"
 
 namespace {
 
-constexpr const char* kUsage = "usage: quelt [--help | --version]\n";
-constexpr const char* kHelp =
-    "usage: quelt [--help | --version]\n"
-    "\n"
-    "Creates or revises KORVANE.INI, the start-up file of KORVANE, in the\n"
-    "current directory: the screen attributes of eight screen elements for\n"
-    "three kinds of display, and the command window's edit mode.\n"
-    "\n"
-    "F1-F8 edit an element (Alt+1 .. Alt+8 where the terminal keeps a key),\n"
-    "F9 (Alt+9) toggles INSERT/REPLACE, F10 (Alt+0) writes the file and ends,\n"
-    "Esc ends without writing anything. In a field, Enter accepts (an empty\n"
-    "field keeps the value) and Esc restores the built-in default.\n"
-    "NO_COLOR=1, or a TERM without colours, means a monochrome display adapter.\n"
-    "\n"
-    "See quelt(1).\n";
-
-int Usage(const char* argument) {
-  std::fprintf(stderr, "quelt: unknown argument '%s'\n%s", argument, kUsage);
+int UsageError(const std::string& error) {
+  std::fprintf(stderr, "quelt: %s\nTry 'quelt --help' for more information.\n", error.c_str());
   return 2;
 }
 
-}  // namespace
+// Writes `text` to standard output; a failed write (a full disk, a closed
+// pipe) is an error, exit status 1.
+int Say(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  std::fprintf(stderr, "quelt: write error: %s\n", std::strerror(errno));
+  return 1;
+}
 
-int main(int argc, char** argv) {
-  if (argc > 2) return Usage(argv[2]);
-  if (argc == 2) {
-    if (std::strcmp(argv[1], "--help") == 0) return std::fputs(kHelp, stdout) < 0 ? 1 : 0;
-    if (std::strcmp(argv[1], "--version") == 0) return std::printf("quelt %s\n", QUELT_VERSION) < 0 ? 1 : 0;
-    return Usage(argv[1]);
+// --check FILE: the directory part of FILE becomes the file system's, the
+// rest is the name the reader opens.
+int Check(const std::string& path) {
+  const size_t slash = path.rfind('/');
+  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
+  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+  quelt::PosixFileSystem fileSystem(directory.c_str());
+  if (fileSystem.OpenError() != 0) {
+    std::fprintf(stderr, "quelt: cannot read %s: %s\n", path.c_str(), std::strerror(fileSystem.OpenError()));
+    return 1;
   }
-  std::setlocale(LC_ALL, "");
-  std::string error;
+  const quelt::CheckReport report = quelt::CheckStartupFile(fileSystem, name, path);
+  const int written = Say(report.text);
+  std::fputs(report.error.c_str(), stderr);
+  return written != 0 ? written : report.status;
+}
+
+std::string CurrentDirectory() {
+  std::string path(4096, '\0');
+  if (::getcwd(path.data(), path.size()) == nullptr) return ".";
+  path.resize(std::strlen(path.c_str()));
+  return path;
+}
+
+int Edit(const quelt::Options& options) {
   quelt::PosixFileSystem fileSystem;
   if (fileSystem.OpenError() != 0) {
     std::fprintf(stderr, "quelt: cannot work in the current directory: %s\n", std::strerror(fileSystem.OpenError()));
     return 1;
   }
-  auto terminal = quelt::TerminalMachine::Open(error);
+  quelt::TerminalOptions terminalOptions;
+  // A display kind asked for by name overrides NO_COLOR; the colour
+  // adapter's kinds need a terminal with colours.
+  terminalOptions.honourNoColor = !options.displayKind;
+  terminalOptions.needColours = options.displayKind && *options.displayKind != quelt::kMonochromeAdapter;
+  std::string error;
+  auto terminal = quelt::TerminalMachine::Open(error, terminalOptions);
   if (!terminal) {
     std::fprintf(stderr, "quelt: %s\n", error.c_str());
     return 1;
   }
   // A signal during F10's write takes the unfinished KORVANE.XNI away with it.
   quelt::TerminalMachine::SetSignalCleanup(quelt::RemoveScratchFileNow);
-  const quelt::RunOutcome outcome = quelt::RunProgram(*terminal, fileSystem);
+  const quelt::RunOutcome outcome = quelt::RunProgram(*terminal, fileSystem, {options.displayKind});
   terminal->Restore();
   if (outcome.error) {
     std::fprintf(stderr, "%s\n", outcome.error->Line().c_str());
     if (!outcome.error->detail.empty()) std::fprintf(stderr, "%s\n", outcome.error->detail.c_str());
   }
+  if (outcome.written) {
+    std::string directory = CurrentDirectory();
+    if (directory.back() != '/') directory += '/';
+    if (const int failed = Say("quelt: wrote " + directory + quelt::kStartupFileName + "\n")) return failed;
+  }
   return outcome.status;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  const quelt::ParsedCommandLine parsed = quelt::ParseCommandLine(argc, argv);
+  if (!parsed.error.empty()) return UsageError(parsed.error);
+  const quelt::Options& options = parsed.options;
+  switch (options.action) {
+    case quelt::Options::Action::kHelp:
+      return Say(quelt::kHelpText);
+    case quelt::Options::Action::kVersion:
+      return Say(std::string("quelt ") + QUELT_VERSION + "\n");
+    default:
+      break;
+  }
+  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
+    std::fprintf(stderr, "quelt: cannot change to directory '%s': %s\n", options.directory.c_str(),
+                 std::strerror(errno));
+    return 1;
+  }
+  if (options.action == quelt::Options::Action::kCheck) return Check(options.checkFile);
+  std::setlocale(LC_ALL, "");
+  return Edit(options);
 }

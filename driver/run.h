@@ -3,6 +3,7 @@
 // can be driven from a test with the scripted machine.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 
 #include "console/error_stop.h"
@@ -14,23 +15,32 @@
 
 namespace quelt {
 
+// What the command line chose for a run.
+struct RunSettings {
+  // Set: this display kind, without the equipment decision and the question.
+  std::optional<int16_t> displayKind;
+};
+
 struct Run {
-  Run(Machine& machine, FileSystem& fileSystem) : console(machine), files(fileSystem, machine) {}
+  Run(Machine& machine, FileSystem& fileSystem, RunSettings settings = {})
+      : console(machine), files(fileSystem, machine), settings(settings) {}
 
   TextConsole console;
   FileServices files;
+  RunSettings settings;
   RunState state;
 };
 
 // How a run ended.
 struct RunOutcome {
-  int status = 0;                    // 0 normal end, 1 error stop
-  std::optional<ErrorStop> error;    // set by the error stop
+  int status = 0;                  // 0 normal end, 1 error stop
+  bool written = false;            // F10 wrote the start-up file
+  std::optional<ErrorStop> error;  // set by the error stop
 };
 
 // The program's entry: the start-up sequence, then the editor that suits the
 // display, until Esc, F10 or an error stop.
-RunOutcome RunProgram(Machine& machine, FileSystem& fileSystem);
+RunOutcome RunProgram(Machine& machine, FileSystem& fileSystem, RunSettings settings = {});
 // The same over a run built by the caller, whose state a test can inspect.
 RunOutcome RunProgram(Run& run);
 

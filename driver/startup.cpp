@@ -39,6 +39,10 @@ void LoadTables(Run& run) {
   RunState& state = run.state;
   state.EditDefault = true;
   state.DisplayKind = run.console.Monochrome() ? kMonochromeAdapter : kSingleColourMonitor;
+  // A kind chosen on the command line stands for the equipment's answer.
+  if (run.settings.displayKind) {
+    state.DisplayKind = *run.settings.displayKind == kMonochromeAdapter ? kMonochromeAdapter : kSingleColourMonitor;
+  }
   FillBuiltinAttributes(state);
   int16_t status = kFileMissing;
   FileExists(run.files.fileSystem(), status, std::string_view("KORVANE.INI \0", 13));
@@ -59,7 +63,7 @@ bool AskMonitor(TextConsole& console) {
   }
 }
 
-EditorEnding ChooseEditor(TextConsole& console, RunState& state) {
+EditorEnding ChooseEditor(TextConsole& console, RunState& state, const RunSettings& settings) {
   console.SetColours({}, {}, 0);
   console.ClearScreen();
   if (state.DisplayKind == kMonochromeAdapter) {
@@ -69,7 +73,9 @@ EditorEnding ChooseEditor(TextConsole& console, RunState& state) {
   console.SetTextMode();
   console.SetScreenWidth(40);
   state.ColumnOffset = 0;
-  if (!AskMonitor(console)) return MonochromeAttributeEditor(console, state);
+  const bool multiColour =
+      settings.displayKind ? *settings.displayKind == kMultiColourMonitor : AskMonitor(console);
+  if (!multiColour) return MonochromeAttributeEditor(console, state);
   state.DisplayKind = kMultiColourMonitor;
   return ColourAttributeEditor(console, state);
 }
@@ -89,17 +95,18 @@ RunOutcome RunProgram(Run& run) {
     run.console.Start();
     ShowTitle(run.console);
     LoadTables(run);
-    EndRun(run, ChooseEditor(run.console, run.state));
-    return RunOutcome{0, {}};
+    const EditorEnding ending = ChooseEditor(run.console, run.state, run.settings);
+    EndRun(run, ending);
+    return RunOutcome{0, ending == EditorEnding::kWrite, {}};
   } catch (const ErrorStop& error) {
     run.files.CloseAll();
     ShowErrorStop(run.console, error);
-    return RunOutcome{1, error};
+    return RunOutcome{1, false, error};
   }
 }
 
-RunOutcome RunProgram(Machine& machine, FileSystem& fileSystem) {
-  Run run(machine, fileSystem);
+RunOutcome RunProgram(Machine& machine, FileSystem& fileSystem, RunSettings settings) {
+  Run run(machine, fileSystem, settings);
   return RunProgram(run);
 }
 

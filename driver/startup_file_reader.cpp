@@ -24,7 +24,7 @@ constexpr size_t kShownText = 60;
   std::string shown(report.text.substr(0, kShownText));
   if (report.text.size() > kShownText) shown += "...";
   RaiseError(message::kOverflow, StartupFilePlace(kConvertField),
-             std::string(kStartupFileName) + ", line " + std::to_string(report.place.number) + ": " + shown);
+             std::string(report.file) + ", line " + std::to_string(report.place.number) + ": " + shown);
 }
 
 // One field's text: its value when it is an attribute (1..255), and why not
@@ -74,17 +74,24 @@ void ReadOneLine(LineReport& report, RunState& state) {
 
 }  // namespace
 
-void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer) {
-  AtStep(kOpenForReading, [&] { files.OpenInput(kStartupFileNumber, kStartupFileName); });
+void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer, std::string_view name) {
+  AtStep(kOpenForReading, [&] { files.OpenInput(kStartupFileNumber, name); });
   while (!AtStep(kReadLine, [&] { return files.AtEnd(kStartupFileNumber); })) {
     const std::string line = AtStep(kReadLine, [&] { return files.ReadLine(kStartupFileNumber); });
     LineReport report;
     report.place = files.LastLinePlace(kStartupFileNumber);
+    report.file = name;
     report.text = line;
     // A field that overflows raises here, outside the reading step.
-    ReadOneLine(report, state);
+    try {
+      ReadOneLine(report, state);
+    } catch (const ErrorStop&) {
+      if (observer) observer->LineStopsRun(report);
+      throw;
+    }
     if (observer) observer->LineRead(report);
   }
+  if (observer) observer->DataEnded(files.MarkOffset(kStartupFileNumber));
   AtStep(kCloseAfterReading, [&] { files.CloseFile(kStartupFileNumber); });
 }
 

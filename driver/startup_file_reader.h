@@ -4,9 +4,11 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 #include "console/file_services.h"
+#include "driver/startup_file.h"
 #include "shared/run_state.h"
 
 namespace quelt {
@@ -35,6 +37,7 @@ struct FieldReport {
 };
 
 struct LineReport {
+  std::string_view file;
   LinePlace place;
   std::string_view text;
   LineKind kind = LineKind::kOther;
@@ -48,11 +51,18 @@ class StartupFileObserver {
  public:
   virtual ~StartupFileObserver() = default;
   virtual void LineRead(const LineReport& report) = 0;
+  // The line whose field stops the run with "Overflow", just before it does.
+  virtual void LineStopsRun(const LineReport& report) { (void)report; }
+  // After the last line: where the 1Ah mark that ended the data stands, if
+  // one did (what follows it is never read).
+  virtual void DataEnded(std::optional<uint64_t> markOffset) { (void)markOffset; }
 };
 
-// Overlays state.CurrentAttributes with the item lines of KORVANE.INI and
-// sets REPLACE when the file says so. A value beyond 16 bits stops the run
-// with "Overflow", naming the line.
-void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr);
+// Overlays state.CurrentAttributes with the item lines of the start-up file
+// (KORVANE.INI unless another name is given) and sets REPLACE when the file
+// says so. A value beyond 16 bits stops the run with "Overflow", naming the
+// line.
+void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr,
+                     std::string_view name = kStartupFileName);
 
 }  // namespace quelt

@@ -3,20 +3,14 @@
 // The terminal back end and the scripted back end used by tests implement it.
 #pragma once
 
+#include "platform/clock.h"
 #include "platform/key_stroke.h"
 #include "platform/screen_grid.h"
 
 namespace quelt {
 
-struct Date {
-  int year = 1980;
-  int month = 1;
-  int day = 1;
-};
-
-class Machine {
+class Machine : public Clock {
  public:
-  virtual ~Machine() = default;
 
   // Shows the grid. Called when the program is about to wait for a key.
   virtual void Present(const ScreenGrid& grid) = 0;
@@ -28,7 +22,6 @@ class Machine {
   virtual bool MonochromeAdapter() const = 0;
   // The warning tone; returns at once.
   virtual void Tone() = 0;
-  virtual Date Today() const = 0;
 };
 
 }  // namespace quelt

@@ -17,6 +17,12 @@ constexpr int16_t kMultiColourMonitor = 3;
 constexpr int kKinds = 3;
 constexpr int kItems = 8;
 
+// The screen elements, in menu order; the item letter is '@' + item.
+constexpr std::array<const char*, kItems> kScreenItemNames = {
+    "Display utility: screen", "Display utility: fields", "Cmd window: frame", "Cmd window: interior",
+    "Main screen: menu",       "Message stripe",          "Col headings stripe", "Output window",
+};
+
 // Logical values are integers: true is -1, false is 0.
 constexpr int16_t kTrue = -1;
 constexpr int16_t kFalse = 0;

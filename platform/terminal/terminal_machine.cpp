@@ -110,10 +110,14 @@ struct TerminalType {
 // Looks the terminal type up with setupterm alone, so that a bad TERM is
 // reported here instead of by the library's own exit, with the terminal
 // untouched.
-std::optional<TerminalType> CheckTerminalType(int tty, std::string& error) {
+std::optional<TerminalType> CheckTerminalType(int tty, const TerminalOptions& options, std::string& error) {
   const char* type = std::getenv("TERM");
-  if (!Set(type)) {
+  if (type == nullptr) {
     error = "TERM is not set; set it to the type of your terminal";
+    return std::nullopt;
+  }
+  if (*type == '\0') {
+    error = "TERM is set but empty; set it to the type of your terminal, such as xterm-256color";
     return std::nullopt;
   }
   int status = 0;
@@ -124,11 +128,15 @@ std::optional<TerminalType> CheckTerminalType(int tty, std::string& error) {
   TerminalType found;
   const bool addressable = !Capability("cup").empty();
   const int colours = tigetnum("colors");
-  found.monochrome = colours < 8 || Set(std::getenv("NO_COLOR"));
+  found.monochrome = colours < 8 || (options.honourNoColor && Set(std::getenv("NO_COLOR")));
   found.restoreBytes = RestoreBytes();
   del_curterm(cur_term);
   if (!addressable) {
     error = "terminal type '" + std::string(type) + "' cannot move the cursor; QUELT needs a full-screen terminal";
+    return std::nullopt;
+  }
+  if (options.needColours && colours < 8) {
+    error = "terminal type '" + std::string(type) + "' cannot show colours; that display kind needs them";
     return std::nullopt;
   }
   return found;
@@ -176,7 +184,7 @@ struct TerminalMachine::Painter {
   std::array<wchar_t, 256> glyphs{};  // the character each code shows
 };
 
-std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error) {
+std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error, const TerminalOptions& options) {
   if (inUse_) {
     error = "the terminal is already in use";
     return nullptr;
@@ -186,7 +194,7 @@ std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error) {
     error = "no controlling terminal";
     return nullptr;
   }
-  std::optional<TerminalType> type = CheckTerminalType(tty, error);
+  std::optional<TerminalType> type = CheckTerminalType(tty, options, error);
   termios saved{};
   if (type && ::tcgetattr(tty, &saved) != 0) {
     error = std::string("cannot read the terminal's modes: ") + std::strerror(errno);
@@ -434,11 +442,6 @@ void TerminalMachine::Tone() {
   if (screen_ != nullptr) beep();
 }
 
-Date TerminalMachine::Today() const {
-  const std::time_t now = std::time(nullptr);
-  std::tm local{};
-  if (::localtime_r(&now, &local) == nullptr) return Date{};
-  return Date{local.tm_year + 1900, local.tm_mon + 1, local.tm_mday};
-}
+Date TerminalMachine::Today() const { return SystemToday(); }
 
 }  // namespace quelt

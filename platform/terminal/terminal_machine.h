@@ -19,12 +19,20 @@ namespace quelt {
 
 class KeyDecoder;
 
+// How the program wants the terminal.
+struct TerminalOptions {
+  // NO_COLOR set and not empty counts as a monochrome display adapter.
+  bool honourNoColor = true;
+  // A terminal with fewer than 8 colours is refused.
+  bool needColours = false;
+};
+
 class TerminalMachine : public Machine {
  public:
   // Takes over the controlling terminal (/dev/tty, whatever stdin and stdout
   // are). Without a usable full-screen terminal: nullptr, a one-line reason
   // in `error`, and the terminal left as it was.
-  static std::unique_ptr<TerminalMachine> Open(std::string& error);
+  static std::unique_ptr<TerminalMachine> Open(std::string& error, const TerminalOptions& options = {});
   // A hook run when a signal ends the program; it must be async-signal-safe.
   static void SetSignalCleanup(void (*hook)());
 

@@ -78,6 +78,28 @@ TEST(Startup, AnswersPickTheDisplayKind) {
   }
 }
 
+// A display kind from the command line stands for the equipment and the
+// answer: no question, that kind's editor and width. (The colour kinds are
+// refused before the run on a terminal without colours.)
+TEST(Startup, AChosenDisplayKindAsksNothing) {
+  struct Case {
+    bool monochromeMachine;
+    int16_t kind;
+    int width;
+    int16_t offset;
+  };
+  for (const Case c : {Case{false, 1, 80, 19}, Case{false, 2, 40, 0}, Case{false, 3, 40, 0}, Case{true, 1, 80, 19}}) {
+    SCOPED_TRACE(c.kind);
+    ScriptedRun run(c.monochromeMachine);
+    run.machine.Type("x").Press(keys::Esc);
+    EXPECT_EQ(run.Go({c.kind}).status, 0);
+    EXPECT_EQ(run.run->state.DisplayKind, c.kind);
+    EXPECT_EQ(run.run->state.ColumnOffset, c.offset);
+    ASSERT_EQ(run.machine.presented().size(), 2u);  // the title, then the editor's menu
+    EXPECT_EQ(run.machine.presented()[1].width, c.width);
+  }
+}
+
 TEST(Startup, MonochromeAdapterAsksNothingAndKeeps80Columns) {
   ScriptedRun run(true);
   run.machine.Type("x").Press(keys::Esc);

@@ -34,7 +34,7 @@ help=$("$quelt" --help)
 status=$?
 [ "$status" -eq 0 ] || fail "quelt --help exited $status"
 help_first=${help%%$'\n'*}
-if [ "$help_first" = "usage: $synopsis" ]; then
+if [ "$help_first" = "Usage: $synopsis" ]; then
   pass "--help starts with the synopsis: $synopsis"
 else
   fail "--help starts with '$help_first', the page's synopsis is '$synopsis'"
@@ -48,10 +48,10 @@ esac
 usage_error=$("$quelt" --no-such-option 2>&1 >/dev/null)
 status=$?
 [ "$status" -eq 2 ] || fail "an unknown option exited $status, not 2"
-if printf '%s\n' "$usage_error" | grep -qxF "usage: $synopsis"; then
-  pass "a usage error shows the synopsis"
+if printf '%s\n' "$usage_error" | grep -qxF "Try 'quelt --help' for more information."; then
+  pass "a usage error points to --help"
 else
-  fail "a usage error shows no line 'usage: $synopsis':"$'\n'"$usage_error"
+  fail "a usage error does not point to --help:"$'\n'"$usage_error"
 fi
 
 # The footer of the page names the version: .TH QUELT 1 "date" "QUELT x.y.z".

@@ -78,8 +78,8 @@ class ScratchDirectory {
 struct ScriptedRun {
   explicit ScriptedRun(bool monochrome = false) : machine(monochrome), fileSystem(dir.path().c_str()) {}
 
-  RunOutcome Go() {
-    run = std::make_unique<Run>(machine, fileSystem);
+  RunOutcome Go(RunSettings settings = {}) {
+    run = std::make_unique<Run>(machine, fileSystem, settings);
     return RunProgram(*run);
   }
   const ScreenGrid& Screen() const { return run->console.grid(); }

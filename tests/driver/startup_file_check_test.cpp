@@ -1,0 +1,131 @@
+// quelt --check: what it says of each kind of line, its exit status, and
+// that its table is what a run over the same file starts with.
+#include "driver/startup_file_check.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "tests/screens/editor_run.h"
+
+namespace quelt {
+namespace {
+
+using testing::ScratchDirectory;
+
+CheckReport CheckBytes(const std::string& bytes, const std::string& name = "KORVANE.INI") {
+  ScratchDirectory dir;
+  dir.Write(name, bytes);
+  PosixFileSystem fileSystem(dir.path().c_str());
+  return CheckStartupFile(fileSystem, name, name);
+}
+
+// The verdict printed under the line numbered `number`.
+std::string VerdictOf(const std::string& text, int number) {
+  std::istringstream lines(text);
+  char head[16];
+  std::snprintf(head, sizeof head, "%6d  ", number);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.rfind(head, 0) != 0) continue;
+    std::string verdict;
+    std::getline(lines, verdict);
+    return verdict.substr(8);
+  }
+  return "(no line " + std::to_string(number) + ")";
+}
+
+TEST(StartupFileCheck, SaysWhatTheReaderMadeOfEachLine) {
+  const std::string longLine = "&A 9" + std::string(260, ' ');
+  const std::string bytes = "KORVANE Start-up file created/revised 12-22-2026\r\n%E\r\n&C 15,15,31\r\n&D ,300\n&c 1\r\n"
+                            "; \x1b[31m\r\nx\r\n&E 1,2,3,4\r\n" + longLine + "\r\n&F 7\x1a&G 1,1,1\r\n";
+  const CheckReport report = CheckBytes(bytes);
+  EXPECT_EQ(report.status, 0);
+  EXPECT_EQ(report.error, "");
+  const std::pair<int, std::string> verdicts[] = {
+      {1, "header, ignored"},
+      {2, "edit mode: the command window starts in REPLACE"},
+      {3, "item C (Cmd window: frame): adapter 15; single-colour 15; multi-colour 31"},
+      {4, "item D (Cmd window: interior): adapter field empty, kept; single-colour 300 is outside 1-255, kept; "
+          "multi-colour not given, kept"},
+      {5, "ignored: \"&\" and a letter other than A-H"},
+      {6, "ignored: not an item line or %E"},
+      {7, "ignored: shorter than two characters"},
+      {8, "item E (Main screen: menu): adapter 1; single-colour 2; multi-colour 3; further fields ignored"},
+      {9, "item A (Display utility: screen): adapter 9; single-colour not given, kept; multi-colour not given, kept "
+          "(cut at 255 characters: the rest of the line is read as a line of its own)"},
+  };
+  for (const auto& [number, verdict] : verdicts) EXPECT_EQ(VerdictOf(report.text, number), verdict) << number;
+  // Control bytes of the file never reach the terminal.
+  EXPECT_NE(report.text.find("; \\x1B[31m\n"), std::string::npos);
+  EXPECT_EQ(report.text.find('\x1b'), std::string::npos);
+  const size_t mark = bytes.find('\x1a');
+  EXPECT_NE(report.text.find("end-of-file mark (1Ah) at byte " + std::to_string(mark) + ": the " +
+                             std::to_string(bytes.size() - mark - 1) + " bytes after it are not read"),
+            std::string::npos);
+  EXPECT_EQ(VerdictOf(report.text, 10), "item F (Message stripe): adapter 7; single-colour not given, kept; "
+                                        "multi-colour not given, kept");
+  EXPECT_NE(report.text.find("Edit mode: REPLACE"), std::string::npos);
+}
+
+TEST(StartupFileCheck, StatusAndMessageForFilesThatStopARunOrCannotBeRead) {
+  const CheckReport overflow = CheckBytes("&B 1,2\r\n&A 99999,7,7\r\n");
+  EXPECT_EQ(overflow.status, 1);
+  EXPECT_EQ(overflow.error, "Overflow at address 0012:0003\nKORVANE.INI, line 2: &A 99999,7,7\n");
+  EXPECT_NE(overflow.text.find("     2  &A 99999,7,7\n        Overflow:"), std::string::npos);
+  EXPECT_EQ(overflow.text.find("Edit mode"), std::string::npos);
+
+  ScratchDirectory dir;
+  ::mkdir((dir / "SUB").c_str(), 0755);
+  PosixFileSystem fileSystem(dir.path().c_str());
+  const std::pair<std::string, std::string> unreadable[] = {
+      {"KORVANE.INI", "quelt: cannot read KORVANE.INI: No such file or directory\n"},
+      {"SUB", "quelt: cannot read SUB: Is a directory\n"},
+  };
+  for (const auto& [name, error] : unreadable) {
+    const CheckReport report = CheckStartupFile(fileSystem, name, name);
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.error, error);
+    EXPECT_EQ(report.text, "");
+  }
+}
+
+// The table's 24 values and the edit mode, read back from the report.
+struct Table {
+  AttributeTable attributes;
+  bool editDefault = true;
+};
+
+Table ParseTable(const std::string& text) {
+  Table table;
+  std::istringstream lines(text.substr(text.find("Screen element")));
+  std::string line;
+  std::getline(lines, line);
+  for (int item = 1; item <= kItems; ++item) {
+    std::getline(lines, line);
+    std::istringstream values(line.substr(29));
+    for (int kind = 1; kind <= kKinds; ++kind) values >> table.attributes.at(kind, item);
+  }
+  std::getline(lines, line);
+  table.editDefault = line == "Edit mode: INSERT";
+  return table;
+}
+
+TEST(StartupFileCheck, ItsTableIsWhatARunStartsWith) {
+  const std::string files[] = {
+      "",
+      "%E\r\n&A 1,2,3\r\n&H 255,255,255\r\n",
+      "&C 15,15,31\n&C ,7\n&D 0.5,7.5,&H1F\r\n%e\r\n",
+  };
+  for (const std::string& bytes : files) {
+    const Table checked = ParseTable(CheckBytes(bytes).text);
+    testing::EditorRun run(kMultiColourMonitor, bytes);
+    ASSERT_EQ(run.Go({keys::Esc}).status, 0);
+    EXPECT_EQ(checked.attributes, run.run->state.CurrentAttributes) << bytes;
+    EXPECT_EQ(checked.editDefault, run.run->state.EditDefault) << bytes;
+  }
+}
+
+}  // namespace
+}  // namespace quelt
