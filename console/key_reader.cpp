@@ -10,9 +10,10 @@ int16_t KeyCodeOf(KeyStroke stroke) {
 
 void ReadKey(TextConsole& console, int16_t& keyCode) { keyCode = KeyCodeOf(console.ReadKeyStroke()); }
 
-void ReadCommandKey(TextConsole& console, int16_t& keyCode) {
+KeyStroke ReadCommandKey(TextConsole& console, int16_t& keyCode) {
   const KeyStroke stroke = console.ReadKeyStroke();
   keyCode = stroke.character >= 128 ? 0 : KeyCodeOf(stroke);
+  return stroke;
 }
 
 void PeekKey(TextConsole& console, int16_t& keyCode) {

@@ -45,7 +45,8 @@ void ReadKey(TextConsole& console, int16_t& keyCode);
 // As ReadKey, for a menu that acts on function keys: a character of code
 // 128 or more, whose signed code may equal a function key's, gives 0, which
 // no menu acts on. Typed or pasted text then never acts as F1..F10.
-void ReadCommandKey(TextConsole& console, int16_t& keyCode);
+// The stroke itself is returned too, so that a menu can act on a click.
+KeyStroke ReadCommandKey(TextConsole& console, int16_t& keyCode);
 // Takes a waiting key stroke, if any; with none, leaves keyCode alone.
 void PeekKey(TextConsole& console, int16_t& keyCode);
 

@@ -1,5 +1,5 @@
 // One key stroke as the PC keyboard reports it: a character code (0 for keys
-// that carry no character) and a scan code.
+// that carry no character) and a scan code; or a mouse click on the screen.
 #pragma once
 
 #include <cstdint>
@@ -9,6 +9,12 @@ namespace quelt {
 struct KeyStroke {
   uint8_t character = 0;
   uint8_t scan = 0;
+  // A mouse click is a stroke without a key (both codes 0) that names the
+  // grid cell clicked, 1-based; 0 for every key.
+  uint8_t clickRow = 0;
+  uint8_t clickColumn = 0;
+
+  bool IsClick() const { return clickRow != 0; }
   bool operator==(const KeyStroke&) const = default;
 };
 

@@ -22,6 +22,9 @@ constexpr KeyStroke Up{0, scan::kUp};
 constexpr KeyStroke Left{0, scan::kLeft};
 constexpr KeyStroke F(int n) { return KeyStroke{0, scan::FunctionKey(n)}; }
 constexpr KeyStroke Char(char c) { return KeyStroke{static_cast<uint8_t>(c), 0}; }
+constexpr KeyStroke Click(int row, int column) {
+  return KeyStroke{0, 0, static_cast<uint8_t>(row), static_cast<uint8_t>(column)};
+}
 }  // namespace keys
 
 // Raised when the program waits for a key the script does not hold, so a

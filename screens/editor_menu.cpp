@@ -6,6 +6,7 @@
 #include <array>
 
 #include "console/key_reader.h"
+#include "screens/menu_panel.h"
 
 namespace quelt {
 namespace {
@@ -55,11 +56,38 @@ constexpr std::array<MenuKeyRange, 4> kMenuKeys = {{
     {keycode::kF8, keycode::kF1, EditItem},
 }};
 
+// The panel's lines a click acts on, by screen row, and the key each names.
+struct ClickableLine {
+  int row;
+  int16_t keyCode;
+};
+
+constexpr std::array<ClickableLine, 11> kClickableLines = {{
+    {3, keycode::kF1}, {4, keycode::kF2}, {5, keycode::kF3}, {6, keycode::kF4}, {7, keycode::kF5}, {8, keycode::kF6},
+    {9, keycode::kF7}, {10, keycode::kF8}, {11, keycode::kF9}, {12, keycode::kF10}, {14, keycode::kEsc},
+}};
+constexpr int kIndicatorWidth = 7;
+
+// The key a click at the menu stands for: a click on a panel line's text,
+// or on the indicator (F9); 0 (nothing) anywhere else.
+int16_t KeyCodeOfClick(const KeyStroke& click, const EditorScreen& screen) {
+  const int column = click.clickColumn - screen.columnOffset;
+  if (click.clickRow == kIndicatorRow && column >= kValueColumn && column < kValueColumn + kIndicatorWidth) {
+    return keycode::kF9;
+  }
+  for (const ClickableLine& line : kClickableLines) {
+    if (click.clickRow != line.row) continue;
+    const int width = static_cast<int>(MenuPanelLine(line.row).size());
+    return column >= 1 && column <= width ? line.keyCode : 0;
+  }
+  return 0;
+}
+
 int16_t WaitForKey(TextConsole& console, const EditorScreen& screen) {
   console.MoveCursor(kMenuWaitRow, screen.columnOffset + kMenuWaitColumn, 1);
   int16_t keyCode = 0;
-  ReadCommandKey(console, keyCode);
-  return keyCode;
+  const KeyStroke stroke = ReadCommandKey(console, keyCode);
+  return stroke.IsClick() ? KeyCodeOfClick(stroke, screen) : keyCode;
 }
 
 }  // namespace

@@ -30,6 +30,14 @@ constexpr std::array<std::string_view, 15> kPanelLines = {
 
 }  // namespace
 
+// The panel's first line is written on row 2.
+constexpr int kFirstRow = 2;
+
+std::string_view MenuPanelLine(int row) {
+  const int index = row - kFirstRow;
+  return index >= 0 && index < static_cast<int>(kPanelLines.size()) ? kPanelLines[static_cast<size_t>(index)] : "";
+}
+
 void MenuPanel(TextConsole& console, int columnOffset) {
   const std::string margin(static_cast<std::size_t>(columnOffset), ' ');
   for (std::string_view line : kPanelLines) {

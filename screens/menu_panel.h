@@ -1,6 +1,8 @@
 // The function-key panel that both attribute editors show on their left side.
 #pragma once
 
+#include <string_view>
+
 #include "console/text_console.h"
 
 namespace quelt {
@@ -9,5 +11,9 @@ namespace quelt {
 // caller chose, each line shifted right by columnOffset blanks. Leaves the
 // cursor at row 17, column 1.
 void MenuPanel(TextConsole& console, int columnOffset);
+
+// The text the panel writes on screen row `row` (before the offset); empty
+// for a row it leaves alone.
+std::string_view MenuPanelLine(int row);
 
 }  // namespace quelt

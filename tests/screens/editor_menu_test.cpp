@@ -1,0 +1,65 @@
+// Mouse clicks at the editors' menu: a click on a panel line acts as its key,
+// a click on the indicator toggles, anything else (or a click while a field
+// is open) does nothing.
+#include "screens/editor_menu.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "tests/screens/editor_run.h"
+
+namespace quelt {
+namespace {
+
+using keys::Click;
+using keys::Enter;
+using keys::Esc;
+
+TEST(EditorMenu, ClicksActAsTheKeysOfTheirLines) {
+  struct Case {
+    const char* name;
+    int16_t kind;
+    testing::Script script;
+    bool written;
+    bool editDefault;
+    int16_t itemOne;  // item 1's value for the kind
+  };
+  const int o = 19;  // the monochrome adapter's offset
+  const std::vector<Case> cases = {
+      {"line 9 toggles", kMultiColourMonitor, {Click(11, 5), Esc}, false, false, 30},
+      {"the indicator toggles", kMultiColourMonitor, {Click(11, 30), Click(11, 36), Click(11, 37), Esc}, false,
+       true, 30},
+      {"line 10 writes", kMultiColourMonitor, {Click(12, 2)}, true, true, 30},
+      {"the esc line quits", kMultiColourMonitor, {Click(14, 23)}, false, true, 30},
+      {"line 1 edits item 1", kMultiColourMonitor, {Click(3, 1), "5", Enter, Enter, Esc}, false, true, 21},
+      {"past a line's text: nothing", kMultiColourMonitor, {Click(3, 28), Click(14, 24), Esc}, false, true, 30},
+      {"empty rows and the header: nothing", kMultiColourMonitor, {Click(13, 3), Click(1, 3), Click(16, 25), Esc},
+       false, true, 30},
+      {"a click in an open field does nothing", kMultiColourMonitor,
+       {Click(3, 1), Click(12, 2), "5", Click(14, 3), Enter, Enter, Esc}, false, true, 21},
+      {"offset: line 10 at column 20 writes", kMonochromeAdapter, {Click(12, o + 1)}, true, true, 7},
+      {"offset: the margin is no line", kMonochromeAdapter, {Click(12, o), Click(14, 3), Esc}, false, true, 7},
+      {"offset: the indicator", kMonochromeAdapter, {Click(11, o + 30), Esc}, false, false, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::EditorRun run(c.kind);
+    ASSERT_EQ(run.Go(c.script).status, 0);
+    EXPECT_EQ(run.machine.keysLeft(), 0u);
+    EXPECT_EQ(run.dir.Exists("KORVANE.INI"), c.written);
+    EXPECT_EQ(run.run->state.EditDefault, c.editDefault);
+    EXPECT_EQ(run.Attribute(1), c.itemOne);
+  }
+}
+
+TEST(EditorMenu, AClickOnTheTitleContinues) {
+  testing::ScriptedRun run;
+  run.machine.Press(Click(5, 5)).Type("y").Press(Esc);
+  EXPECT_EQ(run.Go().status, 0);
+  EXPECT_EQ(run.run->state.DisplayKind, kMultiColourMonitor);
+}
+
+}  // namespace
+}  // namespace quelt
