@@ -25,7 +25,7 @@ run: $(BUILD)/quelt
 test: $(BUILD)/quelt
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 	$(MAKE) --no-print-directory asan-tests
-	bash tests/terminal/run.sh $(BUILD)
+	bash tests/support/suite_runner.sh terminal $(BUILD)/quelt
 	@for extra in $(TEST_EXTRA); do $(MAKE) --no-print-directory $$extra || exit 1; done
 
 # The unit and scripted whole-run tests again under ASan and UBSan; any

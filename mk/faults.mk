@@ -10,4 +10,4 @@ TEST_EXTRA += faults
 faults:
 	@bash scripts/install-deps.sh faults || echo "faults: going on without them; what needs them is skipped"
 	@$(MAKE) --no-print-directory $(BUILD)/quelt
-	bash tests/faults/run.sh $(BUILD)
+	bash tests/support/suite_runner.sh faults $(BUILD)/quelt
