@@ -93,7 +93,7 @@ for signal in TERM HUP INT QUIT; do
   traced_signal "$what" "$signal"
 done
 
-[ $have_strace = yes ] || exit
+[ $have_strace = yes ] || exit 0
 
 # No KORVANE.INI at the start: an interrupted write creates neither name.
 what="SIGTERM during the first write"
