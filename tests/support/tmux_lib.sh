@@ -24,6 +24,7 @@
 #   stty_after            `stty -a` of the pane's terminal, taken as soon as the
 #                         program ended. After that the pane runs `sh -i` with the
 #                         prompt "quelt-ended$ ".
+#   stty_mode NAME        NAME (echo, icanon ...) or -NAME, as stty_after shows it.
 #   pane_flag NAME        a tmux pane format value: alternate_on, cursor_flag,
 #                         keypad_flag, keypad_cursor_flag, cursor_x, cursor_y ...
 #   cpu_ticks             user+system clock ticks the program has used.
@@ -243,6 +244,8 @@ bell_count() { wc -l <"$QUELT_META/bells"; }
 bells_at_least() { [ "$(bell_count)" -ge "$1" ]; }
 quelt_stderr() { cat "$QUELT_META/stderr" 2>/dev/null; }
 stty_after() { cat "$QUELT_META/stty" 2>/dev/null; }
+# stty_mode NAME: NAME or -NAME as stty_after shows it.
+stty_mode() { stty_after | tr ' ' '\n' | grep -xE -m 1 -- "-?$1"; }
 
 cpu_ticks() {
   local fields
@@ -498,15 +501,14 @@ open_field() {
 # The pane's shell prompt shows once the program has ended and the pane has
 # recorded the terminal's modes.
 terminal_given_back() {
-  local description=$1 modes
+  local description=$1 mode
   wait_for 'quelt-ended$' || return 1
   check_eq "$description: normal screen" "$(pane_flag alternate_on)" 0
   check_eq "$description: cursor shown" "$(pane_flag cursor_flag)" 1
   check_eq "$description: keypad local" "$(pane_flag keypad_flag)$(pane_flag keypad_cursor_flag)" 00
-  modes=" $(stty_after | tr '\n' ' ') "
-  check_contains "$description: echo" "$modes" " echo "
-  check_contains "$description: icanon" "$modes" " icanon "
-  check_contains "$description: isig" "$modes" " isig "
+  for mode in echo icanon isig; do
+    check_eq "$description: $mode" "$(stty_mode "$mode")" "$mode"
+  done
 }
 
 # ----- launchers and strace
