@@ -1,46 +1,58 @@
 # QUELT: the two commands are `make run` and `make test`; both install what
-# the build needs first when it is missing.
+# they need first when it is missing: make run the compiler, CMake and
+# ncurses, make test the test tools as well.
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
+WERROR = $(if $(CI),ON,OFF)
 
-.PHONY: all deps run test asan-tests fuzz clean
+.PHONY: all deps test-deps tests-built run test asan-tests fuzz clean FORCE
 
 all: $(BUILD)/quelt
 
 deps:
 	@bash scripts/install-deps.sh
+test-deps:
+	@bash scripts/install-deps.sh test
 
-$(BUILD)/Makefile: CMakeLists.txt
-	cmake -S . -B $(BUILD) -DQUELT_WERROR=$(if $(CI),ON,OFF)
+# A build tree is configured once; `cmake --build` runs CMake again by itself
+# when a CMakeLists.txt changes. The program alone needs no test packages, so
+# a tree that make test has not configured builds without the tests.
+$(BUILD)/quelt: deps FORCE
+	@[ -f $(BUILD)/CMakeCache.txt ] || cmake -S . -B $(BUILD) -DBUILD_TESTING=OFF -DQUELT_WERROR=$(WERROR)
+	cmake --build $(BUILD) --target quelt -j $(JOBS)
 
-$(BUILD)/quelt: deps $(BUILD)/Makefile FORCE
+# Everything, tests included; a tree configured without them gets them now.
+tests-built: test-deps
+	@grep -qx 'BUILD_TESTING:BOOL=ON' $(BUILD)/CMakeCache.txt 2>/dev/null || \
+	  cmake -S . -B $(BUILD) -DBUILD_TESTING=ON -DQUELT_WERROR=$(WERROR)
 	cmake --build $(BUILD) -j $(JOBS)
 
 run: $(BUILD)/quelt
 	@mkdir -p run
-	cd run && ../$(BUILD)/quelt
+	cd run && $(abspath $(BUILD))/quelt
 
-test: $(BUILD)/quelt
+# Every CTest test of the build tree (labels unit, fuzz, terminal, faults,
+# packaging), then the unit and fuzz tests again under ASan and UBSan.
+test: tests-built
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	$(MAKE) --no-print-directory asan-tests
-	bash tests/terminal/run.sh $(BUILD)
+	@$(MAKE) --no-print-directory asan-tests
 	@for extra in $(TEST_EXTRA); do $(MAKE) --no-print-directory $$extra || exit 1; done
 
-# The unit and scripted whole-run tests again under ASan and UBSan; any
-# report fails the run.
-asan-tests: deps
-	cmake -S . -B $(ASAN_BUILD) -DQUELT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DQUELT_WERROR=$(if $(CI),ON,OFF)
+# The unit tests and the fuzz corpus replay under ASan and UBSan; any report
+# fails the run.
+asan-tests: test-deps
+	cmake -S . -B $(ASAN_BUILD) -DQUELT_SANITIZE=ON -DCMAKE_BUILD_TYPE=Debug -DBUILD_TESTING=ON -DQUELT_WERROR=$(WERROR)
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-	  ctest --output-on-failure -j $(JOBS)
+	  ctest --output-on-failure -j $(JOBS) -L '^(unit|fuzz)$$'
 
 # Each fuzz target for FUZZ_SECONDS (libFuzzer, clang, ASan+UBSan). New
 # inputs go to build-fuzz/corpus; crashers are written to fuzz/corpus/<target>/
 # so they are replayed by make test from then on.
 FUZZ_SECONDS ?= 60
-FUZZ_BUILD ?= build-fuzz
 fuzz:
 	@bash scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DQUELT_FUZZ=ON -DQUELT_SANITIZE=ON -DBUILD_TESTING=OFF
@@ -52,11 +64,12 @@ fuzz:
 	    $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name 2>&1 | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR)|property failed' || true; \
 	done
 
-# Further targets (bench, faults, install, package) live in mk/; a fragment
-# adds its own checks to make test through TEST_EXTRA.
+# Further targets (bench, faults, install, package) live in mk/. make test
+# runs what CTest knows; TEST_EXTRA names any other target it should run.
 -include $(wildcard mk/*.mk)
 
+# Every tree the targets above make, and make run's working directory.
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) run
 
 FORCE:

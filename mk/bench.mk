@@ -5,12 +5,8 @@
 
 BENCH_RUNS ?= 15
 
-# A build tree configured before bench/ existed has no bench targets yet.
-$(BUILD)/bench/Makefile: bench/CMakeLists.txt $(BUILD)/Makefile
-	cmake -S . -B $(BUILD)
-	@touch $@
-
 bench:
 	@bash scripts/install-deps.sh bench
-	@$(MAKE) --no-print-directory $(BUILD)/bench/Makefile $(BUILD)/quelt
+	@$(MAKE) --no-print-directory $(BUILD)/quelt
+	cmake --build $(BUILD) --target quelt_bench -j $(JOBS)
 	$(BUILD)/bench/quelt_bench --runs $(BENCH_RUNS)

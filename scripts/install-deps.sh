@@ -1,16 +1,23 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build and the tests need, when missing.
-# As root it runs apt-get itself; otherwise it prints the command to run.
+# Installs the Debian packages a target needs, when missing. As root it runs
+# apt-get itself, waiting while another apt or dpkg holds the package lock;
+# otherwise it prints the command to run.
 set -euo pipefail
 
-# Usage: install-deps.sh [fuzz] [faults] [bench] [package]
-packages=(cmake g++ make libncurses-dev libgtest-dev tmux ncurses-term groff-base man-db dpkg-dev strace)
+# Usage: install-deps.sh [test] [fuzz] [bench]
+# Without a group: what building and running the program needs (make run).
+packages=(cmake g++ make libncurses-dev)
 for group in "$@"; do
   case "$group" in
+    # gtest for the unit tests; tmux, the extra terminfo entries, strace and
+    # util-linux (unshare, setpriv) for the terminal and fault suites; groff
+    # and man for the manual page check; dpkg-dev for the package's
+    # dependencies and lintian for its check; openssl for the seeded random
+    # start-up files.
+    test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db dpkg-dev lintian strace util-linux openssl) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
-    faults) packages+=(strace util-linux) ;;
     bench) packages+=(dialog) ;;
-    package) packages+=(lintian) ;;
+    *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
   esac
 done
 
@@ -20,11 +27,32 @@ for package in "${packages[@]}"; do
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
-command="apt-get install -y --no-install-recommends ${missing[*]}"
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages. Run as root:  $command" >&2
+  echo "Missing packages. Run as root:  apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
-apt-get update -qq || true
-$command
+
+# apt-get that waits for the locks: dpkg's lock through DPkg::Lock::Timeout;
+# the package lists' lock, which apt-get update does not wait for, by trying
+# again every two seconds, for as long.
+lock_timeout=300
+apt_get() {
+  local errors waited=0
+  errors=$(mktemp)
+  until apt-get -o DPkg::Lock::Timeout=$lock_timeout "$@" 2>"$errors"; do
+    if ! grep -q 'Could not get lock' "$errors" || [ $waited -ge $lock_timeout ]; then
+      cat "$errors" >&2
+      rm -f "$errors"
+      return 1
+    fi
+    [ $waited -eq 0 ] && echo "install-deps.sh: another apt holds the lock; waiting up to $lock_timeout s" >&2
+    sleep 2
+    waited=$((waited + 2))
+  done
+  cat "$errors" >&2
+  rm -f "$errors"
+}
+
+apt_get update -qq || echo "install-deps.sh: apt-get update failed; installing from the lists there are" >&2
+apt_get install -y --no-install-recommends "${missing[@]}"

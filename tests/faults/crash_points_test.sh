@@ -8,7 +8,7 @@
 # exchange, creating one by the no-replace rename, and both again on a file
 # system without renameat2 flags (its first renameat2 fails with EINVAL), so
 # that the plain rename and the hard link take over.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
 if ! command -v strace >/dev/null 2>&1; then
   skip "crash points: strace is not installed (make faults installs it)"
@@ -71,7 +71,7 @@ fresh_run() {
   rm -f "$before"
   [ -e "$dir/KORVANE.INI" ] && cp "$dir/KORVANE.INI" "$before"
   quelt_start -d "$dir"
-  to_editor || { fail "$label: the fresh run did not reach the editor"; return 1; }
+  to_menu y || { fail "$label: the fresh run did not reach the editor"; return 1; }
   check_eq "$label: fresh run shows the frame" "$(editor_rows | awk '$1 == 3 { print $2 }')" "$frame"
   send Escape
   check_eq "$label: fresh run ends with Esc" "$(wait_exit)" 0
@@ -86,7 +86,7 @@ fresh_run() {
 write_over_leftover() {
   local label=$1 dir=$2
   quelt_start -d "$dir"
-  to_editor && edit_and_write || { fail "$label: no F10 over the leftover"; return 1; }
+  to_menu y && edit_and_write || { fail "$label: no F10 over the leftover"; return 1; }
   check_eq "$label: F10 over the leftover KORVANE.XNI" "$(wait_exit)" 0
   check "$label: then KORVANE.INI is the new file" same_content "$dir/KORVANE.INI" "$new_file"
   check "$label: and KORVANE.XNI is gone" test ! -e "$dir/KORVANE.XNI"
@@ -101,7 +101,7 @@ run_scenario() {
   local dir log="$QUELT_TMP/$scenario.log"
   dir=$(seed)
   start_via "$tracer" -d "$dir" -e "FAULT_LOG=$log" -e "FAULT_INJECT=$base"
-  to_editor && edit_and_write || { fail "$scenario: the recording run did not get to F10"; return; }
+  to_menu y && edit_and_write || { fail "$scenario: the recording run did not get to F10"; return; }
   check_eq "$scenario: recording run ends normally" "$(wait_exit)" 0
   new_file="$QUELT_TMP/$scenario.new"
   cp "$dir/KORVANE.INI" "$new_file" || { fail "$scenario: no new file"; return; }
@@ -130,7 +130,7 @@ run_scenario() {
     local kill_log="$QUELT_TMP/$scenario.kill.log" injects
     injects=$(injections "$name" "$number" "$base") || continue
     start_via "$tracer" -d "$dir" -e "FAULT_LOG=$kill_log" -e "FAULT_INJECT=$injects"
-    to_editor && edit_and_write || { fail "$label: did not get to F10"; continue; }
+    to_menu y && edit_and_write || { fail "$label: did not get to F10"; continue; }
     check_eq "$label: killed" "$(wait_exit)" 137
     tried=$((tried + 1))
     # The killed call shows only what it had on entry: a prefix of the call.

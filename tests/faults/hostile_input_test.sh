@@ -9,11 +9,10 @@
 # other lines are ignored, NULs are dropped, a line is read in pieces of at
 # most 255 characters, a number too large for 16 bits stops the run with
 # "Overflow".
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
 gigabyte=$((1024 * 1024 * 1024))
 ten_mb=$((10 * 1024 * 1024))
-question="Is your monitor multi-color?"
 # Peak memory a file may add to that of a run without one.
 memory_margin_kb=8192
 
@@ -24,25 +23,25 @@ read_in() {
   local dir=$1 limit=$2 start end
   OUTCOME="" SECONDS_TAKEN="" PEAK_KB=""
   quelt_start -d "$dir"
-  wait_for "Press any key" || return 1
+  to_title || return 1
   start=$(date +%s%N)
   send x
   wait_until "the question or the end" "$limit" question_or_end || return 1
   end=$(date +%s%N)
   SECONDS_TAKEN=$(awk -v ns=$((end - start)) 'BEGIN { printf "%.2f", ns / 1e9 }')
-  if screen_has "$question"; then
+  if screen_has "$QUELT_QUESTION"; then
     OUTCOME=question
     PEAK_KB=$(peak_memory_kb)
   else
     OUTCOME=stop
   fi
 }
-question_or_end() { screen_has "$question" || ! quelt_running; }
+question_or_end() { screen_has "$QUELT_QUESTION" || ! quelt_running; }
 
 # At the question: on to the colour editor.
 answer_colour() {
   send y
-  wait_for "Enter PF# or <esc>:"
+  wait_menu y
 }
 
 memory_bounded() { [ -n "$PEAK_KB" ] && [ "$PEAK_KB" -le $((baseline_kb + memory_margin_kb)) ]; }

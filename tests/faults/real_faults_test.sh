@@ -5,7 +5,7 @@
 # read (its open made to fail by strace). Each error ends the run with its
 # message and status 1 and leaves KORVANE.INI as it was. Where the machine
 # does not allow a case it is skipped with the reason.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
 old_file=$QUELT_TMP/old.ini
 printf 'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n\032' >"$old_file"
@@ -19,7 +19,7 @@ with_old_file() {
 
 # What the editor shows without any start-up file.
 quelt_start
-to_editor || { fail "no editor in an empty directory"; exit 1; }
+to_menu y || { fail "no editor in an empty directory"; exit 1; }
 defaults=$(editor_rows)
 send Escape
 wait_exit >/dev/null
@@ -51,7 +51,7 @@ exit $status
 EOF
   dir=$(with_old_file)
   start_via "$(make_launcher full-disk "exec $namespace bash $(printf %q "$inner") \"\$REAL\"")" -d "$dir"
-  to_editor && edit_and_write
+  to_menu y && edit_and_write
   expect_stop "full tmpfs" "Disk full" "KORVANE.XNI: No space left on device"
   check_eq "full tmpfs: no space was left" "$(cat "$dir/after/available" 2>/dev/null)" 0
   check "full tmpfs: KORVANE.INI intact" cmp -s "$dir/after/KORVANE.INI" "$old_file"
@@ -66,7 +66,7 @@ dir=$(with_old_file)
 # The limit is the program's alone: its stderr goes through a pipe to a
 # cat started before it, else the limit would stop the message as well.
 start_via "$(make_launcher file-size 'exec 2> >(exec cat >&2)' 'ulimit -f 0' 'exec "$REAL"')" -d "$dir"
-to_editor && edit_and_write
+to_menu y && edit_and_write
 expect_stop "ulimit -f 0" "Disk full" "KORVANE.XNI: File too large"
 check "ulimit -f 0: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
 figure "real faults: file-size limit 0 (ulimit -f 0)" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
@@ -82,7 +82,7 @@ cd "$here" && exec "$1"
 EOF
   dir=$(with_old_file)
   start_via "$(make_launcher read-only "exec $namespace bash $(printf %q "$inner") \"\$REAL\"")" -d "$dir"
-  to_editor && edit_and_write
+  to_menu y && edit_and_write
   expect_stop "read-only mount" "Disk Write Protect" "KORVANE.XNI: Read-only file system"
   check "read-only mount: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
   check "read-only mount: nothing written" test ! -e "$dir/KORVANE.XNI"
@@ -106,7 +106,7 @@ else
   quelt_start -d "$dir"
   who="uid $(id -u)"
 fi
-to_editor && edit_and_write
+to_menu y && edit_and_write
 expect_stop "no write permission" "Access denied" "KORVANE.XNI: Permission denied"
 check "no write permission: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
 figure "real faults: directory not writable ($who)" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
@@ -124,7 +124,7 @@ else
   chmod 333 "$dir"
   quelt_start -d "$dir"
 fi
-to_editor
+to_menu y
 shown=$(editor_rows | sed -n 1p)
 check_eq "unlisted directory: KORVANE.INI read" "$shown" "1 13 2"
 edit_and_write
@@ -142,7 +142,7 @@ dir=$(quelt_new_dir)
 mkdir "$dir/KORVANE.INI"
 echo kept >"$dir/KORVANE.INI/inside"
 quelt_start -d "$dir"
-to_editor
+to_menu y
 check_eq "directory: the editor starts with the defaults" "$(editor_rows)" "$defaults"
 edit_and_write
 expect_stop "directory" "File already exists" "KORVANE.INI: File exists"
@@ -154,7 +154,7 @@ figure "real faults: KORVANE.INI a directory" "defaults shown; F10: $STOP_LINE; 
 dir=$(quelt_new_dir)
 mkfifo "$dir/KORVANE.INI"
 quelt_start -d "$dir"
-to_editor
+to_menu y
 check_eq "FIFO: the editor starts with the defaults" "$(editor_rows)" "$defaults"
 edit_and_write
 expect_stop "FIFO" "File already exists" "KORVANE.INI: File exists"
@@ -169,7 +169,7 @@ cp "$old_file" "$elsewhere/target.ini"
 chmod 640 "$elsewhere/target.ini"
 ln -s "$elsewhere/target.ini" "$dir/KORVANE.INI"
 quelt_start -d "$dir"
-to_editor
+to_menu y
 check_eq "symbolic link: read through it" "$(editor_rows | sed -n 1p)" "1 13 2"
 edit_and_write
 status=$(wait_exit)
@@ -185,19 +185,19 @@ figure "real faults: KORVANE.INI a symbolic link" "read through; F10: status $st
 
 # ----- the file vanishes between the probe and the read
 
-if command -v strace >/dev/null 2>&1 && strace -f -qq -o /dev/null true 2>/dev/null; then
+if can_strace; then
   tracer=$(strace_launcher)
   dir=$(with_old_file)
   log=$QUELT_TMP/vanish.log
   start_via "$tracer" -d "$dir" -e "FAULT_LOG=$log"
-  to_editor && send Escape
+  to_menu y && send Escape
   check_eq "vanishing file: recording run" "$(wait_exit)" 0
   number=$(strace_calls "$log" | awk '$1 == "openat" && /"KORVANE.INI", O_RDONLY/ { print $2; exit }')
   if [ -z "$number" ]; then
     fail "vanishing file: the read's open was not recorded"
   else
     start_via "$tracer" -d "$dir" -e "FAULT_LOG=$log" -e "FAULT_INJECT=openat:error=ENOENT:when=$number"
-    wait_for "Press any key" && send x
+    to_title && send x
     expect_stop "vanishing file" "File not found" "KORVANE.INI: No such file or directory"
     check "vanishing file: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
     figure "real faults: file gone before the read (openat #$number ENOENT)" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"

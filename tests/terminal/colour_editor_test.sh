@@ -3,22 +3,16 @@
 # value the start-up file gave it, the edit default turned over and back, and
 # F10 writing the file byte for byte. Then a refused entry: a tone, the same
 # field again, and Esc putting back the built-in pair.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
-QUELT_GRID_WIDTH=40
 panel=$(pc_colour 9)
 
-# cursor_at_grid ROW COL: the cursor stands at that grid cell.
 start_colour_editor() {
   local dir
   dir=$(quelt_new_dir)
   printf '&C 15,15,30\r\n' >"$dir/KORVANE.INI"
   quelt_start -d "$dir"
-  wait_for "Press any key" || return 1
-  send x
-  wait_for_grid 12 2 "Is your monitor multi-color? (y/n)" || return 1
-  send y
-  wait_for_grid 16 4 "Enter PF# or <esc>:" && wait_cursor 16 25
+  to_menu y
 }
 
 # ----- the road: F3 15 Enter Enter, F9 twice, F10
@@ -49,8 +43,7 @@ done
 check_eq "foot line" "$(grid_text 24 5 30)" "Black=0  Gray=8  Default=<esc>"
 check_eq "foot line in grey" "$(grid_style 24 5)" "fg=$(pc_colour 7) bg=0"
 
-send F3
-wait_cursor 5 31 && note "F3 opens the foreground field"
+open_field F3 5 31 && note "F3 opens the foreground field"
 check_eq "foreground field blank" "$(grid_cells 5 31 3)" "   "
 send_text 15
 wait_for_grid 5 31 "15" && send Enter
@@ -83,8 +76,7 @@ check_eq "only the file left" "$(ls "$QUELT_DIR")" KORVANE.INI
 
 start_colour_editor || exit 1
 check_eq "no tone yet" "$(bell_count)" 0
-send F1
-wait_cursor 3 31 || exit 1
+open_field F1 3 31 || exit 1
 send_text 3
 wait_for_grid 3 31 "3" && send Enter
 wait_cursor 3 36 && send Enter
@@ -92,8 +84,7 @@ wait_cursor 16 25
 check_eq "item 1 now 3 on 1" "$(grid_text 3 30 11)" "  3    1  X"
 check_eq "item 1's X in 3 on 1" "$(grid_style 3 40)" "fg=$(pc_colour 3) bg=$(pc_colour 1)"
 
-send F1
-wait_cursor 3 31 || exit 1
+open_field F1 3 31 || exit 1
 send_text 16
 wait_for_grid 3 31 "16" && send Enter
 wait_until "the tone" 2 bells_at_least 1 && note "16 as a foreground rings the bell"
@@ -109,8 +100,7 @@ check_eq "Esc: item 1's X in 14 on 1" "$(grid_style 3 40)" "fg=$(pc_colour 14) b
 
 # Esc in the background field drops the foreground just typed and puts back
 # the built-in pair (14 on 4), not the file's (14 on 1).
-send F3
-wait_cursor 5 31 || exit 1
+open_field F3 5 31 || exit 1
 send_text 2
 wait_for_grid 5 31 "2" && send Enter
 wait_cursor 5 36 && send Escape

@@ -3,7 +3,7 @@
 # terminal without colours), F10 says on standard output which file it
 # wrote, an empty TERM has its own message, and --check runs without any
 # terminal at all.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
 # -C DIR and --display=multi with NO_COLOR set: the colour editor at once,
 # and F10 writes DIR/KORVANE.INI, not the starting directory's.

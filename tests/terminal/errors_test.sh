@@ -1,6 +1,6 @@
 # Without a usable full-screen terminal the program says why in one line on
 # stderr and ends with status 1, leaving the terminal as it was.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
 for case in "dumb|cannot move the cursor" "no-such-terminal|unknown terminal type 'no-such-terminal'" "|TERM is not set"; do
   term=${case%%|*}
@@ -11,8 +11,7 @@ for case in "dumb|cannot move the cursor" "no-such-terminal|unknown terminal typ
   check_eq "TERM='$term': one line" "$(printf '%s\n' "$message" | wc -l)" 1
   check_contains "TERM='$term': reason" "$message" "$reason"
   check_contains "TERM='$term': named" "$message" "quelt: "
-  check_eq "TERM='$term': normal screen" "$(pane_flag alternate_on)" 0
-  check_contains "TERM='$term': modes kept" " $(stty_after | tr '\n' ' ') " " icanon "
+  terminal_given_back "TERM='$term'"
 done
 
 # No controlling terminal at all: a new session without one.

@@ -3,7 +3,7 @@
 # samples in their renditions, an item changed and the file written; then on
 # a colour terminal answered "n" (a single-colour monitor) at 40 columns,
 # where 1 is refused with a tone and the same field is entered again.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
 header=" PF   Attribute             Parameter"
 
@@ -21,12 +21,8 @@ check_written() {
 
 # ----- monochrome display adapter: 80 columns, offset 19
 
-QUELT_GRID_WIDTH=80
 quelt_start -t xterm-mono
-wait_for "Press any key" || exit 1
-send x
-wait_for_grid 16 23 "Enter PF# or <esc>:" || exit 1
-wait_cursor 16 44
+to_menu mono || exit 1
 check "adapter: no question" not_on_screen "multi-color"
 check_eq "adapter: header at column 20" "$(grid_text 1 20 37)" "$header"
 check_eq "adapter: nothing left of the header" "$(grid_text 1 1 19 | tr -d ' ')" ""
@@ -52,8 +48,7 @@ for case in "32|7|" "34|15| bold" "37|112| reverse" "40|the blank after 112|" "4
 done
 check_eq "adapter: default line" "$(grid_text 23 32 13)" "Default=<esc>"
 
-send F7
-wait_cursor 9 49 || exit 1
+open_field F7 9 49 || exit 1
 check_eq "adapter: F7's field blank" "$(grid_cells 9 49 4)" "    "
 send_text 9
 wait_for_grid 9 49 "9" && send Enter
@@ -68,14 +63,8 @@ check_written "adapter F10" "&G 9,7,112"
 
 # ----- single-colour monitor: a colour terminal answered n, 40 columns
 
-QUELT_GRID_WIDTH=40
 quelt_start
-wait_for "Press any key" || exit 1
-send x
-wait_for_grid 12 2 "Is your monitor multi-color? (y/n)" || exit 1
-send n
-wait_for_grid 16 4 "Enter PF# or <esc>:" || exit 1
-wait_cursor 16 25
+to_menu n || exit 1
 check_eq "single colour: header at column 1" "$(grid_text 1 1 37)" "$header"
 check_eq "single colour: item 1" "$(grid_text 3 1 35)" "  1 Display utility: screen    7  X"
 check_eq "single colour: item 7 is 7 here" "$(grid_text 9 30 6)" "  7  X"
@@ -83,8 +72,7 @@ check_eq "single colour: samples without 1 and 9" "$(grid_cells 22 13 18)" "7 15
 check_eq "single colour: 112 as 0 on 7" "$(grid_style 4 35)" "fg=$(pc_colour 0) bg=$(pc_colour 7)"
 check_eq "single colour: indicator" "$(grid_cells 11 30 7)" "INSERT "
 
-send F1
-wait_cursor 3 30 || exit 1
+open_field F1 3 30 || exit 1
 send_text 1
 wait_for_grid 3 30 "1" && send Enter
 wait_until "the tone" 2 bells_at_least 1 && note "single colour: 1 rings the bell"

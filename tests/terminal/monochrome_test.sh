@@ -1,19 +1,17 @@
 # A monochrome display adapter (fewer than 8 colours, or NO_COLOR set and not
 # empty) skips the monitor question: the 80-column editor follows the title.
 # Its screen uses plain renditions, no colours.
-source "$(dirname "$0")/lib.sh"
-
-editor_prompt="Enter PF# or <esc>:"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
 run_monochrome() {
   local description=$1
   shift
   quelt_start "$@"
-  wait_for "Press any key" || return
+  to_title || return
   check_eq "$description: title bold, no colours" "$(grid_style 10 35)" "fg=default bg=default bold"
   check_eq "$description: prompt plain" "$(grid_style 20 40)" "fg=default bg=default"
   send x
-  wait_for "$editor_prompt" || return
+  wait_menu mono || return
   check "$description: no question" not_on_screen "multi-color"
 }
 
@@ -26,6 +24,4 @@ check_eq "1 underline" "$(grid_style 22 45)" "fg=default bg=default underline"
 check_eq "9 bold underline" "$(grid_style 22 47)" "fg=default bg=default bold underline"
 
 quelt_start -e NO_COLOR=
-wait_for "Press any key" && send x
-QUELT_GRID_WIDTH=40
-wait_for_grid 12 2 "Is your monitor multi-color?" && note "an empty NO_COLOR leaves colour on"
+to_question && note "an empty NO_COLOR leaves colour on"

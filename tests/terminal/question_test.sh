@@ -1,26 +1,19 @@
 # Any key leaves the title, Ctrl-C included (raw mode: it is a key, not a
 # signal); on a colour terminal the 40-column screen then asks about the
 # monitor until the answer is y, Y, n or N.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
-question="Is your monitor multi-color? (y/n)"
+question=$QUELT_QUESTION
 
 for key in x Enter F1 Escape C-c Space; do
   quelt_start
-  wait_for "Press any key" || continue
-  send "$key"
-  QUELT_GRID_WIDTH=40
-  wait_for_grid 12 2 "$question" && note "$key at the title brings the question"
+  to_question "$key" && note "$key at the title brings the question"
   check "$key: title gone" not_on_screen "QUELT v2.0"
-  QUELT_GRID_WIDTH=80
 done
 
 for answer in y N; do
   quelt_start
-  wait_for "Press any key" || continue
-  send x
-  QUELT_GRID_WIDTH=40
-  wait_for_grid 12 2 "$question" || continue
+  to_question || continue
   for key in x Enter F1 Escape 1 C-c; do
     send "$key"
     # Each answer clears the screen and asks again; a key the program did
@@ -32,5 +25,4 @@ for answer in y N; do
   send "$answer"
   wait_gone "$question" && note "answer $answer ends the question"
   check "still running after $answer" quelt_running
-  QUELT_GRID_WIDTH=80
 done

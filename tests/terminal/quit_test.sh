@@ -3,7 +3,7 @@
 # file with comments and a stale KORVANE.XNI untouched, nothing added) and
 # gives the terminal back. A number in the start-up file too large for 16
 # bits stops the run with "Overflow" before any editor, the file unchanged.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
 # Every entry of the directory, itself included: name, mode, size, mtime to
 # the nanosecond, and the contents' checksum (the directory's mtime shows a
@@ -25,24 +25,11 @@ korvane_dir() {
   echo "$dir"
 }
 
-# reach_menu HOW: "y" or "n" answers the question; "mono" runs as a
+# reach_menu HOW DIR: "y" or "n" answers the question; "mono" runs as a
 # monochrome display adapter, which asks nothing.
 reach_menu() {
   if [ "$1" = mono ]; then quelt_start -t xterm-mono -d "$2"; else quelt_start -d "$2"; fi
-  wait_for "Press any key" || return 1
-  send x
-  if [ "$1" != mono ]; then
-    wait_for "Is your monitor multi-color? (y/n)" || return 1
-    send "$1"
-  fi
-  wait_for "Enter PF# or <esc>:"
-}
-
-terminal_given_back() {
-  wait_for 'quelt-ended$' || return
-  check_eq "$1: normal screen" "$(pane_flag alternate_on)" 0
-  check_eq "$1: cursor shown" "$(pane_flag cursor_flag)" 1
-  check_contains "$1: line modes back" " $(stty_after | tr '\n' ' ') " " icanon "
+  to_menu "$1"
 }
 
 menu_shows() { [ "$(grid_text "$1" "$2" "${#3}")" = "$3" ] && cursor_at_grid 16 "$4"; }
@@ -53,7 +40,7 @@ for case in "y||" "n||" "mono||" "y|F3 15 Enter Enter|5 30  15    1  X" "n|F3 11
   "mono|F7 9 Enter|9 49   9  X"; do
   IFS='|' read -r how keys shown <<<"$case"
   description="$how${keys:+, $keys}, Esc"
-  if [ "$how" = mono ]; then QUELT_GRID_WIDTH=80 menu_column=44; else QUELT_GRID_WIDTH=40 menu_column=25; fi
+  if [ "$how" = mono ]; then menu_column=44; else menu_column=25; fi
   dir=$(korvane_dir)
   before=$(listing "$dir")
   reach_menu "$how" "$dir" || continue
@@ -82,7 +69,7 @@ printf '&C 4E4\r\n' >"$dir/KORVANE.INI"
 touch -d '2003-01-02 03:04:05' "$dir/KORVANE.INI" "$dir"
 before=$(listing "$dir")
 quelt_start -d "$dir"
-wait_for "Press any key" && send x
+to_title && send x
 check_eq "overflow: exit status" "$(wait_exit)" 1
 message=$(quelt_stderr)
 check "overflow: message ('$message')" grep -qxE 'Overflow at address [0-9A-F]{4}:[0-9A-F]{4}' <<<"$(head -n 1 <<<"$message")"

@@ -10,25 +10,16 @@
 # first fsync): by then the scratch file is complete but not yet in place.
 # Two more runs take the edges: the signal as KORVANE.XNI is created, and at
 # the swap, after which KORVANE.INI is the complete new file.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
-QUELT_GRID_WIDTH=40
-REAL_QUELT=$QUELT
 OLD_FILE=$(printf 'KORVANE Start-up file created/revised 01-02-2025\r\n%%E\r\n&C 15,15,31\r\n; kept as it is\r\n\032')
 
 have_strace=no
-strace -o /dev/null true >/dev/null 2>&1 && have_strace=yes
-[ $have_strace = yes ] || note "strace is missing or cannot trace here: the write cases are skipped"
+can_strace && have_strace=yes
+[ $have_strace = yes ] || skip "signals during the write: strace is missing or cannot trace here"
 
 signal_number() { kill -l "$1"; }
 not() { ! "$@"; }
-
-cursor_at_grid() {
-  local at
-  read -r -a at <<<"$(grid_to_pane "$1" "$2")"
-  [ "$(pane_flag cursor_y) $(pane_flag cursor_x)" = "$((at[0] - 1)) $((at[1] - 1))" ]
-}
-wait_cursor() { wait_until "the cursor at $1,$2" 5 cursor_at_grid "$1" "$2"; }
 
 # start_in DIR [STRACE_OPTION...]: a run over DIR, under strace when options
 # are given (its log in $QUELT_TMP/strace.log).
@@ -36,36 +27,18 @@ start_in() {
   local dir=$1
   shift
   if [ $# -eq 0 ]; then
-    QUELT=$REAL_QUELT quelt_start -d "$dir"
+    quelt_start -d "$dir"
     return
   fi
-  local wrapper="$QUELT_TMP/traced-quelt"
   rm -f "$QUELT_TMP/strace.log"
-  {
-    printf '#!/bin/sh\nexec strace -f -y -o %q' "$QUELT_TMP/strace.log"
-    printf ' %q' "$@" "$REAL_QUELT"
-    printf ' "$@"\n'
-  } >"$wrapper"
-  chmod +x "$wrapper"
-  QUELT=$wrapper quelt_start -d "$dir"
+  start_via "$(make_launcher traced "exec strace -f -y -o $(printf %q "$QUELT_TMP/strace.log")$(printf ' %q' "$@") \"\$REAL\" \"\$@\"")" \
+    -d "$dir"
 }
 
-# The states, each reached from the start of a run.
-to_title() { wait_for "Press any key"; }
-to_question() {
-  to_title || return
-  send x
-  wait_for_grid 12 2 "Is your monitor multi-color? (y/n)"
-}
-to_menu() {
-  to_question || return
-  send y
-  wait_for_grid 16 4 "Enter PF# or <esc>:" && wait_cursor 16 25
-}
+# The states, each reached from the start of a run; the field is F3's
+# foreground with one digit typed.
 to_field() {
-  to_menu || return
-  send F3
-  wait_cursor 5 31 || return
+  to_menu y && open_field F3 5 31 || return
   send_text 1
   wait_for_grid 5 31 "1" && wait_cursor 5 32
 }
@@ -73,15 +46,8 @@ to_field() {
 # given_back WHAT STATUS: the run ended with STATUS and left the terminal
 # as it was found.
 given_back() {
-  local what=$1 wanted=$2
-  check_eq "$what: exit status" "$(wait_exit)" "$wanted"
-  wait_for 'quelt-ended$' || return
-  check_eq "$what: normal screen" "$(pane_flag alternate_on)" 0
-  check_eq "$what: cursor shown" "$(pane_flag cursor_flag)" 1
-  local modes
-  modes=" $(stty_after | tr '\n' ' ') "
-  check_contains "$what: echo" "$modes" " echo "
-  check_contains "$what: icanon" "$modes" " icanon "
+  check_eq "$1: exit status" "$(wait_exit)" "$2"
+  terminal_given_back "$1"
 }
 
 # unwritten WHAT DIR: KORVANE.INI as it was and nothing beside it.
@@ -127,7 +93,7 @@ for signal in TERM HUP INT QUIT; do
   traced_signal "$what" "$signal"
 done
 
-[ $have_strace = yes ] || exit
+[ $have_strace = yes ] || exit 0
 
 # No KORVANE.INI at the start: an interrupted write creates neither name.
 what="SIGTERM during the first write"

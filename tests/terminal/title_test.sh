@@ -3,7 +3,7 @@
 # around a screen smaller than the window, the cursor after the prompt, and
 # no processor time while the program waits; bright colours on 8-colour
 # terminals.
-source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/../support/tmux_lib.sh"
 
 white=$(pc_colour 15)
 grey=$(pc_colour 7)
@@ -12,7 +12,7 @@ red=$(pc_colour 4)
 for size in 80x25 80x24 90x27; do
   note "window $size"
   quelt_start -s "$size"
-  wait_for "Press any key" || continue
+  to_title || continue
   check_eq "$size title" "$(grid_text 10 35 10)" "QUELT v2.0"
   check_eq "$size notice" "$(grid_text 12 27 25)" "(C) 2026 QUELT developers"
   check_eq "$size line 14" "$(grid_text 14 18 44)" "This program creates or revises KORVANE.INI,"
@@ -42,14 +42,14 @@ check "no wake-ups while waiting for a key ($wakeups, then $(quelt_wakeups))" te
 for case in "80x25 10 35" "80x24 10 35" "90x27 11 40" "100x40 17 45" "81x24 10 35"; do
   read -r size row column <<<"$case"
   quelt_start -s "$size"
-  wait_for "Press any key" || continue
+  to_title || continue
   check_eq "$size: title at pane $row,$column" "$(pane_text "$row" "$column" 10)" "QUELT v2.0"
 done
 
 # With 8 colours a bright foreground is bold on the dark colour.
 for term in xterm screen; do
   quelt_start -t "$term"
-  wait_for "Press any key" || continue
+  to_title || continue
   check_eq "$term: white is bold grey" "$(grid_style 10 35)" "fg=7 bg=0 bold"
   check_eq "$term: grey is plain" "$(grid_style 20 40)" "fg=7 bg=0"
 done

@@ -1,5 +1,6 @@
-# Helpers for whole runs of the built program in tmux. Source this file from
-# a tests/terminal/*_test.sh script (bash); $QUELT is the binary (run.sh sets
+# Helpers for whole runs of the built program in tmux, shared by the terminal
+# suite (tests/terminal/) and the fault suite (tests/faults/). Source this file
+# from a *_test.sh script (bash); $QUELT is the program (suite_runner.sh sets
 # it). Every run gets a detached session on a private tmux server, killed when
 # the script ends. Rows and columns are 1-based everywhere.
 #
@@ -9,7 +10,8 @@
 #       given TERM (default xterm-256color), LC_ALL=C.UTF-8, and NO_COLOR,
 #       LINES, COLUMNS unset unless -e sets them; -u unsets more variables.
 #       The working directory is DIR, else a fresh empty directory. Sets
-#       QUELT_DIR (the working directory) and QUELT_PID (the program's pid).
+#       QUELT_DIR (the working directory) and QUELT_PID (the program's pid),
+#       and QUELT_GRID_WIDTH to 80, the title's width.
 #       A new quelt_start ends the previous run first.
 #   quelt_new_dir         prints a fresh empty directory, to fill before quelt_start -d.
 #   send KEY...           tmux key names: F1, Escape, Enter, Up, BSpace, C-c, M-1, x ...
@@ -22,6 +24,7 @@
 #   stty_after            `stty -a` of the pane's terminal, taken as soon as the
 #                         program ended. After that the pane runs `sh -i` with the
 #                         prompt "quelt-ended$ ".
+#   stty_mode NAME        NAME (echo, icanon ...) or -NAME, as stty_after shows it.
 #   pane_flag NAME        a tmux pane format value: alternate_on, cursor_flag,
 #                         keypad_flag, keypad_cursor_flag, cursor_x, cursor_y ...
 #   cpu_ticks             user+system clock ticks the program has used.
@@ -31,6 +34,22 @@
 #                         with  wait_until "the tone" 2 bells_at_least N
 #   quelt_wakeups         how often the program has been switched in (context
 #                         switches): a program blocked in poll gains none.
+#   peak_memory_kb        VmHWM of the running program.
+#
+# Reaching a screen (each waits until the screen shows, and fails if it does not)
+#   to_title              the title's prompt.
+#   to_question [KEY]     KEY (default x) at the title, then the monitor question
+#                         at its place; sets QUELT_GRID_WIDTH to 40.
+#   to_menu [y|n|mono]    the menu of an editor: the question answered y (the
+#                         colour editor, the default) or n, or "mono" for a run
+#                         started as a monochrome display adapter (no question).
+#   wait_menu y|n|mono    the menu's prompt at its place and the cursor after it;
+#                         sets QUELT_GRID_WIDTH to that editor's width.
+#   open_field KEY ROW COL  KEY (F1 ... F8) at the menu, until the cursor stands
+#                         in the field at grid ROW, COL.
+#   terminal_given_back DESCRIPTION   checks, once the run has ended, that the
+#                         terminal is as the program found it: normal screen,
+#                         cursor shown, keypad local, echo, icanon and isig.
 #
 # Reading the screen (pane coordinates)
 #   capture               the pane's text, one line per row.
@@ -50,24 +69,52 @@
 #
 # Reading the screen (PC screen coordinates: the 25-row grid is centred in
 # the window, a 24-row window shows grid rows 1-24)
-#   QUELT_GRID_WIDTH      40 or 80 (default 80): the grid width the next calls assume.
+#   QUELT_GRID_WIDTH      40 or 80: the grid width the next calls assume.
 #   grid_to_pane ROW COL  prints "PANEROW PANECOL".
 #   grid_text ROW COL LEN, grid_style ROW COL, wait_for_grid ROW COL TEXT [SECONDS]
 #   pc_colour N           the terminal palette number that PC colour N is drawn
 #                         with on a 16-colour terminal (PC 1 blue -> 4, 4 red -> 1).
 #
-# Editor tests (at the end of this file)
+# The editors
 #   cursor_at_grid ROW COL, wait_cursor ROW COL   the cursor at a grid cell.
 #   grid_cells ROW COL LEN, cells_are, wait_for_cells   grid text with its
 #                         trailing blanks kept ("INSERT " is not "INSERT").
+#   editor_rows           "ITEM FORE BACK" for the eight items the colour editor shows.
+#   edit_mode             INSERT or REPLACE, as shown.
+#   edit_and_write        at the colour editor's menu: F3 "15" Enter Enter, then F10.
 #   expected_file LINE... a file as the writer makes it; prints its path.
+#   same_content A B      A and B are the same bytes, the header's date aside.
+#
+# Launchers: the program started through something else
+#   make_launcher NAME [LINE...]  writes a bash script whose LINEs (else its
+#                         standard input) start the program, named "$REAL" in
+#                         them; prints its path.
+#   start_via LAUNCHER [quelt_start options]   quelt_start through LAUNCHER.
+#   can_strace            strace is installed and may trace here.
+#   strace_launcher       prints a launcher that runs the program under
+#                         strace -f, tracing only the calls on the start-up
+#                         file, its scratch file and the working directory; the
+#                         environment gives the log (FAULT_LOG) and blank-separated
+#                         inject expressions (FAULT_INJECT). Only the traced
+#                         calls count for inject's when=N, so N does not depend
+#                         on how the terminal's bytes happened to arrive.
+#   strace_calls LOG      the traced calls of LOG, one a line: "NAME N TEXT", N
+#                         counting calls of that name from the start, TEXT the
+#                         call as logged, with its result.
+#   call_text TEXT        TEXT without its result: what to compare.
+#   expect_stop LABEL MESSAGE DETAIL  the run ends with status 1, MESSAGE "at
+#                         address XXXX:XXXX" on stderr and a detail line holding
+#                         DETAIL; sets STOP_LINE to the first line.
 #
 # Checks (a failed check marks the script failed; the script goes on)
 #   check DESCRIPTION COMMAND...        passes when COMMAND succeeds.
 #   check_eq DESCRIPTION ACTUAL EXPECTED
 #   check_contains DESCRIPTION TEXT PART
 #   fail MESSAGE, note MESSAGE
-#   The script's exit status is 1 when any check failed.
+#   skip MESSAGE          a part the machine does not allow (the runner lists it).
+#   figure LABEL VALUE    a result for the runner's closing table.
+#   The script's exit status is 1 when any check failed. A script that can do
+#   nothing at all on this machine ends with `exit 77`.
 
 export LC_ALL=C.UTF-8
 
@@ -80,12 +127,13 @@ QUELT_GRID_WIDTH=80
 QUELT_DIR=""
 QUELT_PID=""
 QUELT_META=""
+QUELT_REAL=$QUELT
 
 quelt_cleanup() {
   local status=$?
   local socket
   for socket in "${QUELT_SOCKETS[@]}"; do
-    tmux -L "$socket" -f /dev/null kill-server >/dev/null 2>&1
+    SHELL=/bin/sh tmux -L "$socket" -f /dev/null kill-server >/dev/null 2>&1
     rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves it behind
   done
   rm -rf "$QUELT_TMP"
@@ -96,7 +144,9 @@ trap quelt_cleanup EXIT
 trap "exit 143" TERM
 trap "exit 130" INT
 
-qtmux() { tmux -u -L "$QUELT_SOCKET" -f /dev/null "$@"; }
+# tmux runs a window's command through $SHELL, else the user's login shell,
+# which may be nologin: /bin/sh it is, whoever runs the tests.
+qtmux() { SHELL=/bin/sh tmux -u -L "$QUELT_SOCKET" -f /dev/null "$@"; }
 
 note() { printf '  %s\n' "$*"; }
 fail() {
@@ -122,6 +172,8 @@ check_contains() {
     *) fail "$1: '$3' not in: $2" ;;
   esac
 }
+skip() { printf 'skip: %s\n' "$*"; }
+figure() { printf 'figure: %s|%s\n' "$1" "$2"; }
 
 quelt_new_dir() { mktemp -d "$QUELT_TMP/cwd.XXXXXX"; }
 
@@ -150,6 +202,7 @@ quelt_start() {
   mkdir -p "$QUELT_META"
   QUELT_DIR=${dir:-$(quelt_new_dir)}
   QUELT_PID=""
+  QUELT_GRID_WIDTH=80
 
   # The pane runs a script: the program (its pid written by the shell that
   # becomes it), then the terminal's modes and the exit status for the test,
@@ -176,13 +229,8 @@ quelt_start() {
     fail "tmux could not start a session"
     return 1
   }
-  local tries=0
-  while [ ! -s "$QUELT_META/pid" ] && [ $tries -lt 100 ]; do
-    sleep 0.05
-    tries=$((tries + 1))
-  done
-  QUELT_PID=$(cat "$QUELT_META/pid" 2>/dev/null)
-  [ -n "$QUELT_PID" ] || fail "the program did not start"
+  wait_until "the program to start" 5 test -s "$QUELT_META/pid" || return 1
+  QUELT_PID=$(cat "$QUELT_META/pid")
 }
 
 send() { qtmux send-keys -t quelt "$@"; }
@@ -196,6 +244,8 @@ bell_count() { wc -l <"$QUELT_META/bells"; }
 bells_at_least() { [ "$(bell_count)" -ge "$1" ]; }
 quelt_stderr() { cat "$QUELT_META/stderr" 2>/dev/null; }
 stty_after() { cat "$QUELT_META/stty" 2>/dev/null; }
+# stty_mode NAME: NAME or -NAME as stty_after shows it.
+stty_mode() { stty_after | tr ' ' '\n' | grep -xE -m 1 -- "-?$1"; }
 
 cpu_ticks() {
   local fields
@@ -210,15 +260,12 @@ cpu_ticks() {
 quelt_wakeups() {
   awk '/^(non)?voluntary_ctxt_switches:/ { n += $2 } END { print n }' "/proc/$QUELT_PID/status"
 }
+peak_memory_kb() { awk '/^VmHWM:/ { print $2 }' "/proc/$QUELT_PID/status"; }
 
+pane_size_is() { [ "$(pane_flag pane_width)x$(pane_flag pane_height)" = "$1x$2" ]; }
 resize() {
   qtmux resize-window -t quelt -x "$1" -y "$2"
-  local tries=0
-  while [ "$(pane_flag pane_width)x$(pane_flag pane_height)" != "$1x$2" ]; do
-    tries=$((tries + 1))
-    [ $tries -gt 100 ] && { fail "the window did not become $1x$2"; return 1; }
-    sleep 0.05
-  done
+  wait_until "the window to become $1x$2" 5 pane_size_is "$1" "$2"
 }
 
 wait_exit() {
@@ -363,7 +410,7 @@ pc_colour() {
   echo "${palette[$1]}"
 }
 
-# ----- shared by the editor tests
+# ----- the editors
 
 # cursor_at_grid ROW COL: the cursor stands at that grid cell.
 cursor_at_grid() {
@@ -379,6 +426,15 @@ grid_cells() { printf '%-*s' "$3" "$(grid_text "$1" "$2" "$3")"; }
 cells_are() { [ "$(grid_cells "$1" "$2" "${#3}")" = "$3" ]; }
 wait_for_cells() { wait_until "'$3' at grid $1,$2" 5 cells_are "$1" "$2" "$3"; }
 
+editor_rows() { capture | awk '$1 ~ /^[1-8]$/ && $NF == "X" { print $1, $(NF - 2), $(NF - 1) }'; }
+edit_mode() { capture | awk '$1 == 9 && /edit default/ { print $NF }'; }
+
+edit_and_write() {
+  send F3 1 5 Enter Enter
+  wait_for "Cmd window: frame         15" || return 1
+  send F10
+}
+
 # expected_file LINE...: the file a write gives (CR LF after each line, then
 # 1Ah up to the next multiple of 128 bytes); prints its path.
 expected_file() {
@@ -391,4 +447,124 @@ expected_file() {
     size=$((size + 1))
   done
   echo "$QUELT_TMP/expected"
+}
+
+same_content() {
+  local pattern='s/revised [0-9][0-9]-[0-9][0-9]-[0-9]{4}/revised DATE/'
+  [ -f "$1" ] && [ -f "$2" ] || return 1
+  cmp -s "$1" "$2" && return 0
+  cmp -s <(LC_ALL=C sed -E "$pattern" "$1") <(LC_ALL=C sed -E "$pattern" "$2")
+}
+
+# ----- reaching a screen
+
+QUELT_TITLE_PROMPT="Press any key"
+QUELT_QUESTION="Is your monitor multi-color? (y/n)"
+QUELT_MENU_PROMPT="Enter PF# or <esc>:"
+
+to_title() { wait_for "$QUELT_TITLE_PROMPT"; }
+
+to_question() {
+  to_title || return 1
+  send "${1:-x}"
+  QUELT_GRID_WIDTH=40
+  wait_for_grid 12 2 "$QUELT_QUESTION"
+}
+
+# The menu's prompt and where the cursor waits after it: the 40-column
+# editors put it at grid 16,4, the 80-column one 19 columns further right.
+wait_menu() {
+  case $1 in
+    y | n) QUELT_GRID_WIDTH=40 && wait_for_grid 16 4 "$QUELT_MENU_PROMPT" && wait_cursor 16 25 ;;
+    mono) QUELT_GRID_WIDTH=80 && wait_for_grid 16 23 "$QUELT_MENU_PROMPT" && wait_cursor 16 44 ;;
+    *) fail "wait_menu: no such editor '$1'" ;;
+  esac
+}
+
+to_menu() {
+  local kind=${1:-y}
+  if [ "$kind" = mono ]; then
+    to_title || return 1
+    send x
+  else
+    to_question || return 1
+    send "$kind"
+  fi
+  wait_menu "$kind"
+}
+
+open_field() {
+  send "$1"
+  wait_cursor "$2" "$3"
+}
+
+# The pane's shell prompt shows once the program has ended and the pane has
+# recorded the terminal's modes.
+terminal_given_back() {
+  local description=$1 mode
+  wait_for 'quelt-ended$' || return 1
+  check_eq "$description: normal screen" "$(pane_flag alternate_on)" 0
+  check_eq "$description: cursor shown" "$(pane_flag cursor_flag)" 1
+  check_eq "$description: keypad local" "$(pane_flag keypad_flag)$(pane_flag keypad_cursor_flag)" 00
+  for mode in echo icanon isig; do
+    check_eq "$description: $mode" "$(stty_mode "$mode")" "$mode"
+  done
+}
+
+# ----- launchers and strace
+
+make_launcher() {
+  local path="$QUELT_TMP/launch-$1"
+  shift
+  {
+    echo '#!/bin/bash'
+    printf 'REAL=%q\n' "$QUELT_REAL"
+    if [ $# -gt 0 ]; then printf '%s\n' "$@"; else cat; fi
+  } >"$path"
+  chmod +x "$path"
+  echo "$path"
+}
+
+start_via() {
+  local launcher=$1
+  shift
+  QUELT=$launcher quelt_start "$@"
+}
+
+can_strace() { command -v strace >/dev/null 2>&1 && strace -f -qq -o /dev/null true >/dev/null 2>&1; }
+
+strace_launcher() {
+  # Relative names for the *at calls, absolute ones for the calls on a file
+  # descriptor, which strace matches by the descriptor's path.
+  make_launcher strace \
+    'here=$(pwd -P)' \
+    'args=(-f -qq -o "$FAULT_LOG")' \
+    'for p in KORVANE.XNI KORVANE.INI "$here/KORVANE.XNI" "$here/KORVANE.INI" "$here" .; do args+=(-P "$p"); done' \
+    'for injection in ${FAULT_INJECT:-}; do args+=(-e "inject=$injection"); done' \
+    'exec strace "${args[@]}" -- "$REAL"'
+}
+
+strace_calls() {
+  LC_ALL=C awk '
+    /^[0-9]+ +[a-z_0-9]+\(/ {
+      text = $0
+      sub(/^[0-9]+ +/, "", text)
+      name = text
+      sub(/\(.*/, "", name)
+      print name, ++count[name], text
+    }' "$1"
+}
+
+call_text() { printf '%s\n' "$1" | sed -E 's/ += [^=]*$//'; }
+
+STOP_LINE=""
+stderr_written() { [ -s "$QUELT_META/stderr" ]; }
+expect_stop() {
+  local label=$1 message=$2 detail=$3 lines
+  check_eq "$label: exit status" "$(wait_exit)" 1
+  wait_until "$label: the message on stderr" 2 stderr_written
+  lines=$(quelt_stderr | grep -v '^strace: ')
+  STOP_LINE=$(sed -n 1p <<<"$lines")
+  check "$label: '$STOP_LINE'" grep -qxE "$message at address [0-9A-F]{4}:[0-9A-F]{4}" <<<"$STOP_LINE"
+  check_contains "$label: detail" "$(sed -n 2p <<<"$lines")" "$detail"
 }
