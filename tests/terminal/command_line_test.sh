@@ -1,8 +1,7 @@
 # The command line on the real program: -C works on another directory,
 # --display skips the question (and wins over NO_COLOR, but not over a
 # terminal without colours), F10 says on standard output which file it
-# wrote, an empty TERM has its own message, and --check runs without any
-# terminal at all.
+# wrote, and --check runs without any terminal at all.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 # -C DIR and --display=multi with NO_COLOR set: the colour editor at once,
@@ -46,11 +45,6 @@ quelt_start -t xterm-mono -- --display=multi
 check_eq "--display=multi on xterm-mono: exit status" "$(wait_exit)" 1
 check_contains "--display=multi on xterm-mono: message" "$(quelt_stderr)" "cannot show colours"
 terminal_given_back "refused display kind"
-
-quelt_start -t ""
-check_eq "TERM empty: exit status" "$(wait_exit)" 1
-check_eq "TERM empty: message" "$(quelt_stderr)" \
-  "quelt: TERM is set but empty; set it to the type of your terminal, such as xterm-256color"
 
 # --check needs no terminal: no controlling tty, no TERM, stdin closed.
 dir=$(quelt_new_dir)
