@@ -184,7 +184,7 @@ std::string FileServices::ReadLine(int number) {
                                                              kMaxLineLength - line.size()));
     const auto special = std::find_if(next, limit, HasRule);
     if (special != next) {
-      line.append(next, special);
+      line.append(reinterpret_cast<const char*>(&*next), static_cast<size_t>(special - next));
       file.position += static_cast<size_t>(special - next);
       continue;
     }

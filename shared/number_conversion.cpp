@@ -89,17 +89,14 @@ struct Mantissa {
   int64_t whole = 0;  // the digits as an integer while there are few of them
 
   void Add(int digit, bool afterPoint) {
-    if (count == 0 && digit == 0) {  // leading zero: only its place counts
-      if (afterPoint) --shift;
+    if (afterPoint) --shift;
+    if (count == 0 && digit == 0) return;  // a leading zero: only its place counts
+    if (count == kMaxDigits) {
+      ++shift;  // a dropped digit still counts for the magnitude
       return;
     }
-    if (count < kMaxDigits) {
-      if (count < kExactDigits) whole = whole * 10 + digit;
-      digits[count++] = static_cast<char>('0' + digit);
-      if (afterPoint) --shift;
-      return;
-    }
-    if (!afterPoint) ++shift;  // dropped digit still raises the magnitude
+    if (count < kExactDigits) whole = whole * 10 + digit;
+    digits[count++] = static_cast<char>('0' + digit);
   }
 };
 
