@@ -21,6 +21,7 @@ constexpr size_t kMaxSequence = 32;
 struct Match {
   size_t length = 0;
   KeyStroke stroke;
+  bool silent = false;  // the bytes are taken and give no stroke at all
 };
 constexpr Match kWait{};
 
@@ -88,6 +89,28 @@ Match DecodeLinuxKey(std::string_view held, bool timedOut) {
   return Unknown(IsPrintable(ByteAt(held, 3)) ? 4 : 3);
 }
 
+// An SGR mouse report, ESC [ < button ; column ; row and M (pressed) or m
+// (released), `parameters` being what stands between "<" and the final
+// byte. A press of the first button alone is a click on that cell; every
+// other report (releases, other buttons, wheel, motion, modifiers) gives
+// nothing, so that a scroll or a release never acts as a key.
+Match DecodeSgrMouse(std::string_view parameters, uint8_t final, size_t length) {
+  unsigned values[3] = {};
+  size_t field = 0;
+  for (const char c : parameters) {
+    if (c == ';') {
+      if (++field == 3) return {length, {}, true};
+      continue;
+    }
+    if (c < '0' || c > '9' || values[field] > 0xFFFF) return {length, {}, true};
+    values[field] = values[field] * 10 + static_cast<unsigned>(c - '0');
+  }
+  const bool click = final == 'M' && field == 2 && values[0] == 0 && values[1] >= 1 && values[2] >= 1 &&
+                     values[1] <= 0xFFFF && values[2] <= 0xFFFF;
+  if (!click) return {length, {}, true};
+  return {length, KeyStroke{0, 0, static_cast<uint16_t>(values[2]), static_cast<uint16_t>(values[1])}};
+}
+
 // CSI: ESC [, parameter bytes, intermediate bytes, one final byte. A byte
 // outside that grammar ends the sequence and is decoded afresh.
 Match DecodeCsi(std::string_view held, bool timedOut) {
@@ -99,6 +122,9 @@ Match DecodeCsi(std::string_view held, bool timedOut) {
     if (IsIntermediate(c)) {
       inIntermediates = true;
       continue;
+    }
+    if (held[2] == '<' && (c == 'M' || c == 'm') && !inIntermediates) {
+      return DecodeSgrMouse(held.substr(3, i - 3), c, i + 1);
     }
     return Unknown(IsFinal(c) ? i + 1 : i);
   }
@@ -231,7 +257,7 @@ void KeyDecoder::Decode(bool timedOut) {
   while (!held_.empty()) {
     const Match match = DecodeFront(table_, held_, timedOut);
     if (match.length == 0) return;
-    ready_.push_back(match.stroke);
+    if (!match.silent) ready_.push_back(match.stroke);
     held_.erase(0, match.length);
   }
 }

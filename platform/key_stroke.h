@@ -10,9 +10,10 @@ struct KeyStroke {
   uint8_t character = 0;
   uint8_t scan = 0;
   // A mouse click is a stroke without a key (both codes 0) that names the
-  // grid cell clicked, 1-based; 0 for every key.
-  uint8_t clickRow = 0;
-  uint8_t clickColumn = 0;
+  // cell clicked, 1-based: the terminal's cell as the decoder gives it, the
+  // grid's cell as the machine hands it on. 0 for every key.
+  uint16_t clickRow = 0;
+  uint16_t clickColumn = 0;
 
   bool IsClick() const { return clickRow != 0; }
   bool operator==(const KeyStroke&) const = default;

@@ -23,7 +23,7 @@ constexpr KeyStroke Left{0, scan::kLeft};
 constexpr KeyStroke F(int n) { return KeyStroke{0, scan::FunctionKey(n)}; }
 constexpr KeyStroke Char(char c) { return KeyStroke{static_cast<uint8_t>(c), 0}; }
 constexpr KeyStroke Click(int row, int column) {
-  return KeyStroke{0, 0, static_cast<uint8_t>(row), static_cast<uint8_t>(column)};
+  return KeyStroke{0, 0, static_cast<uint16_t>(row), static_cast<uint16_t>(column)};
 }
 }  // namespace keys
 

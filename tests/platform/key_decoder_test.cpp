@@ -30,6 +30,7 @@ constexpr KeyStroke kBackspace{8, scan::kBackspace};
 constexpr KeyStroke kTab{9, scan::kTab};
 constexpr KeyStroke kCtrlC{3, 46};
 constexpr KeyStroke kUnknown{0, 0};
+constexpr KeyStroke Click(uint16_t row, uint16_t column) { return {0, 0, row, column}; }
 constexpr KeyStroke kF1 = Key(scan::kF1), kF2 = Key(scan::kF2), kF3 = Key(scan::kF3), kF4 = Key(scan::kF4);
 constexpr KeyStroke kF5 = Key(scan::kF5), kF6 = Key(scan::kF6), kF7 = Key(scan::kF7), kF8 = Key(scan::kF8);
 constexpr KeyStroke kF9 = Key(scan::kF9), kF10 = Key(scan::kF10), kF11 = Key(scan::kF11), kF12 = Key(scan::kF12);
@@ -40,7 +41,11 @@ constexpr KeyStroke kInsert = Key(scan::kInsert), kDelete = Key(scan::kDelete);
 
 std::string Show(const std::vector<KeyStroke>& strokes) {
   std::string text;
-  for (const KeyStroke& s : strokes) text += "(" + std::to_string(s.character) + "," + std::to_string(s.scan) + ")";
+  for (const KeyStroke& s : strokes) {
+    text += "(" + std::to_string(s.character) + "," + std::to_string(s.scan);
+    if (s.IsClick()) text += " click " + std::to_string(s.clickRow) + "," + std::to_string(s.clickColumn);
+    text += ")";
+  }
   return text;
 }
 
@@ -134,6 +139,13 @@ TEST(KeyDecoderTest, BuiltinTableAndFixedRules) {
       {"printable keys", " 1A~z!", {{32, 57}, {49, 2}, {65, 30}, {126, 41}, {122, 44}, {33, 2}}},
       {"Enter, Backspace, Tab, Ctrl-C", "\r\n\x7f\b\t\x03", {kEnter, kEnter, kBackspace, kBackspace, kTab, kCtrlC}},
       {"other control bytes", "\x00\x01\x1a\x1c\x1f"s, {{0, 3}, {1, 30}, {26, 44}, {28, 0}, {31, 0}}},
+      // SGR mouse reports: a press of the first button is a click on the
+      // terminal's cell (row, column); releases, other buttons, the wheel,
+      // motion and modified clicks give nothing at all.
+      {"left press", "\x1b[<0;12;5M", {Click(5, 12)}},
+      {"the rest gives nothing", "\x1b[<0;12;5m\x1b[<64;1;1M\x1b[<2;3;3M\x1b[<32;4;4M\x1b[<4;5;5M\x1b[<0;1M", {}},
+      {"a click between keys, far out", "a\x1b[<0;300;200Mb", {{97, 30}, Click(200, 300), {98, 48}}},
+      {"a report cut off", "\x1b[<0;1", {kUnknown}, true},
       // Several keys in one read come out in the order typed.
       {"one read",
        "ab\x1b[A\r\x1bOP\x7f\xC3\xA9\x1b[1;5P\x1b" "5x",
