@@ -196,6 +196,8 @@ std::string FileServices::ReadLine(int number) {
   return line;
 }
 
+int FileServices::Descriptor(int number) { return Lookup(number, kAtEnd).fd; }
+
 LinePlace FileServices::LastLinePlace(int number) {
   const OpenFile& file = Lookup(number, kReadLine);
   return file.place;

@@ -51,7 +51,8 @@ class StartupFileObserver {
 };
 
 // Overlays state.CurrentAttributes with the item lines of KORVANE.INI and
-// sets REPLACE when the file says so. A value beyond 16 bits stops the run
+// sets REPLACE when the file says so; notes which file it read, and as it
+// was, in state.StartupFileRead. A value beyond 16 bits stops the run
 // with "Overflow", naming the line.
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr);
 
