@@ -102,15 +102,22 @@ void ReplaceOldFile(const ReplacePlace& place, const struct stat& scratch, const
     }
     SwapBack(place, oldNow, what);
   }
-  if (exchanged && !Holds(directory, kScratchFileName, oldNow, kCheckScratchName)) {
-    // Whatever came out of the start-up name, or took the old copy's name
-    // since, is not the program's to remove or to put back.
+  // The old copy goes last, unless another object took its name since (or
+  // came out of the start-up name at the exchange): that is not the
+  // program's to remove or to put back. A name emptied since is done with.
+  struct stat copy {};
+  const bool copyThere = exchanged && directory.Lstat(kScratchFileName, &copy) == 0;
+  if (exchanged && !copyThere && errno != ENOENT) FailStep(errno, kCheckScratchName, place.scratchShown);
+  if (copyThere && !SameFile(copy, oldNow)) {
     FoundInstead(kCheckScratchName, place.scratchShown + ": " + Found(directory, kScratchFileName) +
                                         " in place of the old copy after the swap, left there; " + place.shown +
                                         " is the new file");
   }
   SyncDirectory(directory);
-  if (exchanged && directory.Unlink(kScratchFileName) != 0) FailStep(errno, kRemoveOldCopy, place.scratchShown);
+  // A name another user has taken away since is no longer the program's.
+  if (copyThere && directory.Unlink(kScratchFileName) != 0 && errno != ENOENT) {
+    FailStep(errno, kRemoveOldCopy, place.scratchShown);
+  }
 }
 
 // There was no file at start: one that has appeared since is left alone.
@@ -133,7 +140,9 @@ void PlaceNewFile(const ReplacePlace& place, const struct stat& scratch) {
     FoundInstead(kCheckStartupName, what + (undone ? "; taken back, " + place.shown + " is not written"
                                                    : "; it could not be taken back from " + place.shown));
   }
-  if (linked && directory.Unlink(kScratchFileName) != 0) FailStep(errno, kRemoveScratchName, place.scratchShown);
+  if (linked && directory.Unlink(kScratchFileName) != 0 && errno != ENOENT) {
+    FailStep(errno, kRemoveScratchName, place.scratchShown);
+  }
   SyncDirectory(directory);
 }
 

@@ -9,6 +9,7 @@
 # changed since it was read, or appeared since start), its settings complete
 # in KORVANE.XNI; the lock file is gone.
 source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/samples.sh"
 
 trials=12
 old_file=$QUELT_TMP/old.ini
@@ -51,52 +52,6 @@ whose() {
   elif grep -q $'&C 15,15,76\r' "$1"; then echo b
   elif cmp -s "$1" "$old_file"; then echo old
   else echo "?"; fi
-}
-
-# ----- the sampler: builtins only, so that it looks thousands of times a
-# second. A sample is bad when KORVANE.INI is missing after it has existed
-# (or at all, with an old file), not an ordinary file, or not whole: a
-# header, whole records, the end mark last.
-
-sampler() {
-  local file=$1/KORVANE.INI stop=$2 out=$3 existed=$4 samples=0 bad=0 content fd
-  local header='KORVANE Start-up file created/revised '
-  while [ ! -e "$stop" ]; do
-    samples=$((samples + 1))
-    # One open decides: a name that cannot be opened holds nothing.
-    if [ -L "$file" ]; then
-      bad=$((bad + 1))
-      continue
-    fi
-    if ! exec {fd}<"$file"; then
-      [ "$existed" = yes ] && bad=$((bad + 1))
-      continue
-    fi 2>/dev/null
-    existed=yes
-    content=""
-    IFS= read -r -d '' -N 65536 -u "$fd" content 2>/dev/null
-    exec {fd}<&-
-    if [ ${#content} -eq 0 ] || [ $((${#content} % 128)) -ne 0 ] || [ "${content: -1}" != $'\032' ] ||
-      [ "${content:0:${#header}}" != "$header" ]; then
-      bad=$((bad + 1))
-    fi
-  done
-  echo "$samples $bad" >"$out"
-}
-SAMPLES=0 BAD_SAMPLES=0
-start_sampler() {
-  rm -f "$QUELT_TMP/stop" "$QUELT_TMP/samples"
-  LC_ALL=C sampler "$1" "$QUELT_TMP/stop" "$QUELT_TMP/samples" "$2" &
-  sampler_pid=$!
-}
-stop_sampler() {
-  local counts
-  : >"$QUELT_TMP/stop"
-  wait "$sampler_pid"
-  read -r -a counts <"$QUELT_TMP/samples"
-  SAMPLES=$((SAMPLES + counts[0]))
-  BAD_SAMPLES=$((BAD_SAMPLES + counts[1]))
-  return "$((counts[1] > 0))"
 }
 
 # The end of a race in DIR: one winner whose file is in place, a loser that
