@@ -8,7 +8,7 @@ packages=(cmake g++ make libncurses-dev libgtest-dev tmux ncurses-term groff-bas
 for group in "$@"; do
   case "$group" in
     fuzz) packages+=(clang libclang-rt-dev) ;;
-    faults) packages+=(strace util-linux inotify-tools acl attr) ;;
+    faults) packages+=(strace util-linux procps inotify-tools acl attr) ;;
     bench) packages+=(dialog) ;;
   esac
 done

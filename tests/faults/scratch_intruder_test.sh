@@ -23,7 +23,7 @@ if [ "$(id -u)" -ne 0 ]; then
   skip "intruder: needs root, to run the intruder and the writer as other users"
   exit 77
 fi
-for tool in setpriv inotifywait strace setsid; do
+for tool in setpriv inotifywait strace setsid pgrep; do
   if ! command -v "$tool" >/dev/null 2>&1; then
     skip "intruder: $tool is not installed (scripts/install-deps.sh faults installs it)"
     exit 77
