@@ -208,6 +208,8 @@ std::optional<uint64_t> FileServices::MarkOffset(int number) {
   return file.markOffset;
 }
 
+int FileServices::Descriptor(int number) { return Lookup(number, kAtEnd).fd; }
+
 LinePlace FileServices::LastLinePlace(int number) {
   const OpenFile& file = Lookup(number, kReadLine);
   return file.place;

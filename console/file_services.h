@@ -60,7 +60,12 @@ class FileServices {
   // "MM-DD-YYYY"
   std::string TodayDate() const;
 
+  // The descriptor of an open file, for calls on the file itself that the
+  // services do not make (its status, its owner); the services still close it.
+  int Descriptor(int number);
+
   FileSystem& fileSystem() { return fileSystem_; }
+  const Clock& clock() const { return clock_; }
 
  private:
   struct OpenFile;

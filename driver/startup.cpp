@@ -9,6 +9,7 @@
 #include "driver/endings.h"
 #include "driver/run.h"
 #include "driver/startup_file.h"
+#include "driver/startup_file_place.h"
 #include "driver/startup_file_reader.h"
 #include "screens/editors.h"
 
@@ -47,7 +48,10 @@ void LoadTables(Run& run) {
   int16_t status = kFileMissing;
   FileExists(run.files.fileSystem(), status, std::string_view("KORVANE.INI \0", 13));
   state.StartupFileFound = status == kFileFound;
-  if (state.StartupFileFound) ReadStartupFile(run.files, state);
+  if (!state.StartupFileFound) return;
+  // A link is read through only where F10 would write through it.
+  FindStartupFile(run.files.fileSystem(), true);
+  ReadStartupFile(run.files, state);
 }
 
 // Asked until the answer is y, Y, n or N; true for a multi-colour monitor.

@@ -1,16 +1,21 @@
-// What the start-up file's reader, writer and replace share: the two file
-// names, the file number, and the error places of their steps, shown as
-// 0012:XXXX by the error stop.
+// What the start-up file's reader, writer and replace share: the file
+// names, the file number, a file's identity, and the error places of their
+// steps, shown as 0012:XXXX by the error stop.
 #pragma once
+
+#include <sys/stat.h>
 
 #include <cstdint>
 
 #include "console/error_stop.h"
+#include "shared/run_state.h"
 
 namespace quelt {
 
 constexpr const char* kStartupFileName = "KORVANE.INI";
 constexpr const char* kScratchFileName = "KORVANE.XNI";
+// Held locked by the one copy of the program that is writing.
+constexpr const char* kLockFileName = "KORVANE.LCK";
 constexpr int kStartupFileNumber = 1;
 
 constexpr uint16_t kStartupFileModule = 0x0012;
@@ -30,7 +35,26 @@ enum StartupFileStep : uint16_t {
   kRemoveScratchName,
   kSyncDirectory,
   kRemoveOldCopy,
+  kFollowLink,
+  kLockDirectory,
+  kOpenOldFile,
+  kCopyOwner,
+  kCopyAttributes,
+  kCheckScratchName,
+  kCheckStartupName,
+  kSwapBack,
+  kChangedSinceRead,
 };
+
+inline FileIdentity IdentityOf(const struct stat& info) {
+  return {static_cast<uint64_t>(info.st_dev), static_cast<uint64_t>(info.st_ino), static_cast<int64_t>(info.st_size),
+          static_cast<int64_t>(info.st_mtim.tv_sec), static_cast<int64_t>(info.st_mtim.tv_nsec)};
+}
+
+// The same file: device and inode alike.
+inline bool SameFile(const struct stat& one, const struct stat& other) {
+  return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
 
 inline ErrorPlace StartupFilePlace(StartupFileStep step) { return {kStartupFileModule, step}; }
 

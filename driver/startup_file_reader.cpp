@@ -3,6 +3,7 @@
 // fields, one for each display kind.
 #include "driver/startup_file_reader.h"
 
+#include <cerrno>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -76,6 +77,12 @@ void ReadOneLine(LineReport& report, RunState& state) {
 
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer, std::string_view name) {
   AtStep(kOpenForReading, [&] { files.OpenInput(kStartupFileNumber, name); });
+  // The file as it is opened: F10 replaces it only while it is still so.
+  struct stat info {};
+  if (files.fileSystem().Fstat(files.Descriptor(kStartupFileNumber), &info) != 0) {
+    RaiseSystemError(errno, StartupFilePlace(kOpenForReading), std::string(name));
+  }
+  state.StartupFileRead = IdentityOf(info);
   while (!AtStep(kReadLine, [&] { return files.AtEnd(kStartupFileNumber); })) {
     const std::string line = AtStep(kReadLine, [&] { return files.ReadLine(kStartupFileNumber); });
     LineReport report;

@@ -60,8 +60,9 @@ class StartupFileObserver {
 
 // Overlays state.CurrentAttributes with the item lines of the start-up file
 // (KORVANE.INI unless another name is given) and sets REPLACE when the file
-// says so. A value beyond 16 bits stops the run with "Overflow", naming the
-// line.
+// says so; notes which file it read, and as it was, in
+// state.StartupFileRead. A value beyond 16 bits stops the run with
+// "Overflow", naming the line.
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr,
                      std::string_view name = kStartupFileName);
 

@@ -1,29 +1,63 @@
-// Putting a complete KORVANE.XNI in the place of KORVANE.INI so that the
-// name always holds a whole file, and the scratch file's clean-up when a
-// signal ends the run in the middle of a write.
+// Putting a complete KORVANE.XNI in the place of the start-up file so that
+// the name always holds a whole file, and nothing but this run's own files
+// ever takes it; the scratch file's clean-up when a signal ends the run in
+// the middle of a write.
 #pragma once
 
+#include <sys/stat.h>
+
+#include <string>
+
 #include "platform/file_system.h"
+#include "shared/run_state.h"
 
 namespace quelt {
 
-// The closed KORVANE.XNI takes the name KORVANE.INI: in place of the old
-// file when one was found at start (which must still be an ordinary,
-// writable file), else only where no file of that name has appeared since.
-void ReplaceStartupFile(FileSystem& fileSystem, bool startupFileFound);
+// The old file as the writer found it at F10: open, and as it was read.
+struct OldStartupFile {
+  int fd = -1;
+  FileIdentity read;
+};
 
-// While it lives, a signal that ends the run removes KORVANE.XNI: from just
-// before the file is made until the replace is over.
+// Where the replace works: the start-up file's directory and name there,
+// and the two names as messages show them.
+struct ReplacePlace {
+  FileSystem& directory;
+  const std::string& name;
+  const std::string& shown;
+  const std::string& scratchShown;
+};
+
+// The closed KORVANE.XNI (`scratch`: its status, the file still held open)
+// takes the start-up file's name: exchanged with `old`, when there was a
+// file at start, else only where no file of that name has appeared since.
+// Before, KORVANE.XNI must still be the file written and the start-up name
+// the old file as it was read; after, the start-up name must be the new
+// file and KORVANE.XNI the old one, before that goes. On a mismatch what was
+// done is undone where it can be, and the run stops with "File already
+// exists" saying what was found.
+void ReplaceStartupFile(const ReplacePlace& place, const struct stat& scratch, const OldStartupFile* old);
+
+// "changed since it was read; the new settings are in ..."
+std::string ChangedSinceRead(const std::string& shown, const std::string& scratchShown);
+
+// While it lives, a signal that ends the run removes this run's KORVANE.XNI
+// (the name being made, then the new file before the exchange and the old
+// copy after it) and the lock file, each only while its name holds it.
 class ScratchNameClaim {
  public:
-  explicit ScratchNameClaim(FileSystem& fileSystem);
+  ScratchNameClaim(FileSystem& directory, const struct stat& lockFile);
   ~ScratchNameClaim();
   ScratchNameClaim(const ScratchNameClaim&) = delete;
   ScratchNameClaim& operator=(const ScratchNameClaim&) = delete;
+
+  // The file this run made, then the old file once it may take the name.
+  void Made(const struct stat& scratch);
+  void OldCopy(const struct stat& old);
 };
 
-// For a signal handler: removes KORVANE.XNI while a claim is held.
-// Async-signal-safe; does nothing at any other time.
+// For a signal handler: the removals of a claim held. Async-signal-safe;
+// does nothing at any other time.
 void RemoveScratchFileNow() noexcept;
 
 }  // namespace quelt

@@ -1,11 +1,20 @@
 // The start-up file's writer: the header, the edit mode, the display mark
 // and one line for each item that differs from its built-in values, into
-// KORVANE.XNI; the replace then gives it the start-up file's name.
+// KORVANE.XNI beside the start-up file, under the writers' lock; the new
+// file takes the old one's owner, bits and attributes through its
+// descriptor, and the replace then gives it the start-up file's name.
 #include "driver/startup_file_writer.h"
 
+#include <fcntl.h>
+
+#include <cerrno>
+#include <optional>
 #include <string_view>
 
 #include "driver/startup_file.h"
+#include "driver/startup_file_lock.h"
+#include "driver/startup_file_metadata.h"
+#include "driver/startup_file_place.h"
 #include "driver/startup_file_replace.h"
 
 namespace quelt {
@@ -42,19 +51,123 @@ void WriteLines(FileServices& files, const RunState& state) {
   }
 }
 
-// KORVANE.XNI complete, flushed to the disk and closed.
-void WriteScratchFile(FileServices& files, const RunState& state) {
+// A descriptor closed when the writer is done with it.
+class HeldFile {
+ public:
+  HeldFile(FileSystem& fileSystem, int fd) : fileSystem_(fileSystem), fd_(fd) {}
+  ~HeldFile() {
+    if (fd_ >= 0) fileSystem_.Close(fd_);
+  }
+  HeldFile(const HeldFile&) = delete;
+  HeldFile& operator=(const HeldFile&) = delete;
+  int fd() const { return fd_; }
+  // Closes now, reporting a failure.
+  int Close() {
+    const int fd = fd_;
+    fd_ = -1;
+    return fileSystem_.Close(fd);
+  }
+
+ private:
+  FileSystem& fileSystem_;
+  int fd_;
+};
+
+// What the old file is at F10, beside the file that was read.
+enum class OldFileState { kAsRead, kGone, kNotOrdinary, kChanged, kReadOnly };
+
+// Opens the old file without following a link. Its name is looked at
+// first, so that nothing but an ordinary file is ever opened.
+OldFileState OpenOldFile(FileSystem& directory, const std::string& name, const std::string& shown,
+                         const std::optional<FileIdentity>& read, std::optional<HeldFile>& held, struct stat& info) {
+  struct stat named {};
+  if (directory.Lstat(name.c_str(), &named) != 0) {
+    if (errno == ENOENT) return OldFileState::kGone;
+    RaiseSystemError(errno, StartupFilePlace(kOpenOldFile), shown);
+  }
+  if (S_ISLNK(named.st_mode)) return OldFileState::kChanged;
+  if (!S_ISREG(named.st_mode)) return OldFileState::kNotOrdinary;
+  const int fd = directory.Open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0 && errno == ENOENT) return OldFileState::kGone;
+  if (fd < 0 && errno == ELOOP) return OldFileState::kChanged;
+  if (fd < 0) RaiseSystemError(errno, StartupFilePlace(kOpenOldFile), shown);
+  held.emplace(directory, fd);
+  if (directory.Fstat(fd, &info) != 0) RaiseSystemError(errno, StartupFilePlace(kOpenOldFile), shown);
+  if (!S_ISREG(info.st_mode) || !SameFile(info, named) || !read || IdentityOf(info) != *read) {
+    return OldFileState::kChanged;
+  }
+  // Read-only is judged by the bits alone, so that root is refused too.
+  if ((info.st_mode & 0222) == 0) return OldFileState::kReadOnly;
+  return OldFileState::kAsRead;
+}
+
+// The scratch name as messages show it: beside a link's target, its path.
+std::string ScratchShown(const StartupFileLocation& location) {
+  const size_t arrow = location.shown.find(" -> ");
+  if (arrow == std::string::npos) return kScratchFileName;
+  const std::string target = location.shown.substr(arrow + 4);
+  const size_t slash = target.rfind('/');
+  return slash == std::string::npos ? kScratchFileName : target.substr(0, slash + 1) + kScratchFileName;
+}
+
+void Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location, const RunState& state,
+           ScratchNameClaim& claim) {
+  const std::string scratchShown = ScratchShown(location);
   AtStep(kCreateScratch, [&] { files.OpenOutput(kStartupFileNumber, kScratchFileName); });
+  const int scratchFd = files.Descriptor(kStartupFileNumber);
+  struct stat scratch {};
+  if (directory.Fstat(scratchFd, &scratch) != 0) RaiseSystemError(errno, StartupFilePlace(kCreateScratch), scratchShown);
+  claim.Made(scratch);
   AtStep(kWriteScratch, [&] { WriteLines(files, state); });
+
+  std::optional<HeldFile> oldFile;
+  struct stat old {};
+  OldFileState oldState = OldFileState::kAsRead;
+  if (state.StartupFileFound) {
+    oldState = OpenOldFile(directory, location.name, location.shown, state.StartupFileRead, oldFile, old);
+    if (oldState == OldFileState::kAsRead) CopyFileMetadata(directory, oldFile->fd(), old, scratchFd);
+  }
+  // Held open past its closing, so that no other file can take its device
+  // and inode before the replace has checked the names.
+  const int keptFd = directory.Dup(scratchFd);
+  if (keptFd < 0) RaiseSystemError(errno, StartupFilePlace(kCloseScratch), scratchShown);
+  HeldFile kept(directory, keptFd);
   AtStep(kCloseScratch, [&] { files.CloseFile(kStartupFileNumber); });
+
+  switch (oldState) {
+    case OldFileState::kAsRead:
+      break;
+    case OldFileState::kGone:
+    case OldFileState::kNotOrdinary:
+      RaiseSystemError(ENOENT, StartupFilePlace(kCheckOldFile), location.shown);
+    case OldFileState::kChanged:
+      RaiseError(message::kFileAlreadyExists, StartupFilePlace(kChangedSinceRead),
+                 ChangedSinceRead(location.shown, scratchShown));
+    case OldFileState::kReadOnly:
+      RaiseError(message::kFileAlreadyExists, StartupFilePlace(kOldFileReadOnly), location.shown + ": read-only");
+  }
+  std::optional<OldStartupFile> replaced;
+  if (state.StartupFileFound) {
+    replaced = OldStartupFile{oldFile->fd(), *state.StartupFileRead};
+    claim.OldCopy(old);
+  }
+  ReplaceStartupFile({directory, location.name, location.shown, scratchShown}, scratch,
+                     replaced ? &*replaced : nullptr);
+  // The last close of the new file: where a network file system reports.
+  if (kept.Close() != 0 && errno != EINTR) RaiseSystemError(errno, StartupFilePlace(kCloseScratch), location.shown);
 }
 
 }  // namespace
 
 void WriteStartupFile(FileServices& files, const RunState& state) {
-  const ScratchNameClaim claim(files.fileSystem());
-  WriteScratchFile(files, state);
-  ReplaceStartupFile(files.fileSystem(), state.StartupFileFound);
+  const StartupFileLocation location = FindStartupFile(files.fileSystem(), state.StartupFileFound);
+  FileSystem& directory = *location.directory;
+  const WriterLock lock(directory);
+  // Beside a link's target, the scratch file goes through services of its own.
+  std::optional<FileServices> elsewhere;
+  if (&directory != &files.fileSystem()) elsewhere.emplace(directory, files.clock());
+  ScratchNameClaim claim(directory, lock.identity());
+  Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
 }
 
 std::string NumberText(int16_t value) { return std::to_string(value); }

@@ -113,6 +113,7 @@ void WriteFrom(const RunState& read, int16_t displayKind) {
   run.state.EditDefault = read.EditDefault;
   run.state.DisplayKind = displayKind;
   run.state.StartupFileFound = true;
+  run.state.StartupFileRead = read.StartupFileRead;
   quelt::WriteStartupFile(run.files, run.state);
 }
 

@@ -13,8 +13,10 @@ for group in "$@"; do
     # util-linux (unshare, setpriv) for the terminal and fault suites; groff
     # and man for the manual page check; dpkg-dev for the package's
     # dependencies and lintian for its check; openssl for the seeded random
-    # start-up files.
-    test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db dpkg-dev lintian strace util-linux openssl) ;;
+    # start-up files; procps, inotify-tools, acl and attr for the fault
+    # suite's other processes, intruders and kept metadata.
+    test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db dpkg-dev lintian strace util-linux openssl
+                     procps inotify-tools acl attr) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     bench) packages+=(dialog) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;

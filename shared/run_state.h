@@ -5,6 +5,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 namespace quelt {
@@ -47,11 +48,23 @@ struct FieldVariables {
   bool EndedByEsc = false;
 };
 
+// Which file was read, and as it was then: F10 replaces only that file.
+struct FileIdentity {
+  uint64_t device = 0;
+  uint64_t inode = 0;
+  int64_t size = 0;
+  int64_t modifiedSeconds = 0;
+  int64_t modifiedNanoseconds = 0;
+  bool operator==(const FileIdentity&) const = default;
+};
+
 struct RunState {
   int16_t DisplayKind = kSingleColourMonitor;
   int16_t ColumnOffset = 0;
   bool EditDefault = true;  // true: INSERT, false: REPLACE
   bool StartupFileFound = false;
+  // Set by the reader: KORVANE.INI (a link's target) as it was read.
+  std::optional<FileIdentity> StartupFileRead;
   AttributeTable DefaultAttributes;
   AttributeTable CurrentAttributes;
 

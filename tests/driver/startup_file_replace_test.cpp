@@ -1,10 +1,17 @@
 // The writer's replace of KORVANE.INI through a fault-injecting file system:
-// every call of a good write failed in turn, and the awkward disks (a
-// read-only, vanished, new or linked start-up file, a stale scratch file),
-// each also without the exchanging and no-replace renames.
+// every call of a good write failed in turn, every call followed by another
+// object put in the scratch name's place, the awkward disks (a read-only,
+// vanished, changed, new, hard-linked or linked start-up file, a stale
+// scratch file), each also without the exchanging and no-replace renames;
+// and the writers' lock.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstring>
 #include <functional>
@@ -13,6 +20,7 @@
 
 #include "driver/defaults.h"
 #include "driver/startup_file.h"
+#include "driver/startup_file_lock.h"
 #include "driver/startup_file_reader.h"
 #include "driver/startup_file_writer.h"
 #include "tests/support/faulty_file_system.h"
@@ -60,10 +68,17 @@ struct WriterRig {
   }
 
   // Runs the writer and notes every state KORVANE.INI passes through; gives
-  // the error stop, if any.
-  std::optional<ErrorStop> Write() {
+  // the error stop, if any. A file found at start is first taken as read,
+  // then `afterRead` may change the disk.
+  std::optional<ErrorStop> Write(const std::function<void(const ScratchDirectory&)>& afterRead = {}) {
+    struct stat info {};
+    if (run.state.StartupFileFound && ::stat((dir / kStartupFileName).c_str(), &info) == 0) {
+      run.state.StartupFileRead = IdentityOf(info);
+    }
+    if (afterRead) afterRead(dir);
     iniStates = {Ini()};
-    fileSystem.afterEachCall = [this](const RecordedCall&) {
+    fileSystem.afterEachCall = [this](const RecordedCall& call) {
+      if (between) between(call);
       const std::string now = Ini();
       if (now != iniStates.back()) iniStates.push_back(now);
     };
@@ -85,6 +100,8 @@ struct WriterRig {
   Run run{machine, fileSystem};
   // KORVANE.INI before the write, then each different state it took.
   std::vector<std::string> iniStates;
+  // Runs after each call of the write, before KORVANE.INI is looked at.
+  std::function<void(const RecordedCall&)> between;
 };
 
 // The failure each kind of call gets, and the message it must give.
@@ -95,13 +112,26 @@ struct InjectedError {
 };
 
 const InjectedError kInjectedErrors[] = {
-    {FsCall::Open, EMFILE, "Too many files"},     {FsCall::Write, ENOSPC, "Disk full"},
-    {FsCall::Fsync, EIO, "Disk Media Error"},     {FsCall::Close, EIO, "Disk Media Error"},
-    {FsCall::Lstat, EACCES, "Access denied"},     {FsCall::Stat, EACCES, "Access denied"},
-    {FsCall::Chmod, EPERM, "Access denied"},      {FsCall::Unlink, EROFS, "Disk Write Protect"},
-    {FsCall::Rename, EROFS, "Disk Write Protect"}, {FsCall::Link, EMLINK, "Too many files"},
-    {FsCall::SyncDirectory, EIO, "Disk Media Error"},
+    {FsCall::Open, EMFILE, "Too many files"},        {FsCall::Write, ENOSPC, "Disk full"},
+    {FsCall::Fsync, EIO, "Disk Media Error"},        {FsCall::Close, EIO, "Disk Media Error"},
+    {FsCall::Dup, EMFILE, "Too many files"},         {FsCall::Fstat, EIO, "Disk Media Error"},
+    {FsCall::Fchmod, EPERM, "Access denied"},        {FsCall::Fchown, EPERM, ""},
+    {FsCall::Flock, ENOLCK, "Disk Media Error"},     {FsCall::Flistxattr, EIO, "Disk Media Error"},
+    {FsCall::Fgetxattr, EIO, "Disk Media Error"},    {FsCall::Fsetxattr, ENOSPC, "Disk full"},
+    {FsCall::Lstat, EACCES, "Access denied"},        {FsCall::Stat, EACCES, "Access denied"},
+    {FsCall::Readlink, EIO, "Disk Media Error"},     {FsCall::Unlink, EROFS, "Disk Write Protect"},
+    {FsCall::Rename, EROFS, "Disk Write Protect"},   {FsCall::Link, EMLINK, "Too many files"},
+    {FsCall::SyncDirectory, EIO, "Disk Media Error"}, {FsCall::OpenDirectory, EACCES, "Access denied"},
 };
+
+// Failures that do not end the run: an owner the program may not give (""
+// above), the lock's release once the new file is in place, and the close
+// of the old file's read-only descriptor.
+bool Tolerated(const RecordedCall& call, const InjectedError& injected, bool afterPlacing) {
+  if (injected.message[0] == '\0') return true;
+  if (call.path == kLockFileName && afterPlacing) return true;
+  return call.call == FsCall::Close && call.path == kStartupFileName;
+}
 
 std::optional<InjectedError> InjectedFor(FsCall call) {
   for (const InjectedError& injected : kInjectedErrors) {
@@ -164,11 +194,16 @@ TEST(StartupFileReplace, EveryFailingCallLeavesTheOldOrTheNewFileWhole) {
       if (setup.oldFile) rig.dir.Write(kStartupFileName, kOldFile);
       const std::string before = rig.Ini();
       const auto error = rig.Write();
+      EXPECT_LE(rig.iniStates.size(), 2u);
+      if (Tolerated(call, *injected, index > placingIndex)) {
+        EXPECT_FALSE(error.has_value()) << error->Line() << " " << error->detail;
+        EXPECT_EQ(rig.Ini(), "file:" + kNewFile);
+        continue;
+      }
       ASSERT_TRUE(error.has_value());
       EXPECT_EQ(error->message, injected->message);
       EXPECT_EQ(error->place.module, 0x0012);
       EXPECT_EQ(rig.Ini(), index <= placingIndex ? before : "file:" + kNewFile);
-      EXPECT_LE(rig.iniStates.size(), 2u);
     }
   }
 }
@@ -177,13 +212,16 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
   const std::string oldEntry = "KORVANE.INI=" + kOldFile + "\n";
   const std::string newEntry = "KORVANE.INI=" + kNewFile + "\n";
   const std::string scratchEntry = "KORVANE.XNI=" + kNewFile + "\n";
+  using Change = std::function<void(const ScratchDirectory&)>;
   struct Scenario {
     const char* name;
     bool found;
-    std::function<void(const ScratchDirectory&)> prepare;
+    Change prepare;
     std::string message;  // "" for the normal end
     std::string listing;  // the directory afterwards
-    mode_t iniMode = 0;   // checked when not 0
+    mode_t mode = 0;      // of modeOf afterwards, checked when not 0
+    Change afterRead = {};
+    std::string modeOf = kStartupFileName;
   };
   const auto oldFileWithMode = [](mode_t mode) {
     return [mode](const ScratchDirectory& dir) {
@@ -195,18 +233,48 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
     dir.Write("OTHER.TXT", "other");
     std::filesystem::create_symlink("OTHER.TXT", dir / kScratchFileName);
   };
+  const auto oldFile = [](const ScratchDirectory& dir) { dir.Write(kStartupFileName, kOldFile); };
+  const auto linkedOldFile = [](const std::string& target) {
+    return [target](const ScratchDirectory& dir) {
+      std::filesystem::create_directories((dir / target).parent_path());
+      dir.Write(target, kOldFile);
+      std::filesystem::permissions(dir / target, static_cast<std::filesystem::perms>(0640));
+      std::filesystem::create_symlink(target, dir / kStartupFileName);
+    };
+  };
   const std::vector<Scenario> scenarios = {
       {"read-only old file", true, oldFileWithMode(0444), "File already exists", oldEntry + scratchEntry, 0444},
       {"old file without any write bit", true, oldFileWithMode(0500), "File already exists", oldEntry + scratchEntry,
        0500},
       {"one write bit is enough to replace it", true, oldFileWithMode(0424), "", newEntry, 0424},
       {"the new file takes the old file's bits", true, oldFileWithMode(0640), "", newEntry, 0640},
+      {"but not its set-user-ID and set-group-ID bits", true, oldFileWithMode(06755), "", newEntry, 0755},
       {"a start-up file appeared since start", false, oldFileWithMode(0644), "File already exists",
        oldEntry + scratchEntry},
       {"the old file vanished since start", true, [](const ScratchDirectory&) {}, "File not found", scratchEntry},
       {"the old file became a directory", true,
        [](const ScratchDirectory& dir) { std::filesystem::create_directory(dir / kStartupFileName); },
        "File not found", "KORVANE.INI/\n" + scratchEntry},
+      {"the old file was written to since it was read", true, oldFile, "File already exists",
+       "KORVANE.INI=" + kOldFile + "more\n" + scratchEntry, 0, [](const ScratchDirectory& dir) {
+         dir.Write(kStartupFileName, kOldFile + "more");
+       }},
+      {"another file took the old file's name since it was read", true, oldFile, "File already exists",
+       "KORVANE.INI=other\n" + scratchEntry, 0, [](const ScratchDirectory& dir) {
+         dir.Write("OTHER.INI", "other");
+         std::filesystem::rename(dir / "OTHER.INI", dir / kStartupFileName);
+       }},
+      {"the old file's time changed since it was read", true, oldFile, "File already exists",
+       oldEntry + scratchEntry, 0, [](const ScratchDirectory& dir) {
+         const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (dir / kStartupFileName).c_str(), times, 0), 0);
+       }},
+      {"the old file's other hard link keeps the old content", true,
+       [](const ScratchDirectory& dir) {
+         dir.Write(kStartupFileName, kOldFile);
+         std::filesystem::create_hard_link(dir / kStartupFileName, dir / "COPY.INI");
+       },
+       "", "COPY.INI=" + kOldFile + "\n" + newEntry},
       {"stale scratch file, replacing", true,
        [&](const ScratchDirectory& dir) {
          dir.Write(kStartupFileName, kOldFile);
@@ -223,16 +291,34 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
        "", newEntry + "OTHER.TXT=other\n"},
       {"scratch name links to another file, first file", false, scratchLinkedToOther, "",
        newEntry + "OTHER.TXT=other\n"},
-      {"old file is a link: it is replaced, its target keeps", true,
-       [&](const ScratchDirectory& dir) {
-         dir.Write("TARGET.INI", kOldFile);
-         std::filesystem::permissions(dir / "TARGET.INI", static_cast<std::filesystem::perms>(0640));
-         std::filesystem::create_symlink("TARGET.INI", dir / kStartupFileName);
+      {"a lock file left behind is taken and removed", true,
+       [](const ScratchDirectory& dir) {
+         dir.Write(kStartupFileName, kOldFile);
+         dir.Write(kLockFileName, "");
        },
-       "", newEntry + "TARGET.INI=" + kOldFile + "\n", 0640},
+       "", newEntry},
+      {"a lock file that is a link is not followed", true,
+       [](const ScratchDirectory& dir) {
+         dir.Write(kStartupFileName, kOldFile);
+         dir.Write("OTHER.TXT", "other");
+         std::filesystem::create_symlink("OTHER.TXT", dir / kLockFileName);
+       },
+       "Bad file name", "KORVANE.INI=" + kOldFile + "\nKORVANE.LCK->OTHER.TXT\nOTHER.TXT=other\n"},
+      {"old file is a link: its target is replaced, the link stays", true, linkedOldFile("TARGET.INI"), "",
+       "KORVANE.INI->TARGET.INI\nTARGET.INI=" + kNewFile + "\n", 0640, {}, "TARGET.INI"},
+      {"old file is a link into another directory: replaced there", true, linkedOldFile("sub/TARGET.INI"), "",
+       "KORVANE.INI->sub/TARGET.INI\nsub/\n", 0640, {}, "sub/TARGET.INI"},
+      {"old file moved behind a link since it was read: the same file, replaced", true, oldFile, "",
+       "KORVANE.INI->TARGET.INI\nTARGET.INI=" + kNewFile + "\n", 0, [](const ScratchDirectory& dir) {
+         std::filesystem::rename(dir / kStartupFileName, dir / "TARGET.INI");
+         std::filesystem::create_symlink("TARGET.INI", dir / kStartupFileName);
+       }},
       {"old file is a dangling link", true,
        [](const ScratchDirectory& dir) { std::filesystem::create_symlink("GONE.INI", dir / kStartupFileName); },
        "File not found", "KORVANE.INI->GONE.INI\n" + scratchEntry},
+      {"a dangling link with no file at start is left alone", false,
+       [](const ScratchDirectory& dir) { std::filesystem::create_symlink("GONE.INI", dir / kStartupFileName); },
+       "File already exists", "KORVANE.INI->GONE.INI\n" + scratchEntry},
   };
   struct Variant {
     const char* name;
@@ -254,16 +340,155 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
       WriterRig rig(scenario.found, variant.faults);
       rig.fileSystem.LimitWrites(variant.writeLimit);
       scenario.prepare(rig.dir);
-      const auto error = rig.Write();
-      EXPECT_EQ(error ? error->message : "", scenario.message);
+      const auto error = rig.Write(scenario.afterRead);
+      EXPECT_EQ(error ? error->message : "", scenario.message) << (error ? error->detail : "");
       EXPECT_EQ(error ? error->place.module : 0x0012, 0x0012);
       EXPECT_EQ(rig.dir.Listing(), scenario.listing);
-      if (scenario.iniMode != 0) {
-        EXPECT_EQ(ModeOf(rig.dir / kStartupFileName), scenario.iniMode);
+      if (scenario.mode != 0) {
+        EXPECT_EQ(ModeOf(rig.dir / scenario.modeOf), scenario.mode);
+      }
+      if (scenario.modeOf != kStartupFileName) {
+        EXPECT_EQ(rig.dir.Read(scenario.modeOf), kNewFile);
       }
       EXPECT_LE(rig.iniStates.size(), 2u);
     }
   }
+}
+
+// Another object in the scratch name's place after any one call of a write,
+// as a second user of the directory could put there: the program's own file
+// moved aside, then a link to a file outside, a file, a directory or a FIFO.
+// The outside file is never touched, the start-up name ends with the old
+// file or the new one and never with the intruder, and a run that ends
+// normally has the new file in place. The one instant where the intruder
+// passes through the start-up name is between the last look at the scratch
+// name and the exchange; the exchange is then undone at once.
+TEST(StartupFileReplace, AnotherObjectInTheScratchNameAtAnyMomentIsNeverKept) {
+  enum class Intruder { kLink, kFile, kDirectory, kFifo };
+  const std::vector<std::pair<Intruder, const char*>> intruders = {
+      {Intruder::kLink, "a link to a file outside"},
+      {Intruder::kFile, "a file"},
+      {Intruder::kDirectory, "a directory"},
+      {Intruder::kFifo, "a FIFO"}};
+  const auto intrude = [](const ScratchDirectory& dir, Intruder intruder) {
+    const auto scratch = dir / kScratchFileName;
+    std::error_code ignored;
+    if (dir.Exists(kScratchFileName)) std::filesystem::rename(scratch, dir / "MOVED.XNI", ignored);
+    switch (intruder) {
+      case Intruder::kLink: std::filesystem::create_symlink(dir.path() / "outside" / "PROGRAM", scratch); break;
+      case Intruder::kFile: dir.Write(kScratchFileName, "intruder"); break;
+      case Intruder::kDirectory: std::filesystem::create_directory(scratch); break;
+      case Intruder::kFifo: ASSERT_EQ(::mkfifo(scratch.c_str(), 0666), 0); break;
+    }
+  };
+  for (const bool found : {true, false}) {
+    SCOPED_TRACE(found ? "replacing the old file" : "first file");
+    WriterRig clean(found, {});
+    if (found) clean.dir.Write(kStartupFileName, kOldFile);
+    ASSERT_FALSE(clean.Write().has_value());
+    const std::vector<RecordedCall> calls = clean.fileSystem.calls();
+    const auto placing = std::find_if(calls.begin(), calls.end(), PutsFileInPlace);
+    ASSERT_NE(placing, calls.end());
+    const auto lastLook = std::find_if(std::make_reverse_iterator(placing), calls.rend(), [](const RecordedCall& call) {
+      return call.call == FsCall::Lstat && call.path == kScratchFileName;
+    });
+    ASSERT_NE(lastLook, calls.rend());
+    const size_t windowStart = static_cast<size_t>(calls.rend() - lastLook) - 1;
+    const size_t placingIndex = static_cast<size_t>(placing - calls.begin());
+    const std::string before = found ? "file:" + kOldFile : "absent";
+
+    for (size_t moment = 0; moment < calls.size(); ++moment) {
+      for (const auto& [intruder, intruderName] : intruders) {
+        SCOPED_TRACE(std::string(intruderName) + " after call " + std::to_string(moment) + ", " + calls[moment].Text());
+        WriterRig rig(found, {});
+        if (found) rig.dir.Write(kStartupFileName, kOldFile);
+        std::filesystem::create_directory(rig.dir / "outside");
+        rig.dir.Write("outside/PROGRAM", "program");
+        std::filesystem::permissions(rig.dir / "outside/PROGRAM", static_cast<std::filesystem::perms>(0755));
+        size_t seen = 0;
+        bool intruded = false;
+        rig.between = [&](const RecordedCall&) {
+          if (seen++ == moment && !intruded) {
+            intruded = true;
+            intrude(rig.dir, intruder);
+          }
+        };
+        const auto error = rig.Write();
+        EXPECT_EQ(rig.dir.Read("outside/PROGRAM"), "program");
+        EXPECT_EQ(ModeOf(rig.dir / "outside/PROGRAM"), 0755u);
+        const std::string end = rig.Ini();
+        EXPECT_TRUE(end == before || end == "file:" + kNewFile) << end;
+        if (!error) {
+          EXPECT_EQ(end, "file:" + kNewFile);
+        }
+        if (error) {
+          EXPECT_TRUE(error->message == "File already exists" || error->message == "Bad file name")
+              << error->Line() << " " << error->detail;
+        }
+        const bool passedThrough = std::any_of(rig.iniStates.begin(), rig.iniStates.end(), [&](const std::string& state) {
+          return state != before && state != "file:" + kNewFile;
+        });
+        EXPECT_EQ(passedThrough, moment >= windowStart && moment < placingIndex)
+            << "start-up name took: " << rig.iniStates.back();
+        if (moment >= windowStart && moment < placingIndex) {
+          EXPECT_EQ(end, before);
+        }
+      }
+    }
+  }
+}
+
+TEST(WriterLock, ASecondWriterGivesUpAfterItsPatienceAndTouchesNothing) {
+  ScratchDirectory dir;
+  PosixFileSystem fileSystem(dir.path().c_str());
+  const int holder = ::open((dir / kLockFileName).c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
+  ASSERT_GE(holder, 0);
+  ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+  struct stat held {};
+  ASSERT_EQ(::fstat(holder, &held), 0);
+  const auto start = std::chrono::steady_clock::now();
+  try {
+    const WriterLock lock(fileSystem, std::chrono::milliseconds(300));
+    ADD_FAILURE() << "the lock was taken while held";
+  } catch (const ErrorStop& stop) {
+    EXPECT_EQ(stop.message, "File already open");
+    EXPECT_EQ(stop.detail,
+              "KORVANE.LCK: another copy of the program is writing KORVANE.INI; gave up waiting after 300 ms");
+  }
+  EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
+  struct stat after {};
+  ASSERT_EQ(::lstat((dir / kLockFileName).c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, held.st_ino);
+  ::close(holder);
+}
+
+// The first writer removes the lock file as it ends; a second that was
+// waiting on that file must not take the lock on it, but on the name's file.
+TEST(WriterLock, ALockOnAFileNoLongerNamedIsNotTrusted) {
+  ScratchDirectory dir;
+  PosixFileSystem fileSystem(dir.path().c_str());
+  const std::string path = (dir / kLockFileName).string();
+  const int first = ::open(path.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC, 0444);
+  ASSERT_GE(first, 0);
+  ASSERT_EQ(::flock(first, LOCK_EX), 0);
+  std::thread finishing([&] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(150));
+    ::unlink(path.c_str());
+    ::close(first);
+  });
+  {
+    const WriterLock lock(fileSystem, std::chrono::seconds(5));
+    finishing.join();
+    struct stat named {};
+    ASSERT_EQ(::lstat(path.c_str(), &named), 0);
+    EXPECT_EQ(named.st_ino, lock.identity().st_ino);
+    // Held: a third writer cannot have it.
+    const int third = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(third, 0);
+    EXPECT_NE(::flock(third, LOCK_EX | LOCK_NB), 0);
+    ::close(third);
+  }
+  EXPECT_FALSE(dir.Exists(kLockFileName));
 }
 
 }  // namespace

@@ -4,7 +4,8 @@
 # KORVANE.INI must be the complete old file (or still absent) up to the call
 # that puts the new file in place, and the complete new file after it; a
 # fresh run must start and end normally; a KORVANE.XNI left behind must give
-# way to the next F10. Four ways of writing: replacing a file by the
+# way to the next F10, and so must a lock file KORVANE.LCK left behind (the
+# lock itself dies with the process). Four ways of writing: replacing a file by the
 # exchange, creating one by the no-replace rename, and both again on a file
 # system without renameat2 flags (its first renameat2 fails with EINVAL), so
 # that the plain rename and the hard link take over.
@@ -90,6 +91,7 @@ write_over_leftover() {
   check_eq "$label: F10 over the leftover KORVANE.XNI" "$(wait_exit)" 0
   check "$label: then KORVANE.INI is the new file" same_content "$dir/KORVANE.INI" "$new_file"
   check "$label: and KORVANE.XNI is gone" test ! -e "$dir/KORVANE.XNI"
+  check "$label: and KORVANE.LCK is gone" test ! -e "$dir/KORVANE.LCK"
 }
 
 run_scenario() {
@@ -108,9 +110,9 @@ run_scenario() {
   check "$scenario: the new file holds the edit" grep -q $'&C 15,15,79\r' "$new_file"
   check_eq "$scenario: the new file is whole records" "$(($(stat -c %s "$new_file") % 128))" 0
 
-  # The calls of the write: from the removal of an old scratch file on.
+  # The calls of the write: from the lock file's opening on.
   local calls
-  calls=$(strace_calls "$log" | awk 'found || /^unlinkat [0-9]+ unlinkat\(.*"KORVANE.XNI"/ { found = 1; print }')
+  calls=$(strace_calls "$log" | awk 'found || /^openat [0-9]+ openat\(.*"KORVANE\.LCK"/ { found = 1; print }')
   [ -n "$calls" ] || { fail "$scenario: no calls recorded after F10"; return; }
   note "calls of the write: $(awk '{ printf "%s%s#%s", sep, $1, $2; sep = " " }' <<<"$calls")"
   local swap
@@ -145,10 +147,10 @@ run_scenario() {
       damaged=$((damaged + 1))
     fi
     check_eq "$label: KORVANE.INI" "$state" "$expected"
-    check_eq "$label: no other names" "$(cd "$dir" && ls -A | grep -vxE 'KORVANE\.(INI|XNI)' | tr '\n' ' ')" ""
+    check_eq "$label: no other names" "$(cd "$dir" && ls -A | grep -vxE 'KORVANE\.(INI|XNI|LCK)' | tr '\n' ' ')" ""
 
     local leftover=no
-    [ -e "$dir/KORVANE.XNI" ] && leftover=yes
+    [ -e "$dir/KORVANE.XNI" ] || [ -e "$dir/KORVANE.LCK" ] && leftover=yes
     fresh_run "$label" "$dir" "$frame"
     if [ "$leftover" = yes ]; then
       leftovers=$((leftovers + 1))
@@ -157,7 +159,7 @@ run_scenario() {
   done 3<<<"$calls"
 
   figure "crash points: $scenario: tried" "$tried"
-  figure "crash points: $scenario: KORVANE.XNI left behind, then replaced by F10" "$leftovers"
+  figure "crash points: $scenario: KORVANE.XNI or KORVANE.LCK left behind, then cleared by F10" "$leftovers"
   figure "crash points: $scenario: KORVANE.INI damaged" "$damaged"
   tried_total=$((tried_total + tried))
   damaged_total=$((damaged_total + damaged))

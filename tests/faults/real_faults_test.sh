@@ -83,7 +83,8 @@ EOF
   dir=$(with_old_file)
   start_via "$(make_launcher read-only "exec $namespace bash $(printf %q "$inner") \"\$REAL\"")" -d "$dir"
   to_menu y && edit_and_write
-  expect_stop "read-only mount" "Disk Write Protect" "KORVANE.XNI: Read-only file system"
+  # The first name F10 makes is the writers' lock file.
+  expect_stop "read-only mount" "Disk Write Protect" "KORVANE.LCK: Read-only file system"
   check "read-only mount: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
   check "read-only mount: nothing written" test ! -e "$dir/KORVANE.XNI"
   figure "real faults: read-only bind mount" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
@@ -107,7 +108,7 @@ else
   who="uid $(id -u)"
 fi
 to_menu y && edit_and_write
-expect_stop "no write permission" "Access denied" "KORVANE.XNI: Permission denied"
+expect_stop "no write permission" "Access denied" "KORVANE.LCK: Permission denied"
 check "no write permission: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
 figure "real faults: directory not writable ($who)" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
 chmod 755 "$dir"
@@ -161,7 +162,8 @@ expect_stop "FIFO" "File already exists" "KORVANE.INI: File exists"
 check "FIFO: still a FIFO" test -p "$dir/KORVANE.INI"
 figure "real faults: KORVANE.INI a FIFO" "no block; defaults shown; F10: $STOP_LINE; status 1; FIFO untouched"
 
-# ----- KORVANE.INI a symbolic link: read through; F10 puts a file in its place
+# ----- KORVANE.INI a symbolic link (the user's own): read through; F10
+# replaces its target, in the target's directory, and the link stays
 
 dir=$(quelt_new_dir)
 elsewhere=$(quelt_new_dir)
@@ -174,14 +176,14 @@ check_eq "symbolic link: read through it" "$(editor_rows | sed -n 1p)" "1 13 2"
 edit_and_write
 status=$(wait_exit)
 check_eq "symbolic link: F10 ends normally" "$status" 0
-check "symbolic link: replaced by a file" test -f "$dir/KORVANE.INI" -a ! -L "$dir/KORVANE.INI"
-check_eq "symbolic link: the file takes the target's bits" "$(stat -c %a "$dir/KORVANE.INI")" 640
-check "symbolic link: the file holds both lines" grep -q $'&A 5,5,45\r.*&C 15,15,79\r' <(tr -d '\n' <"$dir/KORVANE.INI")
-check "symbolic link: target untouched" cmp -s "$elsewhere/target.ini" "$old_file"
-check "symbolic link: no scratch file left" test ! -e "$dir/KORVANE.XNI"
-placed="the link still there"
-[ -f "$dir/KORVANE.INI" ] && [ ! -L "$dir/KORVANE.INI" ] && placed="a file of mode $(stat -c %a "$dir/KORVANE.INI") in its place"
-figure "real faults: KORVANE.INI a symbolic link" "read through; F10: status $status, $placed; target $(cmp -s "$elsewhere/target.ini" "$old_file" && echo untouched || echo CHANGED)"
+check_eq "symbolic link: the link stays" "$(readlink "$dir/KORVANE.INI")" "$elsewhere/target.ini"
+check "symbolic link: the target is an ordinary file" test -f "$elsewhere/target.ini" -a ! -L "$elsewhere/target.ini"
+check_eq "symbolic link: the target keeps its bits" "$(stat -c %a "$elsewhere/target.ini")" 640
+check "symbolic link: the target holds both lines" grep -q $'&A 5,5,45\r.*&C 15,15,79\r' <(tr -d '\n' <"$elsewhere/target.ini")
+check_eq "symbolic link: nothing else in either directory" "$(ls -A "$dir") | $(ls -A "$elsewhere")" "KORVANE.INI | target.ini"
+placed="the link kept"
+[ -L "$dir/KORVANE.INI" ] || placed="the link REPLACED"
+figure "real faults: KORVANE.INI a symbolic link" "read through; F10: status $status, $placed; target $(grep -q '&C 15,15,79' "$elsewhere/target.ini" && echo "rewritten, mode $(stat -c %a "$elsewhere/target.ini")" || echo UNCHANGED)"
 
 # ----- the file vanishes between the probe and the read
 

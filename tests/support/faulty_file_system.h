@@ -1,12 +1,15 @@
 // Test support: a file system that passes every call on to the real one over
-// a directory, records the calls in order, and fails chosen calls with a
-// chosen errno. A hook runs after each call, so a test can look at the disk
-// at every instant between two calls.
+// a directory, records the calls in order (a call on a descriptor with the
+// name it was opened by), and fails chosen calls with a chosen errno. A hook
+// runs after each call, so a test can look at the disk, or change it, at
+// every instant between two calls.
 #pragma once
 
 #include <cerrno>
 #include <cstdio>
 #include <functional>
+#include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <utility>
@@ -16,11 +19,16 @@
 
 namespace quelt::testing {
 
-enum class FsCall { Open, Read, Write, Fsync, Close, Fstat, Fchmod, Chmod, Stat, Lstat, Unlink, Rename, Link, SyncDirectory };
+enum class FsCall {
+  Open, Read, Write, Fsync, Close, Dup, Fstat, Fchmod, Fchown, Flock, Flistxattr, Fgetxattr, Fsetxattr,
+  Stat, Lstat, Readlink, Unlink, Rename, Link, SyncDirectory, OpenDirectory,
+};
 
 inline const char* CallName(FsCall call) {
-  static constexpr const char* kNames[] = {"Open", "Read",  "Write", "Fsync",  "Close", "Fstat", "Fchmod",
-                                           "Chmod", "Stat", "Lstat", "Unlink", "Rename", "Link", "SyncDirectory"};
+  static constexpr const char* kNames[] = {
+      "Open",  "Read",  "Write",    "Fsync",  "Close",  "Dup",  "Fstat",         "Fchmod",       "Fchown", "Flock",
+      "Flistxattr", "Fgetxattr", "Fsetxattr", "Stat", "Lstat", "Readlink", "Unlink", "Rename", "Link",
+      "SyncDirectory", "OpenDirectory"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -70,41 +78,64 @@ class FaultyFileSystem : public FileSystem {
   std::function<void(const RecordedCall&)> afterEachCall;
 
   int Open(const char* path, int flags, mode_t mode) override {
-    return Pass(RecordedCall(FsCall::Open, path), [&] { return real_.Open(path, flags, mode); });
+    const int fd = Pass(RecordedCall(FsCall::Open, path), [&] { return real_.Open(path, flags, mode); });
+    if (fd >= 0) names_[fd] = path;
+    return fd;
   }
   ssize_t Read(int fd, void* buffer, size_t size) override {
-    return Pass(RecordedCall(FsCall::Read), [&] { return real_.Read(fd, buffer, size); });
+    return Pass(OnFd(FsCall::Read, fd), [&] { return real_.Read(fd, buffer, size); });
   }
   ssize_t Write(int fd, const void* buffer, size_t size) override {
     const size_t part = writeLimit_ > 0 && size > writeLimit_ ? writeLimit_ : size;
-    return Pass(RecordedCall(FsCall::Write), [&] { return real_.Write(fd, buffer, part); });
+    return Pass(OnFd(FsCall::Write, fd), [&] { return real_.Write(fd, buffer, part); });
   }
   int Fsync(int fd) override {
-    return Pass(RecordedCall(FsCall::Fsync), [&] { return real_.Fsync(fd); });
+    return Pass(OnFd(FsCall::Fsync, fd), [&] { return real_.Fsync(fd); });
   }
   // A failing close still releases the descriptor, as close(2) does.
   int Close(int fd) override {
-    RecordedCall call(FsCall::Close);
+    RecordedCall call = OnFd(FsCall::Close, fd);
+    names_.erase(fd);
     const int result = real_.Close(fd);
     const int error = errno;
     if (Failing(call)) return Finish(call, -1);
     errno = error;
     return Finish(call, result);
   }
+  int Dup(int fd) override {
+    const int copy = Pass(OnFd(FsCall::Dup, fd), [&] { return real_.Dup(fd); });
+    if (copy >= 0) names_[copy] = names_[fd];
+    return copy;
+  }
   int Fstat(int fd, struct stat* info) override {
-    return Pass(RecordedCall(FsCall::Fstat), [&] { return real_.Fstat(fd, info); });
+    return Pass(OnFd(FsCall::Fstat, fd), [&] { return real_.Fstat(fd, info); });
   }
   int Fchmod(int fd, mode_t mode) override {
-    return Pass(RecordedCall(FsCall::Fchmod), [&] { return real_.Fchmod(fd, mode); });
+    return Pass(OnFd(FsCall::Fchmod, fd), [&] { return real_.Fchmod(fd, mode); });
   }
-  int Chmod(const char* path, mode_t mode) override {
-    return Pass(RecordedCall(FsCall::Chmod, path), [&] { return real_.Chmod(path, mode); });
+  int Fchown(int fd, uid_t owner, gid_t group) override {
+    return Pass(OnFd(FsCall::Fchown, fd), [&] { return real_.Fchown(fd, owner, group); });
+  }
+  int Flock(int fd, int operation) override {
+    return Pass(OnFd(FsCall::Flock, fd), [&] { return real_.Flock(fd, operation); });
+  }
+  ssize_t Flistxattr(int fd, char* names, size_t size) override {
+    return Pass(OnFd(FsCall::Flistxattr, fd), [&] { return real_.Flistxattr(fd, names, size); });
+  }
+  ssize_t Fgetxattr(int fd, const char* name, void* value, size_t size) override {
+    return Pass(OnFd(FsCall::Fgetxattr, fd), [&] { return real_.Fgetxattr(fd, name, value, size); });
+  }
+  int Fsetxattr(int fd, const char* name, const void* value, size_t size) override {
+    return Pass(OnFd(FsCall::Fsetxattr, fd), [&] { return real_.Fsetxattr(fd, name, value, size); });
   }
   int Stat(const char* path, struct stat* info) override {
     return Pass(RecordedCall(FsCall::Stat, path), [&] { return real_.Stat(path, info); });
   }
   int Lstat(const char* path, struct stat* info) override {
     return Pass(RecordedCall(FsCall::Lstat, path), [&] { return real_.Lstat(path, info); });
+  }
+  ssize_t Readlink(const char* path, char* buffer, size_t size) override {
+    return Pass(RecordedCall(FsCall::Readlink, path), [&] { return real_.Readlink(path, buffer, size); });
   }
   int Unlink(const char* path) override {
     return Pass(RecordedCall(FsCall::Unlink, path), [&] { return real_.Unlink(path); });
@@ -117,6 +148,12 @@ class FaultyFileSystem : public FileSystem {
   }
   int SyncDirectory() override {
     return Pass(RecordedCall(FsCall::SyncDirectory), [&] { return real_.SyncDirectory(); });
+  }
+  // The other directory is the real one: its calls are neither failed nor recorded.
+  std::unique_ptr<FileSystem> OpenDirectory(const char* name) override {
+    RecordedCall call(FsCall::OpenDirectory, name);
+    if (Failing(call)) return Finish(call, std::unique_ptr<FileSystem>());
+    return Finish(call, real_.OpenDirectory(name));
   }
 
  private:
@@ -152,6 +189,11 @@ class FaultyFileSystem : public FileSystem {
     return result;
   }
 
+  RecordedCall OnFd(FsCall call, int fd) const {
+    const auto name = names_.find(fd);
+    return RecordedCall(call, name == names_.end() ? std::string() : name->second);
+  }
+
   template <typename Body>
   auto Pass(RecordedCall call, Body body) -> decltype(body()) {
     if (Failing(call)) return Finish(call, decltype(body())(-1));
@@ -161,6 +203,7 @@ class FaultyFileSystem : public FileSystem {
   PosixFileSystem real_;
   std::vector<ArmedFault> faults_;
   std::vector<RecordedCall> calls_;
+  std::map<int, std::string> names_;  // open descriptors and the names they were opened by
   size_t writeLimit_ = 0;
 };
 

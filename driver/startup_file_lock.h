@@ -1,0 +1,35 @@
+// One writer at a time: F10 holds an exclusive lock on KORVANE.LCK in the
+// start-up file's directory from before the scratch file is made until the
+// replace is over. A second copy waits for it, a bounded time.
+#pragma once
+
+#include <chrono>
+
+#include "platform/file_system.h"
+
+namespace quelt {
+
+constexpr std::chrono::milliseconds kLockPatience{10000};
+
+class WriterLock {
+ public:
+  // Waits up to `patience` for the lock, then stops the run with "File
+  // already open". The lock file is made when missing; it must be an
+  // ordinary file, reached without following a link.
+  explicit WriterLock(FileSystem& directory, std::chrono::milliseconds patience = kLockPatience);
+  // Removes the lock file while the lock is still held (a copy waiting on it
+  // then finds the name gone and starts again), and releases the lock.
+  ~WriterLock();
+  WriterLock(const WriterLock&) = delete;
+  WriterLock& operator=(const WriterLock&) = delete;
+
+  // The lock file's device and inode.
+  const struct stat& identity() const { return identity_; }
+
+ private:
+  FileSystem& directory_;
+  int fd_ = -1;
+  struct stat identity_ {};
+};
+
+}  // namespace quelt
