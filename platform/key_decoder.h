@@ -25,7 +25,8 @@ struct KeySequence {
 // entries have the same bytes the earlier one wins. Bytes no entry covers are
 // decoded by fixed rules: ASCII and control bytes, Alt+key (ESC and a
 // printable character), UTF-8 characters through code page 437, and unknown
-// CSI / SS3 sequences, each consumed whole as one (0, 0) stroke. Modified
+// CSI / SS3 sequences and Alt+Enter, Alt+Backspace and Alt+Tab (ESC and CR,
+// LF, BS, DEL or Tab), each consumed whole as one (0, 0) stroke. Modified
 // function keys such as ESC [1;5P are such unknown sequences. Byte 0
 // (Ctrl+@) gives (0, 3), as Ctrl+2 does on a PC.
 class KeyDecoder {
