@@ -91,6 +91,10 @@ RunOutcome RunProgram(Run& run) {
     LoadTables(run);
     EndRun(run, ChooseEditor(run.console, run.state));
     return RunOutcome{0, {}};
+  } catch (const QuitRequest&) {
+    run.files.CloseAll();
+    run.console.EndProgram();
+    return RunOutcome{0, {}};
   } catch (const ErrorStop& error) {
     run.files.CloseAll();
     ShowErrorStop(run.console, error);
