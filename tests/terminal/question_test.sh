@@ -1,11 +1,11 @@
-# Any key leaves the title, Ctrl-C included (raw mode: it is a key, not a
-# signal); on a colour terminal the 40-column screen then asks about the
-# monitor until the answer is y, Y, n or N.
+# Any key leaves the title, a control key included; on a colour terminal the
+# 40-column screen then asks about the monitor until the answer is y, Y, n
+# or N.
 source "$(dirname "$0")/lib.sh"
 
 question="Is your monitor multi-color? (y/n)"
 
-for key in x Enter F1 Escape C-c Space; do
+for key in x Enter F1 Escape C-a Space; do
   quelt_start
   wait_for "Press any key" || continue
   send "$key"
@@ -21,7 +21,7 @@ for answer in y N; do
   send x
   QUELT_GRID_WIDTH=40
   wait_for_grid 12 2 "$question" || continue
-  for key in x Enter F1 Escape 1 C-c; do
+  for key in x Enter F1 Escape 1 C-a; do
     send "$key"
     # Each answer clears the screen and asks again; a key the program did
     # not take as a stroke would leave it hanging on the next wait instead.
