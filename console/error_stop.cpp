@@ -24,10 +24,11 @@ constexpr ErrnoMessage kErrnoMessages[] = {
     {ENFILE, message::kTooManyFiles},      {EMLINK, message::kTooManyFiles},
     {EROFS, message::kDiskWriteProtect},   {ENXIO, message::kDiskNotReady},
     {ENODEV, message::kDiskNotReady},      {ENOMEDIUM, message::kDiskNotReady},
-    {ESTALE, message::kDiskNotReady},      {EIO, message::kDiskMediaError},
-    {EACCES, message::kAccessDenied},      {EPERM, message::kAccessDenied},
-    {EISDIR, message::kBadFileName},       {ENAMETOOLONG, message::kBadFileName},
-    {ELOOP, message::kBadFileName},        {EINVAL, message::kBadFileName},
+    {ESTALE, message::kDiskNotReady},      {EAGAIN, message::kDiskNotReady},
+    {EIO, message::kDiskMediaError},       {EACCES, message::kAccessDenied},
+    {EPERM, message::kAccessDenied},       {EISDIR, message::kBadFileName},
+    {ENAMETOOLONG, message::kBadFileName}, {ELOOP, message::kBadFileName},
+    {EINVAL, message::kBadFileName},
 };
 
 }  // namespace

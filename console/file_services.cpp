@@ -2,13 +2,17 @@
 #include "console/file_services.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/stat.h>
 
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <optional>
+#include <thread>
 
 namespace quelt {
 
@@ -127,15 +131,32 @@ void FileServices::OpenOutput(int number, std::string_view name) {
   files_[number] = std::move(file);
 }
 
-// Refills the read buffer; false at the end of the data.
+// Refills the read buffer; false at the end of the data. A read that would
+// block (a pseudo-file with nothing to give yet) is tried again when poll()
+// says data may have come, never sooner than 20 ms after the last try and
+// for 3 s in all; then the file is not ready.
 bool FileServices::Fill(OpenFile& file, uint16_t operation) {
+  using Clock = std::chrono::steady_clock;
+  constexpr auto kRetryPause = std::chrono::milliseconds(20);
+  constexpr auto kPatience = std::chrono::seconds(3);
   if (file.endOfData) return false;
   file.buffer.resize(kReadBufferSize);
   file.position = 0;
+  std::optional<Clock::time_point> waitingSince;
   for (;;) {
     const ssize_t got = fileSystem_.Read(file.fd, file.buffer.data(), kReadBufferSize);
     if (got < 0 && errno == EINTR) continue;
-    if (got < 0 && errno == EAGAIN) continue;
+    if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
+      const Clock::time_point tried = Clock::now();
+      if (!waitingSince) waitingSince = tried;
+      if (tried - *waitingSince >= kPatience) FailSystem(EAGAIN, operation, file.name);
+      pollfd ready{file.fd, POLLIN, 0};
+      ::poll(&ready, 1, static_cast<int>(kRetryPause.count()));
+      // A descriptor may poll ready and still not give data.
+      const auto early = kRetryPause - (Clock::now() - tried);
+      if (early > Clock::duration::zero()) std::this_thread::sleep_for(early);
+      continue;
+    }
     if (got < 0) FailSystem(errno, operation, file.name);
     file.buffer.resize(static_cast<size_t>(got));
     if (got == 0) file.endOfData = true;

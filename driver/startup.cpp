@@ -102,6 +102,10 @@ RunOutcome RunProgram(Run& run) {
     const EditorEnding ending = ChooseEditor(run.console, run.state, run.settings);
     EndRun(run, ending);
     return RunOutcome{0, ending == EditorEnding::kWrite, {}};
+  } catch (const QuitRequest&) {
+    run.files.CloseAll();
+    run.console.EndProgram();
+    return RunOutcome{0, false, {}};
   } catch (const ErrorStop& error) {
     run.files.CloseAll();
     ShowErrorStop(run.console, error);

@@ -97,6 +97,8 @@ uint8_t ScanOfPrintable(uint8_t c) {
 }
 
 bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
+// CR, LF, BS, DEL and Tab: the bytes of Enter, Backspace and Tab.
+bool IsAltControlKey(uint8_t c) { return c == 0x0D || c == 0x0A || c == 0x08 || c == 0x7F || c == 0x09; }
 
 // A well-formed UTF-8 character above ASCII at the front of `bytes`: its
 // code point and length.
@@ -232,7 +234,9 @@ class Harness {
   }
 
   // ESC and a printable byte that starts no sequence is Alt+key (Alt+1..0
-  // are F1..F10); ESC before a control byte or another ESC is Esc itself.
+  // are F1..F10); ESC and the byte of Enter, Backspace or Tab is one stroke
+  // with neither character nor key; ESC before another control byte or
+  // another ESC is Esc itself.
   void AfterLoneEsc(uint8_t byte, size_t made, size_t before) {
     if (byte == '[' || byte == 'O') return;
     const std::string pair{static_cast<char>(kEsc), static_cast<char>(byte)};
@@ -246,6 +250,12 @@ class Harness {
       } else {
         FUZZ_CHECK(stroke.character == 0 && stroke.scan == ScanOfPrintable(byte));
       }
+      return;
+    }
+    if (IsAltControlKey(byte)) {
+      const auto entry = facts_.strokes.find(pair);
+      FUZZ_CHECK(made == 1 && !decoder_.Pending());
+      FUZZ_CHECK(strokes_.back() == (entry != facts_.strokes.end() ? entry->second : KeyStroke{}));
       return;
     }
     FUZZ_CHECK(made >= 1 && strokes_[before] == kEscStroke);

@@ -71,6 +71,9 @@ bool IsParameter(uint8_t c) { return c >= 0x30 && c <= 0x3F; }
 bool IsIntermediate(uint8_t c) { return c >= 0x20 && c <= 0x2F; }
 bool IsFinal(uint8_t c) { return c >= 0x40 && c <= 0x7E; }
 uint8_t ByteAt(std::string_view held, size_t i) { return static_cast<uint8_t>(held[i]); }
+// The control bytes of Enter (CR, and LF as Ctrl+J sends it), Backspace (BS,
+// DEL) and Tab: after an ESC they are the Alt form of that key.
+bool IsAltControlKey(uint8_t c) { return c == '\r' || c == '\n' || c == 0x08 || c == 0x7F || c == '\t'; }
 
 Match Unknown(size_t length) { return {length, {}}; }
 
@@ -149,7 +152,10 @@ Match DecodeEscape(std::string_view held, bool timedOut) {
   if (next == 'O') return DecodeSs3(held, timedOut);
   // Alt+key: no character, the key's scan code.
   if (IsPrintable(next)) return {2, Key(kAsciiStrokes[next].scan)};
-  // ESC before a control byte or another ESC is a key of its own.
+  // Alt+Enter, Alt+Backspace and Alt+Tab carry no key the PC program knows:
+  // one ignored stroke, rather than an Esc followed by the key.
+  if (IsAltControlKey(next)) return Unknown(2);
+  // ESC before another control byte or another ESC is a key of its own.
   return {1, kAsciiStrokes[kEscByte]};
 }
 

@@ -25,7 +25,8 @@ struct KeySequence {
 // entries have the same bytes the earlier one wins. Bytes no entry covers are
 // decoded by fixed rules: ASCII and control bytes, Alt+key (ESC and a
 // printable character), UTF-8 characters through code page 437, and unknown
-// CSI / SS3 sequences, each consumed whole as one (0, 0) stroke. An SGR
+// CSI / SS3 sequences and Alt+Enter, Alt+Backspace and Alt+Tab (ESC and CR,
+// LF, BS, DEL or Tab), each consumed whole as one (0, 0) stroke. An SGR
 // mouse report of a first-button press is a click stroke on the terminal's
 // cell; any other mouse report is consumed and gives no stroke. Modified
 // function keys such as ESC [1;5P are such unknown sequences. Byte 0

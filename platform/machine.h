@@ -9,18 +9,24 @@
 
 namespace quelt {
 
+// Thrown by ReadKeyStroke (or KeyStrokeWaiting) when the user ends the run
+// at a moment the screen cannot be shown (Esc while the window is too
+// small): the run ends as Esc at the menu does, with nothing written.
+struct QuitRequest {};
+
 class Machine : public Clock {
  public:
 
   // Shows the grid. Called when the program is about to wait for a key.
   virtual void Present(const ScreenGrid& grid) = 0;
-  // Waits for the next key stroke and takes it.
+  // Waits for the next key stroke and takes it; may throw QuitRequest.
   virtual KeyStroke ReadKeyStroke() = 0;
-  // True when a key stroke is waiting; does not take it.
+  // True when a key stroke is waiting; does not take it. May throw QuitRequest.
   virtual bool KeyStrokeWaiting() = 0;
   // The equipment answer: true for a monochrome display adapter.
   virtual bool MonochromeAdapter() const = 0;
-  // The warning tone; returns at once.
+  // The warning tone; returns at once. A further tone follows the one
+  // sounding, never sounds over it.
   virtual void Tone() = 0;
 };
 

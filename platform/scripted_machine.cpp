@@ -4,7 +4,12 @@
 namespace quelt {
 
 ScriptedMachine& ScriptedMachine::Press(KeyStroke stroke) {
-  queue_.push_back(stroke);
+  queue_.push_back({stroke});
+  return *this;
+}
+
+ScriptedMachine& ScriptedMachine::AskToQuit() {
+  queue_.push_back({{}, true});
   return *this;
 }
 
@@ -20,9 +25,10 @@ void ScriptedMachine::Present(const ScreenGrid& grid) {
 
 KeyStroke ScriptedMachine::ReadKeyStroke() {
   if (queue_.empty()) throw ScriptExhausted();
-  const KeyStroke stroke = queue_.front();
+  const Step step = queue_.front();
   queue_.pop_front();
-  return stroke;
+  if (step.quit) throw QuitRequest{};
+  return step.stroke;
 }
 
 }  // namespace quelt

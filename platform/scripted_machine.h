@@ -1,5 +1,7 @@
 // The scripted machine for tests: the grid kept in memory, a queue of key
-// strokes, a fixed date, a chosen equipment answer and a count of tones.
+// strokes (and of quit requests, as the terminal raises them while the
+// screen is hidden), a fixed date, a chosen equipment answer and a count of
+// tones.
 #pragma once
 
 #include <deque>
@@ -41,6 +43,8 @@ class ScriptedMachine : public Machine {
   // Queues key strokes: a text types its characters.
   ScriptedMachine& Press(KeyStroke stroke);
   ScriptedMachine& Type(std::string_view text);
+  // At this point in the script ReadKeyStroke throws QuitRequest.
+  ScriptedMachine& AskToQuit();
 
   void Present(const ScreenGrid& grid) override;
   KeyStroke ReadKeyStroke() override;
@@ -59,7 +63,11 @@ class ScriptedMachine : public Machine {
  private:
   bool monochrome_;
   Date today_;
-  std::deque<KeyStroke> queue_;
+  struct Step {
+    KeyStroke stroke;
+    bool quit = false;
+  };
+  std::deque<Step> queue_;
   std::vector<ScreenGrid> presented_;
   std::vector<int> tonesAtWait_;
   int tones_ = 0;

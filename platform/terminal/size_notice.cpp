@@ -6,8 +6,35 @@
 
 namespace quelt {
 
-bool WindowTooSmall(int gridWidth, int windowWidth, int windowHeight) {
-  return windowHeight < kNeededRows || windowWidth < gridWidth;
+namespace {
+
+std::string Size(int width, int height) { return std::to_string(width) + "x" + std::to_string(height); }
+
+std::string SizeSentence(Notice notice, int gridWidth, WindowSize window) {
+  const std::string shown = Size(window.width, window.height);
+  switch (notice) {
+    case Notice::kTooLarge:
+      return "QUELT can draw a window of at most " + Size(kMaxWindowColumns, kMaxWindowRows) + "; this one is " +
+             shown + ".";
+    case Notice::kCannotFollow:
+      return "QUELT could not take the window's new size of " + shown + ".";
+    case Notice::kTooSmall:
+    case Notice::kNone:
+      break;
+  }
+  return "QUELT needs a window of at least " + Size(gridWidth, kNeededRows) + "; this one is " + shown + ".";
+}
+
+constexpr const char* kKeysSentence = "Keys are ignored until the window fits; Esc quits without saving.";
+
+}  // namespace
+
+bool TooLargeToDraw(WindowSize window) { return window.width > kMaxWindowColumns || window.height > kMaxWindowRows; }
+
+Notice NoticeFor(int gridWidth, WindowSize window) {
+  if (TooLargeToDraw(window)) return Notice::kTooLarge;
+  if (window.height < kNeededRows || window.width < gridWidth) return Notice::kTooSmall;
+  return Notice::kNone;
 }
 
 std::vector<std::string> WrapWords(const std::string& text, size_t width) {
@@ -32,15 +59,14 @@ std::vector<std::string> WrapWords(const std::string& text, size_t width) {
   return lines;
 }
 
-std::vector<std::string> SizeNotice(int gridWidth, int windowWidth, int windowHeight) {
-  const std::string notice = "QUELT needs a window of at least " + std::to_string(gridWidth) + "x" +
-                             std::to_string(kNeededRows) + "; this one is " + std::to_string(windowWidth) + "x" +
-                             std::to_string(windowHeight) + ".";
-  const size_t width = static_cast<size_t>(std::max(windowWidth, 1));
-  const std::vector<std::string> text = WrapWords(notice, width);
-  const int firstLine = std::max(0, (windowHeight - static_cast<int>(text.size())) / 2);
+std::vector<std::string> SizeNotice(Notice notice, int gridWidth, WindowSize window, WindowSize area) {
+  const size_t width = static_cast<size_t>(std::max(area.width, 1));
+  std::vector<std::string> text = WrapWords(SizeSentence(notice, gridWidth, window), width);
+  text.emplace_back();
+  for (std::string& line : WrapWords(kKeysSentence, width)) text.push_back(std::move(line));
+  const int firstLine = std::max(0, (area.height - static_cast<int>(text.size())) / 2);
   std::vector<std::string> rows;
-  for (int y = 0; y < windowHeight; ++y) {
+  for (int y = 0; y < area.height; ++y) {
     std::string row(width, ' ');
     const size_t index = static_cast<size_t>(y - firstLine);
     if (y >= firstLine && index < text.size()) {

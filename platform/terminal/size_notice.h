@@ -1,5 +1,5 @@
-// The notice shown instead of the screen while the window is too small for
-// it: when it is shown, its words and where they go in the window.
+// The notice shown instead of the screen while the window cannot show it:
+// when it is shown, its words and where they go in the window.
 #pragma once
 
 #include <string>
@@ -9,17 +9,41 @@ namespace quelt {
 
 // The rows a window needs: all but the last grid row, which no screen uses.
 constexpr int kNeededRows = 24;
+// The largest window drawn. Curses holds every cell of the window three
+// times over and counts rows and columns in 16 bits, so a window far larger
+// (65535x65535) is refused rather than handed to it.
+constexpr int kMaxWindowColumns = 1024;
+constexpr int kMaxWindowRows = 512;
 
-// True when a window `windowWidth` wide and `windowHeight` high cannot show
-// a grid `gridWidth` wide.
-bool WindowTooSmall(int gridWidth, int windowWidth, int windowHeight);
+enum class Notice {
+  kNone,          // the screen shows
+  kTooSmall,      // fewer rows or columns than the screen needs
+  kTooLarge,      // more than kMaxWindowColumns or kMaxWindowRows
+  kCannotFollow,  // curses could not take the window's size
+};
+
+struct WindowSize {
+  int width = 0;
+  int height = 0;
+  bool operator==(const WindowSize&) const = default;
+};
+
+// True when the window is past kMaxWindowColumns or kMaxWindowRows.
+bool TooLargeToDraw(WindowSize window);
+
+// The notice a window needs for a grid `gridWidth` wide: kTooLarge, else
+// kTooSmall, else kNone.
+Notice NoticeFor(int gridWidth, WindowSize window);
 
 // Breaks text into lines of at most `width` characters between words; a
 // word longer than a line is cut. A width below 1 counts as 1.
 std::vector<std::string> WrapWords(const std::string& text, size_t width);
 
-// The whole window while the notice shows: `windowHeight` rows, each as
-// wide as the window (at least 1), the wrapped text centred both ways.
-std::vector<std::string> SizeNotice(int gridWidth, int windowWidth, int windowHeight);
+// The notice as the rows of `area`, the part of the window curses draws
+// (the whole window unless it is too large): `area.height` rows, each as
+// wide as the area (at least 1). The size sentence and the keys sentence
+// are wrapped apart with a blank row between them, and centred both ways;
+// where there are fewer rows than lines, the first lines show.
+std::vector<std::string> SizeNotice(Notice notice, int gridWidth, WindowSize window, WindowSize area);
 
 }  // namespace quelt

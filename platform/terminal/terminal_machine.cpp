@@ -1,7 +1,9 @@
 // The terminal back end: ncurses (wide) on /dev/tty. The 25-row screen is
 // centred in the window with the border colour around it; keys are read as
 // bytes with poll() and read() and decoded by the key decoder, so nothing
-// spins while the program waits.
+// spins while the program waits. The same wait sounds tones that had to
+// wait for the one before, and takes up what signal handlers left: a
+// window size change, a return from a stop.
 #define NCURSES_NOMACROS
 #define NCURSES_WIDECHAR 1
 #include "platform/terminal/terminal_machine.h"
@@ -16,12 +18,15 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
 #include <cwchar>
 #include <optional>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -41,7 +46,25 @@ namespace quelt {
 
 namespace {
 
+using SteadyClock = std::chrono::steady_clock;
+
+constexpr KeyStroke kEscStroke{27, scan::kEsc};
+// Ctrl+L: character 12 on the L key.
+constexpr KeyStroke kCtrlL{12, 38};
+
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
+
+// A wait for poll(), rounded up so that it never wakes before the time.
+int CeilMs(SteadyClock::duration wait) {
+  const auto ms = std::chrono::ceil<std::chrono::milliseconds>(wait).count();
+  return static_cast<int>(std::clamp<decltype(ms)>(ms, 0, INT_MAX));
+}
+
+// The terminal is gone: end as a hang-up would.
+[[noreturn]] void TerminalGone() {
+  std::raise(SIGHUP);
+  ::_exit(128 + SIGHUP);
+}
 
 // A terminfo string with its padding ("$<5>") taken out, or "" when absent.
 std::string Capability(const char* name) {
@@ -250,14 +273,15 @@ bool TerminalMachine::Start(std::string& error) {
   // From here a signal gives the terminal back; undoing a step not yet taken
   // does no harm.
   terminal_signals::SetActive(true);
+  // The window's size comes from the terminal alone, through
+  // FollowWindowSize, so curses never starts at a size it cannot hold.
+  use_env(FALSE);
   screen_ = newterm(nullptr, out_, in_);
   if (screen_ == nullptr) {
     error = "cannot start the terminal of type '" + std::string(std::getenv("TERM")) + "'";
     return false;
   }
-  raw();
-  noecho();
-  nonl();
+  SetProgramModes();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   typeahead(-1);  // draw whole screens even while keys are waiting
@@ -273,8 +297,26 @@ bool TerminalMachine::Start(std::string& error) {
   }
   painter_ = std::make_unique<Painter>(monochrome_, colours, pairs);
   decoder_ = std::make_unique<KeyDecoder>(KeyTableForCurrentTerminal());
+  window_ = WindowSize{COLS, LINES};
   FollowWindowSize();
   return true;
+}
+
+// Keys one by one as typed, no echo, CR left as it is. The signal keys stay
+// on: Ctrl-C, Ctrl-\ and Ctrl-Z do what they do in any program. The rest is
+// as raw mode has it: Ctrl-S, Ctrl-Q, Ctrl-V and a break reach the program
+// as keys, if at all.
+void TerminalMachine::SetProgramModes() {
+  cbreak();
+  noecho();
+  nonl();
+  termios modes{};
+  if (::tcgetattr(tty_, &modes) == 0) {
+    modes.c_iflag &= ~static_cast<tcflag_t>(IXON | BRKINT | PARMRK);
+    modes.c_lflag &= ~static_cast<tcflag_t>(IEXTEN);
+    ::tcsetattr(tty_, TCSANOW, &modes);
+  }
+  def_prog_mode();  // what curses puts back when it takes the terminal again
 }
 
 void TerminalMachine::Restore() {
@@ -297,7 +339,7 @@ void TerminalMachine::Restore() {
 
 void TerminalMachine::Present(const ScreenGrid& grid) {
   if (screen_ == nullptr) return;
-  if (terminal_signals::TakeResize()) FollowWindowSize();
+  FollowSignals();
   grid_ = grid;
   haveGrid_ = true;
   Draw();
@@ -305,7 +347,9 @@ void TerminalMachine::Present(const ScreenGrid& grid) {
 
 void TerminalMachine::Draw() {
   if (!haveGrid_) return;
-  if (WindowTooSmall(grid_.width, COLS, LINES)) {
+  const terminal_signals::HeldSignals held;
+  notice_ = cannotFollow_ ? Notice::kCannotFollow : NoticeFor(grid_.width, window_);
+  if (notice_ != Notice::kNone) {
     DrawNotice();
   } else {
     DrawGrid();
@@ -346,7 +390,7 @@ void TerminalMachine::PlaceCursor(int top, int left) {
 }
 
 void TerminalMachine::DrawNotice() {
-  const std::vector<std::string> rows = SizeNotice(grid_.width, COLS, LINES);
+  const std::vector<std::string> rows = SizeNotice(notice_, grid_.width, window_, WindowSize{COLS, LINES});
   const Look look = painter_->renditions.ForAttribute(kNormalAttribute);
   std::vector<cchar_t> cells;
   for (int y = 0; y < LINES; ++y) {
@@ -359,32 +403,78 @@ void TerminalMachine::DrawNotice() {
   curs_set(0);
 }
 
-// Takes the window size from the terminal itself and lets curses follow it.
+// Takes the window size from the terminal itself and lets curses follow it
+// as far as it can: a window too large to draw is not handed to curses, and
+// where curses cannot take a size it goes back to the one it had. Either
+// way curses draws the notice in the part of the window it holds.
 void TerminalMachine::FollowWindowSize() {
   winsize size{};
   if (::ioctl(tty_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
-  if (size.ws_row == LINES && size.ws_col == COLS) return;
-  resizeterm(size.ws_row, size.ws_col);
+  const WindowSize now{size.ws_col, size.ws_row};
+  const bool changed = now != window_ || cannotFollow_;
+  window_ = now;
+  cannotFollow_ = false;
+  if (!TooLargeToDraw(window_) && (window_.height != LINES || window_.width != COLS)) {
+    const int rows = LINES;
+    const int columns = COLS;
+    if (resizeterm(window_.height, window_.width) != OK) {
+      cannotFollow_ = true;
+      resizeterm(rows, columns);
+    }
+  } else if (!changed) {
+    return;
+  }
   clearok(curscr, TRUE);  // the terminal may have moved what it showed
   drawnValid_ = false;    // and the grid lies elsewhere in the window
 }
 
-void TerminalMachine::HandleResize() {
-  if (!terminal_signals::TakeResize()) return;
+// Takes up what came since the last draw: a return from a stop, a window
+// size change, Ctrl-L. True when the screen is to be drawn again.
+bool TerminalMachine::FollowSignals() {
+  if (screen_ == nullptr) return false;
+  bool draw = false;
+  if (terminal_signals::TakeResume()) draw = Reenter();
+  if (terminal_signals::TakeResize()) {
+    FollowWindowSize();
+    draw = true;
+  }
+  if (std::exchange(redrawAsked_, false)) {
+    clearok(curscr, TRUE);
+    drawnValid_ = false;
+    draw = true;
+  }
+  return draw;
+}
+
+// Back from a stop: whoever had the terminal meanwhile (the shell, after
+// Ctrl-Z or SIGSTOP) set its own modes and screen. Curses is told the
+// terminal was given back, and its next draw then puts the program's modes,
+// the alternate screen and every cell back; keypad mode is sent again.
+// False, and nothing done, while the program is still in the background:
+// its return to the foreground brings another SIGCONT.
+bool TerminalMachine::Reenter() {
+  if (::tcgetpgrp(tty_) != ::getpgrp()) return false;
+  const terminal_signals::HeldSignals held;
   FollowWindowSize();
-  Draw();
+  endwin();
+  keypad(stdscr, TRUE);
+  clearok(curscr, TRUE);
+  drawnValid_ = false;
+  if (!haveGrid_) refresh();
+  return true;
 }
 
 // --- The keyboard ----------------------------------------------------------
 
 KeyStroke TerminalMachine::ReadKeyStroke() {
   for (;;) {
+    if (FollowSignals()) Draw();
+    DropHiddenStrokes();
     if (!strokes_.empty()) {
       const KeyStroke stroke = strokes_.front();
       strokes_.pop_front();
       return stroke;
     }
-    HandleResize();
     const bool pending = decoder_->Pending();
     if (!WaitForInput(pending ? escapeDelayMs_ : -1) && pending) {
       decoder_->TimeOut();
@@ -394,52 +484,100 @@ KeyStroke TerminalMachine::ReadKeyStroke() {
 }
 
 bool TerminalMachine::KeyStrokeWaiting() {
-  HandleResize();
-  if (!strokes_.empty()) return true;
-  pollfd ready{tty_, POLLIN, 0};
-  if (::poll(&ready, 1, 0) > 0) ReadAvailable();
+  if (FollowSignals()) Draw();
+  if (strokes_.empty()) {
+    pollfd ready{tty_, POLLIN, 0};
+    if (::poll(&ready, 1, 0) > 0) ReadAvailable();
+  }
+  DropHiddenStrokes();
   // Held bytes of a sequence become at least one stroke, at the latest when
   // the escape delay runs out.
   return !strokes_.empty() || decoder_->Pending();
 }
 
-// Waits for bytes or a window size change, at most timeoutMs (-1: no limit).
+// While the notice hides the screen no key may act, for the user cannot see
+// what it would do: strokes are dropped, and Esc ends the run unwritten.
+// Done as strokes come in, by what the window showed then, and again as
+// they are taken, by what it shows now.
+void TerminalMachine::DropHiddenStrokes() {
+  if (notice_ == Notice::kNone) return;
+  while (!strokes_.empty()) {
+    const KeyStroke stroke = strokes_.front();
+    strokes_.pop_front();
+    if (stroke == kEscStroke) throw QuitRequest{};
+  }
+}
+
+// Waits for bytes or a wake-up from a signal handler, at most timeoutMs
+// (-1: no limit), and sounds waiting tones as they fall due meanwhile.
 // False when the time ran out.
 bool TerminalMachine::WaitForInput(int timeoutMs) {
-  std::array<pollfd, 2> ready{pollfd{tty_, POLLIN, 0}, pollfd{wakeRead_, POLLIN, 0}};
-  const int count = ::poll(ready.data(), ready.size(), timeoutMs);
-  if (count == 0) return false;
-  if (count < 0) return true;  // a signal: look again
-  if (ready[1].revents != 0) {
-    char drain[64];
-    while (::read(wakeRead_, drain, sizeof drain) > 0) {
+  const SteadyClock::time_point end = SteadyClock::now() + std::chrono::milliseconds(timeoutMs);
+  for (int failures = 0;;) {
+    SoundDueTone();
+    const SteadyClock::time_point now = SteadyClock::now();
+    int wait = timeoutMs < 0 ? -1 : CeilMs(end - now);
+    bool forTone = false;
+    if (const std::optional<SteadyClock::duration> due = tones_.UntilDue(now)) {
+      const int toneWait = CeilMs(*due);
+      forTone = wait < 0 || toneWait < wait;
+      if (forTone) wait = toneWait;
     }
+    std::array<pollfd, 2> ready{pollfd{tty_, POLLIN, 0}, pollfd{wakeRead_, POLLIN, 0}};
+    const int count = ::poll(ready.data(), ready.size(), wait);
+    if (count == 0 && forTone) continue;
+    if (count == 0) return false;
+    if (count < 0 && errno == EINTR) return true;  // a signal: look again
+    if (count < 0) {
+      // poll() itself failing (no memory) is given a second and then taken
+      // for the terminal's end, never retried at once or for ever.
+      if (++failures > 100) TerminalGone();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      continue;
+    }
+    if (ready[1].revents != 0) {
+      char drain[64];
+      while (::read(wakeRead_, drain, sizeof drain) > 0) {
+      }
+    }
+    if (ready[0].revents != 0) ReadAvailable();
+    return true;
   }
-  if (ready[0].revents != 0) ReadAvailable();
-  return true;
 }
 
 void TerminalMachine::ReadAvailable() {
   uint8_t bytes[256];
   const ssize_t count = ::read(tty_, bytes, sizeof bytes);
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (count <= 0) {
-    // The terminal is gone: end as a hang-up would.
-    std::raise(SIGHUP);
-    ::_exit(128 + SIGHUP);
-  }
+  if (count <= 0) TerminalGone();
   for (ssize_t i = 0; i < count; ++i) decoder_->Feed(bytes[i]);
   CollectStrokes();
 }
 
 void TerminalMachine::CollectStrokes() {
-  while (const std::optional<KeyStroke> stroke = decoder_->Next()) strokes_.push_back(*stroke);
+  while (const std::optional<KeyStroke> stroke = decoder_->Next()) {
+    // Ctrl-L is the terminal's own key: the whole screen drawn again.
+    if (*stroke == kCtrlL) {
+      redrawAsked_ = true;
+      continue;
+    }
+    strokes_.push_back(*stroke);
+  }
+  DropHiddenStrokes();
 }
 
 // --- Tone and date -----------------------------------------------------------
 
 void TerminalMachine::Tone() {
-  if (screen_ != nullptr) beep();
+  if (screen_ == nullptr || !tones_.Ask(SteadyClock::now())) return;
+  const terminal_signals::HeldSignals held;
+  beep();
+}
+
+void TerminalMachine::SoundDueTone() {
+  if (screen_ == nullptr || !tones_.Due(SteadyClock::now())) return;
+  const terminal_signals::HeldSignals held;
+  beep();
 }
 
 Date TerminalMachine::Today() const { return SystemToday(); }

@@ -1,6 +1,8 @@
 // The terminal back end: the PC text screen drawn with ncurses on the
 // controlling terminal, key strokes decoded from the bytes read off it, and
-// the terminal given back on every way out, signals included.
+// the terminal given back on every way out, signals and stops included.
+// While the window cannot show the screen a notice shows instead, and keys
+// are dropped: Esc alone acts, as a QuitRequest.
 #pragma once
 
 #include <termios.h>
@@ -12,6 +14,8 @@
 #include <string>
 
 #include "platform/machine.h"
+#include "platform/terminal/size_notice.h"
+#include "platform/terminal/tone_queue.h"
 
 struct screen;  // ncurses' SCREEN
 
@@ -57,13 +61,17 @@ class TerminalMachine : public Machine {
   TerminalMachine(int tty, const termios& saved, bool monochrome, std::string restoreBytes);
 
   bool Start(std::string& error);
+  void SetProgramModes();
   void Draw();
   void DrawNotice();
   void DrawGrid();
   void PlaceCursor(int top, int left);
   void FollowWindowSize();
-  void HandleResize();
+  bool FollowSignals();
+  bool Reenter();
+  void DropHiddenStrokes();
   bool WaitForInput(int timeoutMs);
+  void SoundDueTone();
   void ReadAvailable();
   void CollectStrokes();
 
@@ -72,7 +80,7 @@ class TerminalMachine : public Machine {
   int wakeWrite_ = -1;
   termios saved_;
   bool monochrome_;
-  std::string restoreBytes_;  // what the signal handlers write on the way out
+  std::string restoreBytes_;  // what the signal handlers write on the way out and before a stop
   int escapeDelayMs_ = 25;
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;
@@ -80,8 +88,15 @@ class TerminalMachine : public Machine {
   std::unique_ptr<Painter> painter_;
   std::unique_ptr<KeyDecoder> decoder_;
   std::deque<KeyStroke> strokes_;
+  bool redrawAsked_ = false;  // Ctrl-L came
+  ToneQueue tones_;
   ScreenGrid grid_;  // the grid last presented
   bool haveGrid_ = false;
+  // The window as the terminal reports it; curses draws LINES x COLS of it,
+  // which is all of it unless it is too large or curses could not follow.
+  WindowSize window_;
+  bool cannotFollow_ = false;
+  Notice notice_ = Notice::kNone;  // what the last draw showed
   // The grid as stdscr holds it, so that a Present touches only the rows that
   // changed: curses then compares and sends just those. Not valid before the
   // first draw, after a window size change or the notice.

@@ -1,7 +1,9 @@
 // Signal handling of the terminal back end: the terminal is given back with
 // escape strings and modes captured at start-up, since a handler may use only
 // async-signal-safe calls; then the program's cleanup hook runs and the
-// program ends (or, for a crash, dies of the same signal).
+// program ends (or dies of the same signal, where that is the signal's own
+// way). A stop (Ctrl-Z) gives the terminal back first; the return from any
+// stop is left to the main loop, woken through the pipe, to set it up again.
 #include "platform/terminal/terminal_signals.h"
 
 #include <errno.h>
@@ -17,13 +19,26 @@ namespace quelt::terminal_signals {
 
 namespace {
 
+// Signals a user sends to end the program: 128 + n, as a shell reports it.
 constexpr std::array kEndSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
+// Faults of the program itself: it dies of them once the terminal is back.
 constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
+// Signals that end a program by default and may come from inside (a bad
+// system call, a trap), so they are never held back.
+constexpr std::array kInnerDeadlySignals{SIGSYS, SIGTRAP};
+// The other signals that end a program by default. The program uses none
+// of them; after the terminal is back each takes its default action.
+constexpr std::array kOuterDeadlySignals{SIGUSR1,  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
+#ifdef SIGPWR
+                                         SIGPWR,
+#endif
+#ifdef SIGSTKFLT
+                                         SIGSTKFLT,
+#endif
+};
 // A file-size limit must reach the program as a full disk, a closed pipe as
 // a failed write.
 constexpr std::array kIgnoredSignals{SIGXFSZ, SIGPIPE};
-constexpr std::array kAllSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT, SIGSEGV, SIGBUS, SIGFPE,
-                                 SIGILL,  SIGABRT, SIGXFSZ, SIGPIPE, SIGWINCH};
 
 int tty = -1;
 int wakeFd = -1;
@@ -32,8 +47,11 @@ char restoreBytes[1024];
 size_t restoreLength = 0;
 volatile sig_atomic_t active = 0;
 volatile sig_atomic_t resized = 0;
+volatile sig_atomic_t resumed = 0;
 bool installed = false;
-std::array<struct sigaction, kAllSignals.size()> previous{};
+std::array<struct sigaction, NSIG> previous{};
+std::array<bool, NSIG> saved{};
+sigset_t heldSet;  // what HeldSignals holds
 
 std::atomic<void (*)()> cleanupHook{nullptr};
 static_assert(std::atomic<void (*)()>::is_always_lock_free);
@@ -51,16 +69,27 @@ void WriteAll(int fd, const char* bytes, size_t length) {
   }
 }
 
+void WriteRestore() {
+  WriteAll(tty, restoreBytes, restoreLength);
+  ::tcsetattr(tty, TCSANOW, &savedModes);
+}
+
 void GiveBack() {
   if (!active) return;
   active = 0;
-  WriteAll(tty, restoreBytes, restoreLength);
-  ::tcsetattr(tty, TCSANOW, &savedModes);
+  WriteRestore();
 }
 
 void RunCleanup() {
   void (*hook)() = cleanupHook.exchange(nullptr);
   if (hook != nullptr) hook();
+}
+
+void Wake() {
+  const char byte = 'w';
+  if (wakeFd >= 0 && ::write(wakeFd, &byte, 1) < 0) {
+    // A full pipe already holds a wake-up.
+  }
 }
 
 void OnEndSignal(int signal) {
@@ -69,7 +98,7 @@ void OnEndSignal(int signal) {
   ::_exit(128 + signal);
 }
 
-void OnCrash(int signal) {
+void DieOfSignal(int signal) {
   GiveBack();
   RunCleanup();
   ::signal(signal, SIG_DFL);
@@ -79,14 +108,44 @@ void OnCrash(int signal) {
 void OnResize(int) {
   const int savedErrno = errno;
   resized = 1;
-  const char byte = 'w';
-  if (wakeFd >= 0 && ::write(wakeFd, &byte, 1) < 0) {
-    // A full pipe already holds a wake-up.
-  }
+  Wake();
+  errno = savedErrno;
+}
+
+// Ctrl-Z: the terminal given back, then the stop itself, by the default
+// action; the handler goes on once the program is continued.
+void OnStop(int) {
+  const int savedErrno = errno;
+  if (active) WriteRestore();
+  struct sigaction stopping{};
+  stopping.sa_handler = SIG_DFL;
+  sigemptyset(&stopping.sa_mask);
+  struct sigaction ours{};
+  ::sigaction(SIGTSTP, &stopping, &ours);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, SIGTSTP);
+  ::sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  ::raise(SIGTSTP);
+  ::sigprocmask(SIG_BLOCK, &stop, nullptr);
+  ::sigaction(SIGTSTP, &ours, nullptr);
+  errno = savedErrno;
+}
+
+// Continued after any stop, Ctrl-Z's or SIGSTOP's: whoever had the terminal
+// meanwhile may have changed its modes and screen.
+void OnContinue(int) {
+  const int savedErrno = errno;
+  resumed = 1;
+  Wake();
   errno = savedErrno;
 }
 
 void Handle(int signal, void (*handler)(int), int flags) {
+  if (!saved[signal]) {
+    ::sigaction(signal, nullptr, &previous[signal]);
+    saved[signal] = true;
+  }
   struct sigaction action{};
   action.sa_handler = handler;
   action.sa_flags = flags;
@@ -94,31 +153,49 @@ void Handle(int signal, void (*handler)(int), int flags) {
   ::sigaction(signal, &action, nullptr);
 }
 
+void HandleDeadly(int signal, bool held) {
+  Handle(signal, DieOfSignal, SA_ONSTACK);
+  if (held) sigaddset(&heldSet, signal);
+}
+
 }  // namespace
 
-void Install(int terminal, const termios& saved, std::string_view bytes, int wake) {
+void Install(int terminal, const termios& modes, std::string_view bytes, int wake) {
   tty = terminal;
   wakeFd = wake;
-  savedModes = saved;
+  savedModes = modes;
   restoreLength = std::min(bytes.size(), sizeof restoreBytes);
   std::memcpy(restoreBytes, bytes.data(), restoreLength);
   active = 0;
   resized = 0;
-
-  if (!installed) {
-    for (size_t i = 0; i < kAllSignals.size(); ++i) ::sigaction(kAllSignals[i], nullptr, &previous[i]);
-  }
+  resumed = 0;
   installed = true;
+  sigemptyset(&heldSet);
 
   stack_t stack{};
   stack.ss_sp = alternateStack;
   stack.ss_size = sizeof alternateStack;
   ::sigaltstack(&stack, nullptr);
 
-  for (int signal : kEndSignals) Handle(signal, OnEndSignal, 0);
-  for (int signal : kCrashSignals) Handle(signal, OnCrash, SA_ONSTACK);
+  for (int signal : kEndSignals) {
+    Handle(signal, OnEndSignal, 0);
+    sigaddset(&heldSet, signal);
+  }
+  for (int signal : kCrashSignals) HandleDeadly(signal, false);
+  for (int signal : kInnerDeadlySignals) HandleDeadly(signal, false);
+  for (int signal : kOuterDeadlySignals) HandleDeadly(signal, true);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) HandleDeadly(signal, true);
   for (int signal : kIgnoredSignals) Handle(signal, SIG_IGN, 0);
   Handle(SIGWINCH, OnResize, SA_RESTART);
+  Handle(SIGCONT, OnContinue, SA_RESTART);
+  // Started with stops ignored, the program is not meant to stop: they stay so.
+  struct sigaction current{};
+  ::sigaction(SIGTSTP, nullptr, &current);
+  const struct sigaction& found = saved[SIGTSTP] ? previous[SIGTSTP] : current;
+  if (found.sa_handler != SIG_IGN) {
+    Handle(SIGTSTP, OnStop, SA_RESTART);
+    sigaddset(&heldSet, SIGTSTP);
+  }
 }
 
 void SetActive(bool on) { active = on ? 1 : 0; }
@@ -126,7 +203,12 @@ void SetActive(bool on) { active = on ? 1 : 0; }
 void Uninstall() {
   if (!installed) return;
   active = 0;
-  for (size_t i = 0; i < kAllSignals.size(); ++i) ::sigaction(kAllSignals[i], &previous[i], nullptr);
+  for (int signal = 1; signal < NSIG; ++signal) {
+    if (!saved[signal]) continue;
+    ::sigaction(signal, &previous[signal], nullptr);
+    saved[signal] = false;
+  }
+  sigemptyset(&heldSet);
   installed = false;
   wakeFd = -1;
 }
@@ -137,6 +219,15 @@ bool TakeResize() {
   return true;
 }
 
+bool TakeResume() {
+  if (!resumed) return false;
+  resumed = 0;
+  return true;
+}
+
 void SetCleanup(void (*hook)()) { cleanupHook.store(hook); }
+
+HeldSignals::HeldSignals() { ::sigprocmask(SIG_BLOCK, &heldSet, &previous_); }
+HeldSignals::~HeldSignals() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace quelt::terminal_signals

@@ -2,15 +2,17 @@
 // it runs in signal handlers and may use only async-signal-safe calls.
 #pragma once
 
+#include <signal.h>
 #include <termios.h>
 
 #include <string_view>
 
 namespace quelt::terminal_signals {
 
-// Arms the handlers for the terminal on `tty`: on the way out they write
-// `restoreBytes` to it and put `saved` back. `wakeFd` gets a byte on each
-// window size change.
+// Arms the handlers for the terminal on `tty`: on the way out, and before a
+// stop (Ctrl-Z), they write `restoreBytes` to it and put `saved` back.
+// `wakeFd` gets a byte on each window size change and each return from a
+// stop.
 void Install(int tty, const termios& saved, std::string_view restoreBytes, int wakeFd);
 // The terminal is in the program's hands (true) or given back (false).
 void SetActive(bool active);
@@ -18,6 +20,23 @@ void SetActive(bool active);
 void Uninstall();
 // True once after each window size change.
 bool TakeResize();
+// True once after each return from a stop, Ctrl-Z's or SIGSTOP's: the
+// terminal's modes and screen are to be set up again.
+bool TakeResume();
 void SetCleanup(void (*hook)());
+
+// While one lives, the signals that give the terminal back from outside
+// (the ending signals and Ctrl-Z) wait, so that their escape strings never
+// cut one of the program's own in two. Crash signals are never held.
+class HeldSignals {
+ public:
+  HeldSignals();
+  ~HeldSignals();
+  HeldSignals(const HeldSignals&) = delete;
+  HeldSignals& operator=(const HeldSignals&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 }  // namespace quelt::terminal_signals

@@ -1,8 +1,13 @@
-// File services: reading lines from byte fixtures, writing whole records,
-// and the messages of failing operations.
+// File services: reading lines from byte fixtures, reads that would block,
+// writing whole records, and the messages of failing operations.
 #include "console/file_services.h"
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstring>
 
 #include "platform/scripted_machine.h"
 #include "tests/support/faulty_file_system.h"
@@ -181,6 +186,52 @@ TEST(FilesNoRoom, NoRoomForTheNameIsTooManyFilesAndNoRoomForTheDataDiskFull) {
   }
 }
 
+// A read that would block is waited for, with pauses between the tries and
+// for a bounded time: data that comes after a while is read as usual, and a
+// file that never gives any stops the run as not ready.
+TEST(FilesWouldBlock, ReadsThatWouldBlockAreWaitedForAFewSecondsAtMost) {
+  struct Case {
+    const char* name;
+    int nth;  // the read that fails with EAGAIN; 0: every one
+    const char* message;
+  };
+  const Case cases[] = {{"once", 1, "(none)"}, {"always", 0, "Disk not Ready"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.Write("IN.TXT", "one\r\n");
+    testing::FaultyFileSystem fileSystem(dir.path().c_str());
+    fileSystem.Fail(testing::Fault{FsCall::Read, c.nth, EAGAIN});
+    ScriptedMachine machine;
+    FileServices files(fileSystem, machine);
+    files.OpenInput(1, "IN.TXT");
+    std::string message = "(none)", detail, line;
+    const auto start = std::chrono::steady_clock::now();
+    try {
+      line = files.ReadLine(1);
+    } catch (const ErrorStop& stop) {
+      message = stop.message;
+      detail = stop.detail;
+    }
+    const auto took = std::chrono::steady_clock::now() - start;
+    const auto reads = std::count_if(fileSystem.calls().begin(), fileSystem.calls().end(),
+                                     [](const testing::RecordedCall& call) { return call.call == FsCall::Read; });
+    EXPECT_EQ(message, c.message);
+    if (c.nth == 1) {
+      EXPECT_EQ(line, "one");
+      EXPECT_EQ(reads, 2);
+      EXPECT_LT(took, std::chrono::seconds(1));
+    } else {
+      EXPECT_EQ(detail, std::string("IN.TXT: ") + std::strerror(EAGAIN));
+      EXPECT_GE(took, std::chrono::seconds(3));
+      EXPECT_LT(took, std::chrono::seconds(5));
+      // At least 20 ms between tries: 3 s hold no more than 151 reads.
+      EXPECT_LE(reads, 152);
+      EXPECT_GE(reads, 2);
+    }
+  }
+}
+
 TEST(FilesDate, TodayDateIsMonthDayYearWithLeadingZeros) {
   ScratchDirectory dir;
   PosixFileSystem fileSystem(dir.path().c_str());
@@ -192,7 +243,8 @@ TEST(ErrnoMessages, SystemErrorsMapToTheErrorStopsMessages) {
   const std::pair<int, const char*> cases[] = {
       {ENOENT, "File not found"}, {EEXIST, "File already exists"}, {ENOSPC, "Disk full"},
       {EDQUOT, "Disk full"},      {EFBIG, "Disk full"},            {EMFILE, "Too many files"},
-      {EROFS, "Disk Write Protect"}, {ENXIO, "Disk not Ready"},    {EIO, "Disk Media Error"},
+      {EROFS, "Disk Write Protect"}, {ENXIO, "Disk not Ready"},    {EAGAIN, "Disk not Ready"},
+      {EIO, "Disk Media Error"},
       {EACCES, "Access denied"},  {EPERM, "Access denied"},
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(MessageForErrno(error), text) << error;

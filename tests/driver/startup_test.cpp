@@ -126,6 +126,42 @@ TEST(Startup, WithoutAStartupFileTheBuiltinTablesStandAndEscLeavesTheDiskAlone) 
   EXPECT_EQ(run.dir.Listing(), before);
 }
 
+// A quit request (Esc while the window hides the screen) at any key wait:
+// status 0, nothing written, the video mode of the start back and the
+// cursor shown; the keys after it are never read.
+TEST(Startup, AQuitRequestAtAnyWaitEndsTheRunUnwritten) {
+  struct Case {
+    const char* name;
+    bool monochrome;
+    std::vector<KeyStroke> before;
+  };
+  const Case cases[] = {
+      {"at the title", false, {}},
+      {"at the monitor question", false, {keys::Char('x')}},
+      {"at the colour menu after an edit", false,
+       {keys::Char('x'), keys::Char('y'), keys::F(3), keys::Char('1'), keys::Char('5'), keys::Enter, keys::Enter}},
+      {"inside a field", false, {keys::Char('x'), keys::Char('y'), keys::F(3), keys::Char('1')}},
+      {"at the monochrome menu after F9", true, {keys::Char('x'), keys::F(9)}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedRun run(c.monochrome);
+    run.dir.Write("KORVANE.INI", "&C 4,4,4\r\n");
+    run.dir.Write("KORVANE.XNI", "stale scratch");
+    const std::string before = run.dir.Listing();
+    for (const KeyStroke& key : c.before) run.machine.Press(key);
+    run.machine.AskToQuit().Press(keys::F(10)).Press(keys::Esc);
+    const RunOutcome outcome = run.Go();
+    EXPECT_EQ(outcome.status, 0);
+    EXPECT_FALSE(outcome.error.has_value());
+    EXPECT_EQ(run.machine.keysLeft(), 2u);
+    EXPECT_EQ(run.dir.Listing(), before);
+    EXPECT_EQ(run.run->console.VideoMode(), c.monochrome ? 7 : 3);
+    EXPECT_EQ(run.Screen().width, 80);
+    EXPECT_TRUE(run.Screen().cursorShown);
+  }
+}
+
 TEST(Startup, BuiltinTableDiffersBetweenKindsOneAndTwoOnlyForItemSeven) {
   RunState state;
   FillBuiltinAttributes(state);

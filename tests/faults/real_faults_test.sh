@@ -1,10 +1,11 @@
 # Real faults of the file system, no mocks: a full disk (a tiny tmpfs in a
 # mount namespace, and a file-size limit of 0), a read-only mount, a
 # directory the program may not write, a KORVANE.INI that is a directory, a
-# FIFO or a symbolic link, and a file that vanishes between the probe and the
-# read (its open made to fail by strace). Each error ends the run with its
-# message and status 1 and leaves KORVANE.INI as it was. Where the machine
-# does not allow a case it is skipped with the reason.
+# FIFO or a symbolic link, a file that vanishes between the probe and the
+# read (its open made to fail by strace), and one whose reads would block
+# (EAGAIN, made by strace). Each error ends the run with its message and
+# status 1 and leaves KORVANE.INI as it was. Where the machine does not allow
+# a case it is skipped with the reason.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 old_file=$QUELT_TMP/old.ini
@@ -204,6 +205,28 @@ if can_strace; then
     check "vanishing file: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
     figure "real faults: file gone before the read (openat #$number ENOENT)" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
   fi
+
+  # ----- every read of the file would block (EAGAIN): waited for, then "Disk not Ready"
+
+  dir=$(with_old_file)
+  log=$QUELT_TMP/eagain.log
+  start_via "$tracer" -d "$dir" -e "FAULT_LOG=$log" -e "FAULT_INJECT=read:error=EAGAIN"
+  wait_for "Press any key" && send x
+  started=$(date +%s%N)
+  sleep 1
+  reader=$(pgrep -P "$QUELT_PID" | head -n 1)
+  ticks_before=$(awk '{ print $14 + $15 }' "/proc/$reader/stat" 2>/dev/null)
+  sleep 1
+  ticks_after=$(awk '{ print $14 + $15 }' "/proc/$reader/stat" 2>/dev/null)
+  expect_stop "reads that would block" "Disk not Ready" "KORVANE.INI: Resource temporarily unavailable"
+  took_ms=$((($(date +%s%N) - started) / 1000000))
+  reads=$(grep -c '^[0-9]* *read(.*= -1 EAGAIN' "$log")
+  busy=$((ticks_after - ticks_before))
+  check "reads that would block: given up within 5 s (${took_ms} ms)" test "$took_ms" -lt 5000
+  check "reads that would block: at most one try in 20 ms ($reads reads)" test "$reads" -le 160
+  check "reads that would block: no busy wait ($busy clock ticks in 1 s)" test "${busy:-100}" -le 10
+  check "reads that would block: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
+  figure "real faults: every read EAGAIN" "$STOP_LINE after ${took_ms} ms; $reads reads; $busy ticks of CPU in 1 s; status 1"
 else
   skip "vanishing file: strace is missing or cannot trace here"
 fi

@@ -87,7 +87,14 @@ TEST(KeyDecoderTest, BuiltinTableAndFixedRules) {
       {"lone Esc only after the delay", "\x1b", {kEsc}, true},
       {"Esc Esc: the second starts afresh", "\x1b\x1b", {kEsc, kEsc}, true},
       {"Esc then a cursor key", "\x1b\x1b[A", {kEsc, kUp}},
-      {"Esc before a control byte", "\x1b\r", {kEsc, kEnter}},
+      {"Esc before a control byte", "\x1b\x01", {kEsc, {1, 30}}},
+      {"Alt+Enter is one ignored stroke", "\x1b\r", {kUnknown}},
+      {"Alt+Ctrl+J, the other Enter", "\x1b\n", {kUnknown}},
+      {"Alt+Backspace as DEL", "\x1b\x7f", {kUnknown}},
+      {"Alt+Backspace as BS", "\x1b\b", {kUnknown}},
+      {"Alt+Tab", "\x1b\t", {kUnknown}},
+      {"Alt+Enter, then a key", "\x1b\ra\x1b\x7f\r", {kUnknown, {97, 30}, kUnknown, kEnter}},
+      {"Esc Esc Enter: Esc, then Alt+Enter", "\x1b\x1b\r", {kEsc, kUnknown}},
       {"Alt+letter", "\x1b" "a", {{0, 30}}},
       {"Alt+capital letter", "\x1bZ", {{0, 44}}},
       {"Alt+punctuation", "\x1b/", {{0, 53}}},
@@ -176,12 +183,16 @@ TEST(KeyDecoderTest, TheTableDecides) {
 }
 
 TEST(KeyDecoderTest, EscapeDelayBetweenKeys) {
-  // Esc typed, the delay runs out, then 1: Esc and the digit, not F1.
+  // Esc typed, the delay runs out, then 1: Esc and the digit, not F1; the
+  // same for Enter, which is not Alt+Enter then.
   KeyDecoder decoder(BuiltinKeySequences());
   decoder.Feed(0x1B);
   decoder.TimeOut();
   decoder.Feed('1');
-  EXPECT_EQ(Show(Drain(decoder)), Show({kEsc, {49, 2}}));
+  decoder.Feed(0x1B);
+  decoder.TimeOut();
+  decoder.Feed('\r');
+  EXPECT_EQ(Show(Drain(decoder)), Show({kEsc, {49, 2}, kEsc, kEnter}));
   EXPECT_FALSE(decoder.Pending());
   // A delay with nothing held changes nothing.
   decoder.TimeOut();

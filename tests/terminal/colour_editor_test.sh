@@ -2,7 +2,8 @@
 # its first screen in its colours at their places, an item changed from the
 # value the start-up file gave it, the edit default turned over and back, and
 # F10 writing the file byte for byte. Then a refused entry: a tone, the same
-# field again, and Esc putting back the built-in pair.
+# field again, and Esc putting back the built-in pair; and a burst of
+# refusals, one tone each.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 panel=$(pc_colour 9)
@@ -108,6 +109,17 @@ wait_cursor 16 25
 check_eq "Esc: item 3 back to its built-in 14 on 4" "$(grid_text 5 30 11)" " 14    4  X"
 check_eq "Esc: item 3's X in 14 on 4" "$(grid_style 5 40)" "fg=$(pc_colour 14) bg=$(pc_colour 4)"
 check_eq "no more tones" "$(bell_count)" 1
+
+# Three refusals in one burst: three tones, each once the one before is
+# over, not run together into one.
+send F1
+wait_cursor 3 31 || exit 1
+send_text $'16\r16\r16\r'
+wait_until "three more tones" 3 bells_at_least 4 && note "a burst of three refusals rings three times"
+wait_for_cells 3 31 "   " && wait_cursor 3 31
+send Escape
+wait_cursor 16 25
+check_eq "tones of the burst" "$(bell_count)" 4
 send Escape
 check_eq "Esc at the menu: exit status" "$(wait_exit)" 0
 check_eq "Esc at the menu: the file as it was" "$(od -An -c "$QUELT_DIR/KORVANE.INI" | tr -s ' ')" \

@@ -3,7 +3,9 @@
 # and during F10's write. In each the terminal is given back (normal screen,
 # cursor shown, echo and icanon), the exit status is 128 + signal, and
 # nothing is written: KORVANE.INI is byte for byte what it was and no
-# KORVANE.XNI is left behind.
+# KORVANE.XNI is left behind. Every other signal that ends a program by
+# default does the same at the menu, SIGXCPU also from a real limit of
+# processor time.
 #
 # The write is too short to hit by timing, so the program runs under strace,
 # which sends it the signal itself on entry to the flush of KORVANE.XNI (its
@@ -92,6 +94,36 @@ for signal in TERM HUP INT QUIT; do
   unwritten "$what" "$dir"
   traced_signal "$what" "$signal"
 done
+
+# Every other signal that ends a program by default, at the menu: the
+# terminal given back, then the signal's own default action (128 + n).
+for signal in USR1 USR2 ALRM VTALRM PROF XCPU IO PWR SYS TRAP STKFLT RTMIN RTMIN+5 RTMAX; do
+  status=$((128 + $(signal_number "$signal")))
+  what="SIG$signal at the menu"
+  dir=$(quelt_new_dir)
+  cp "$QUELT_TMP/old" "$dir/KORVANE.INI"
+  start_in "$dir"
+  to_menu || { fail "$what: the menu was not reached"; continue; }
+  signal_quelt "$signal"
+  given_back "$what" "$status"
+  unwritten "$what" "$dir"
+done
+
+# SIGXCPU as the system sends it: a limit of 1 s of processor time, used up
+# reading a start-up file of 4 GB of NULs (sparse, so it takes no disk).
+what="a processor time limit while the file is read"
+dir=$(quelt_new_dir)
+truncate -s 4G "$dir/KORVANE.INI"
+limited="$QUELT_TMP/limited-quelt"
+printf '#!/bin/sh\nulimit -S -t 1\nexec %q "$@"\n' "$QUELT" >"$limited"
+chmod +x "$limited"
+QUELT=$limited quelt_start -d "$dir"
+if to_title; then
+  send x
+  given_back "$what" $((128 + $(signal_number XCPU)))
+  check_eq "$what: KORVANE.INI alone and as it was" "$(ls -A "$dir") $(stat -c %s "$dir/KORVANE.INI")" \
+    "KORVANE.INI 4294967296"
+fi
 
 [ $have_strace = yes ] || exit 0
 

@@ -2,7 +2,7 @@
 # place after centring, white on black, the prompt in grey, the red border
 # around a screen smaller than the window, the cursor after the prompt, and
 # no processor time while the program waits; bright colours on 8-colour
-# terminals.
+# terminals; Ctrl-L drawing it all again.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 white=$(pc_colour 15)
@@ -53,3 +53,16 @@ for term in xterm screen; do
   check_eq "$term: white is bold grey" "$(grid_style 10 35)" "fg=7 bg=0 bold"
   check_eq "$term: grey is plain" "$(grid_style 20 40)" "fg=7 bg=0"
 done
+
+# Ctrl-L draws the whole screen again, over what else was written to the
+# terminal, and is no key of its own: the title stays.
+quelt_start
+if wait_for "Press any key"; then
+  printf 'STRAY OUTPUT' >"$(pane_flag pane_tty)"
+  wait_for "STRAY OUTPUT"
+  send C-l
+  wait_gone "STRAY OUTPUT" && note "Ctrl-L wipes what the program did not draw"
+  check_eq "Ctrl-L: the title still there" "$(grid_text 10 35 10)" "QUELT v2.0"
+  wait_cursor 20 59 && note "Ctrl-L: the cursor after the prompt again"
+  check "Ctrl-L: not taken as the key that leaves the title" not_on_screen "multi-color"
+fi
