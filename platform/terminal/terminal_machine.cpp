@@ -84,9 +84,16 @@ std::string Capability(const char* name) {
   return text;
 }
 
-// What a signal handler writes to give the terminal back, as endwin would.
-std::string RestoreBytes() {
-  std::string bytes = Capability("sgr0") + Capability("cnorm") + Capability("rmkx");
+// Mouse reports: presses and releases (1000), in the SGR form (1006) that
+// has no limit on the column and the row.
+constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
+constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
+
+// What a signal handler writes to give the terminal back, as endwin would,
+// the mouse reports switched off first.
+std::string RestoreBytes(bool mouse) {
+  std::string bytes = (mouse ? std::string(kMouseOff) : std::string()) + Capability("sgr0") + Capability("cnorm") +
+                      Capability("rmkx");
   const std::string normalScreen = Capability("rmcup");
   return normalScreen.empty() ? bytes + "\r\n" : bytes + normalScreen;
 }
@@ -127,8 +134,18 @@ int EscapeDelayMs() {
 // What the terminal type tells before the screen is set up.
 struct TerminalType {
   bool monochrome = false;
+  bool mouse = false;
   std::string restoreBytes;
 };
+
+// Whether the terminal sends mouse reports in the SGR form when asked:
+// its entry says so (the mouse key is the SGR report's start), or it is
+// tmux, which has done so for years though its entry names the older form.
+// A terminal that would answer in the older form, whose bytes could pass for
+// typed characters, is never asked.
+bool ReportsSgrMouse(const char* type) {
+  return Capability("kmous") == "\x1b[<" || std::string_view(type).starts_with("tmux");
+}
 
 // Looks the terminal type up with setupterm alone, so that a bad TERM is
 // reported here instead of by the library's own exit, with the terminal
@@ -152,7 +169,8 @@ std::optional<TerminalType> CheckTerminalType(int tty, const TerminalOptions& op
   const bool addressable = !Capability("cup").empty();
   const int colours = tigetnum("colors");
   found.monochrome = colours < 8 || (options.honourNoColor && Set(std::getenv("NO_COLOR")));
-  found.restoreBytes = RestoreBytes();
+  found.mouse = options.mouse && ReportsSgrMouse(type);
+  found.restoreBytes = RestoreBytes(found.mouse);
   del_curterm(cur_term);
   if (!addressable) {
     error = "terminal type '" + std::string(type) + "' cannot move the cursor; QUELT needs a full-screen terminal";
@@ -228,17 +246,19 @@ std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error, const
     return nullptr;
   }
   std::unique_ptr<TerminalMachine> machine(
-      new TerminalMachine(tty, saved, type->monochrome, std::move(type->restoreBytes)));
+      new TerminalMachine(tty, saved, type->monochrome, type->mouse, std::move(type->restoreBytes)));
   if (!machine->Start(error)) return nullptr;
   return machine;
 }
 
 void TerminalMachine::SetSignalCleanup(void (*hook)()) { terminal_signals::SetCleanup(hook); }
 
-TerminalMachine::TerminalMachine(int tty, const termios& saved, bool monochrome, std::string restoreBytes)
+TerminalMachine::TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse,
+                                 std::string restoreBytes)
     : tty_(tty),
       saved_(saved),
       monochrome_(monochrome),
+      mouse_(mouse),
       restoreBytes_(std::move(restoreBytes)),
       escapeDelayMs_(EscapeDelayMs()) {
   inUse_ = true;
@@ -286,6 +306,7 @@ bool TerminalMachine::Start(std::string& error) {
   keypad(stdscr, TRUE);
   typeahead(-1);  // draw whole screens even while keys are waiting
   curs_set(0);
+  SendMouseMode(true);
 
   int colours = 0;
   int pairs = 0;
@@ -321,6 +342,7 @@ void TerminalMachine::SetProgramModes() {
 
 void TerminalMachine::Restore() {
   if (screen_ != nullptr) {
+    SendMouseMode(false);
     keypad(stdscr, FALSE);  // sends rmkx
     curs_set(1);
     endwin();
@@ -357,10 +379,13 @@ void TerminalMachine::Draw() {
   refresh();
 }
 
+// With 24 lines row 25 falls below the window: no screen uses it.
+int TerminalMachine::GridTop() const { return LINES >= kScreenRows ? (LINES - kScreenRows) / 2 : 0; }
+int TerminalMachine::GridLeft() const { return (COLS - grid_.width) / 2; }
+
 void TerminalMachine::DrawGrid() {
-  // With 24 lines row 25 falls below the window: no screen uses it.
-  const int top = LINES >= kScreenRows ? (LINES - kScreenRows) / 2 : 0;
-  const int left = (COLS - grid_.width) / 2;
+  const int top = GridTop();
+  const int left = GridLeft();
   const bool whole = !drawnValid_ || !SameFrame(drawn_, grid_);
   std::vector<cchar_t> line(static_cast<size_t>(COLS));
   for (int y = 0; y < LINES; ++y) {
@@ -458,6 +483,7 @@ bool TerminalMachine::Reenter() {
   FollowWindowSize();
   endwin();
   keypad(stdscr, TRUE);
+  SendMouseMode(true);
   clearok(curscr, TRUE);
   drawnValid_ = false;
   if (!haveGrid_) refresh();
@@ -561,9 +587,25 @@ void TerminalMachine::CollectStrokes() {
       redrawAsked_ = true;
       continue;
     }
-    strokes_.push_back(*stroke);
+    strokes_.push_back(stroke->IsClick() ? OnGrid(*stroke) : *stroke);
   }
   DropHiddenStrokes();
+}
+
+// A click on the terminal's cell becomes a click on the grid's cell, or a
+// stroke of no key at all off the grid (the border, the margins).
+KeyStroke TerminalMachine::OnGrid(KeyStroke click) const {
+  if (!haveGrid_) return KeyStroke{};
+  const int row = click.clickRow - GridTop();
+  const int column = click.clickColumn - GridLeft();
+  if (row < 1 || row > kScreenRows || column < 1 || column > grid_.width) return KeyStroke{};
+  return KeyStroke{0, 0, static_cast<uint16_t>(row), static_cast<uint16_t>(column)};
+}
+
+void TerminalMachine::SendMouseMode(bool on) {
+  if (!mouse_ || out_ == nullptr) return;
+  std::fputs(on ? kMouseOn : kMouseOff, out_);
+  std::fflush(out_);
 }
 
 // --- Tone and date -----------------------------------------------------------

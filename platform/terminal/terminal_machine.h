@@ -29,6 +29,8 @@ struct TerminalOptions {
   bool honourNoColor = true;
   // A terminal with fewer than 8 colours is refused.
   bool needColours = false;
+  // Mouse clicks reported, where the terminal's entry knows a mouse.
+  bool mouse = true;
 };
 
 class TerminalMachine : public Machine {
@@ -58,7 +60,7 @@ class TerminalMachine : public Machine {
  private:
   struct Painter;
 
-  TerminalMachine(int tty, const termios& saved, bool monochrome, std::string restoreBytes);
+  TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse, std::string restoreBytes);
 
   bool Start(std::string& error);
   void SetProgramModes();
@@ -66,6 +68,11 @@ class TerminalMachine : public Machine {
   void DrawNotice();
   void DrawGrid();
   void PlaceCursor(int top, int left);
+  // The window's row and column (0-based) of the grid's first cell.
+  int GridTop() const;
+  int GridLeft() const;
+  KeyStroke OnGrid(KeyStroke click) const;
+  void SendMouseMode(bool on);
   void FollowWindowSize();
   bool FollowSignals();
   bool Reenter();
@@ -80,6 +87,7 @@ class TerminalMachine : public Machine {
   int wakeWrite_ = -1;
   termios saved_;
   bool monochrome_;
+  bool mouse_;  // the terminal reports clicks while the program has it
   std::string restoreBytes_;  // what the signal handlers write on the way out and before a stop
   int escapeDelayMs_ = 25;
   std::FILE* out_ = nullptr;
