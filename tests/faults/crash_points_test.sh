@@ -11,22 +11,12 @@
 # that the plain rename and the hard link take over.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
-if ! command -v strace >/dev/null 2>&1; then
-  skip "crash points: strace is not installed (make faults installs it)"
-  exit 77
-fi
-if ! strace -f -qq -o /dev/null true 2>/dev/null; then
-  skip "crash points: strace cannot trace here (ptrace not permitted)"
-  exit 77
-fi
+needs "crash points" strace
 
 tracer=$(strace_launcher)
 old_file=$QUELT_TMP/old.ini
 old_lines=$'KORVANE Start-up file created/revised 01-01-2020\r\n%E\r\n&A 7,7,31\r\n'
-{
-  printf '%s' "$old_lines"
-  head -c $((128 - ${#old_lines})) /dev/zero | tr '\0' '\032'
-} >"$old_file"
+write_whole_record "$old_file" "$old_lines"
 # Without renameat2 flags, as on a file system that lacks them: the first
 # renameat2 (the exchange or the no-replace rename) fails.
 no_flags="renameat2:error=EINVAL:when=1"

@@ -10,16 +10,7 @@
 # and nothing is touched.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
-if [ "$(id -u)" -ne 0 ]; then
-  skip "keeps: needs root, to run the program and an intruder as other users"
-  exit 77
-fi
-for tool in setpriv setfacl getfacl setfattr getfattr; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    skip "keeps: $tool is not installed (scripts/install-deps.sh faults installs it)"
-    exit 77
-  fi
-done
+needs keeps root setpriv setfacl getfacl setfattr getfattr
 
 user=4242 shared_group=4343 intruder=65534
 chmod 711 "$QUELT_TMP"

@@ -19,20 +19,7 @@
 source "$(dirname "$0")/../support/tmux_lib.sh"
 source "$(dirname "$0")/samples.sh"
 
-if [ "$(id -u)" -ne 0 ]; then
-  skip "intruder: needs root, to run the intruder and the writer as other users"
-  exit 77
-fi
-for tool in setpriv inotifywait strace setsid pgrep; do
-  if ! command -v "$tool" >/dev/null 2>&1; then
-    skip "intruder: $tool is not installed (scripts/install-deps.sh faults installs it)"
-    exit 77
-  fi
-done
-if ! strace -f -qq -o /dev/null true 2>/dev/null; then
-  skip "intruder: strace cannot trace here (ptrace not permitted)"
-  exit 77
-fi
+needs intruder root setpriv inotifywait setsid pgrep strace
 
 user=4242 shared_group=4343 intruder=65534
 blind_trials=8
@@ -48,10 +35,7 @@ outside_before=$(outside_state)
 
 old_file=$QUELT_TMP/old.ini
 old_lines=$'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n'
-{
-  printf '%s' "$old_lines"
-  head -c $((128 - ${#old_lines})) /dev/zero | tr '\0' '\032'
-} >"$old_file"
+write_whole_record "$old_file" "$old_lines"
 
 # The writer: root or the user; at full speed, held 20 ms after each call on
 # the two names (the relative names of the *at calls, the paths of

@@ -14,10 +14,7 @@ source "$(dirname "$0")/samples.sh"
 trials=12
 old_file=$QUELT_TMP/old.ini
 old_lines=$'KORVANE Start-up file created/revised 01-01-2020\r\n%E\r\n&A 7,7,31\r\n'
-{
-  printf '%s' "$old_lines"
-  head -c $((128 - ${#old_lines})) /dev/zero | tr '\0' '\032'
-} >"$old_file"
+write_whole_record "$old_file" "$old_lines"
 
 # ----- several runs at once: quelt_start ends the run it knows of, so each
 # run's globals are kept under a name and the current ones forgotten.

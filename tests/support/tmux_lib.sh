@@ -175,6 +175,33 @@ check_contains() {
 skip() { printf 'skip: %s\n' "$*"; }
 figure() { printf 'figure: %s|%s\n' "$1" "$2"; }
 
+# needs WHAT [root] [strace] [TOOL...]: ends the script as skipped (77), with
+# the reason, unless it runs as root (root), strace may trace (strace) and
+# every TOOL is installed.
+needs() {
+  local what=$1 need
+  shift
+  for need in "$@"; do
+    case $need in
+      root) [ "$(id -u)" -eq 0 ] || { skip "$what: needs root, to run the program and others as other users"; exit 77; } ;;
+      strace)
+        command -v strace >/dev/null 2>&1 || { skip "$what: strace is not installed (make test installs it)"; exit 77; }
+        strace -f -qq -o /dev/null true 2>/dev/null || { skip "$what: strace cannot trace here (ptrace not permitted)"; exit 77; }
+        ;;
+      *) command -v "$need" >/dev/null 2>&1 || { skip "$what: $need is not installed (make test installs it)"; exit 77; } ;;
+    esac
+  done
+}
+
+# write_whole_record PATH TEXT: TEXT padded with 1Ah to 128 bytes, as the writer
+# leaves a short start-up file.
+write_whole_record() {
+  {
+    printf '%s' "$2"
+    head -c $((128 - ${#2})) /dev/zero | tr '\0' '\032'
+  } >"$1"
+}
+
 quelt_new_dir() { mktemp -d "$QUELT_TMP/cwd.XXXXXX"; }
 
 quelt_start() {
