@@ -4,6 +4,7 @@
 #include "driver/startup_file_reader.h"
 
 #include <cerrno>
+#include <algorithm>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -42,17 +43,18 @@ FieldReport ReadField(std::string_view text, const LineReport& report) {
 // "&" letter, then up to three fields separated by commas; a line that ends
 // early leaves the remaining kinds as they are, and a fourth field is ignored.
 void ReadItemLine(LineReport& report, AttributeTable& table) {
-  std::string_view rest = report.text.substr(2);
+  // Fields are a few characters: a plain search beats a library call here.
+  auto next = report.text.begin() + 2;
+  const auto end = report.text.end();
   for (int kind = 1; kind <= kKinds; ++kind) {
-    const size_t start = rest.find_first_not_of(' ');
-    if (start == std::string_view::npos) return;
-    rest.remove_prefix(start);
-    const size_t comma = rest.find(',');
+    next = std::find_if(next, end, [](char ch) { return ch != ' '; });
+    if (next == end) return;
+    const auto comma = std::find(next, end, ',');
     FieldReport& field = report.fields[kind - 1];
-    field = ReadField(rest.substr(0, comma), report);
+    field = ReadField(std::string_view(next, comma), report);
     if (field.fate == FieldFate::kStored) table.at(kind, report.item) = field.value;
-    if (comma == std::string_view::npos) return;
-    rest.remove_prefix(comma + 1);
+    if (comma == end) return;
+    next = comma + 1;
   }
   report.moreFields = true;
 }

@@ -172,6 +172,16 @@ ConvertedNumber ScanDecimal(Cursor& in) {
 }  // namespace
 
 ConvertedNumber ConvertNumber(std::string_view text) {
+  // A field of digits alone, what the writer makes, needs none of the rules
+  // below: the library reads it. Reading a large file measured twice as
+  // fast this way (bench/README.md).
+  constexpr size_t kWholeDigits = 9;  // no overflow of int
+  if (!text.empty() && text.size() <= kWholeDigits &&
+      std::all_of(text.begin(), text.end(), [](char ch) { return ch >= '0' && ch <= '9'; })) {
+    int whole = 0;
+    std::from_chars(text.data(), text.data() + text.size(), whole);
+    return {static_cast<double>(whole), false};
+  }
   Cursor in(text);
   // "&" forms are unsigned patterns, so they are recognised only at the start.
   if (in.Peek() == '&') {
