@@ -24,6 +24,10 @@ TEST(NumberConversion, ConvertsFieldTexts) {
       {"0", 0, false},
       {"12", 12, false},
       {"007", 7, false},
+      // Digits alone, at and past the length the library reads directly.
+      {"999999999", 999999999, false},
+      {"0000000032767", 32767, false},
+      {"12345678901", 12345678901, false},
       {"-3", -3, false},
       {"+7", 7, false},
       {"12.5", 12.5, false},
