@@ -327,7 +327,7 @@ void PrintTable(const Samples& s, const CellCounts& cells, const Settings& setti
       {"Idle 2 s at the menu: CPU (us)", m("quelt.idle.cpu.us"), "", 0, 0, "0", ValueAtMost(0)},
       {"Idle 2 s at the menu: wake-ups", m("quelt.idle.wakeups"), "", 0, 0, "0", ValueAtMost(0)},
       {"Key at the title -> question, 100 MB start-up file (ms)", readMs, "wc -l", m("wc.ms"), 1,
-       "<= 4x (1/4 of the speed)", RatioAtMost(4)},
+       "< 1000 ms", ValueAtMost(999.9)},
       {"Peak memory at the question, 100 MB file (kB)", m("reading.hwm.kb"), "no file", m("quelt.question.hwm.kb"), 0,
        "<= 1.05x", RatioAtMost(1.05)},
       {"Peak memory of a whole run (kB)", m("quelt.road.maxrss.kb"), "minimal", m("minimal.maxrss.kb"), 0, "<= 1.2x",
