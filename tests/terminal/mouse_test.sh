@@ -28,6 +28,14 @@ click 11 3
 wait_for_grid 11 30 "REPLACE" && note "a click on line 9 toggles the edit mode"
 click 11 31
 wait_for_grid 11 30 "INSERT" && note "a click on the indicator toggles it back"
+# Each of the lines of F1..F8 opens its item's field; Esc there puts the
+# built-in value back and returns to the menu.
+for item in 1 2 3 4 5 6 7 8; do
+  click $((item + 2)) 3
+  wait_cursor $((item + 2)) 31 || fail "a click on line $item: no field"
+  send Escape
+  wait_menu y || break
+done
 click 13 3
 click 3 30
 click 3 1
