@@ -28,36 +28,32 @@ endif()
 # of the gzip header, so the same page gives the same bytes.
 set(QUELT_MANPAGE ${CMAKE_CURRENT_SOURCE_DIR}/doc/quelt.1)
 find_program(QUELT_GZIP gzip)
-if(QUELT_GZIP)
-  set(QUELT_MANPAGE_INSTALLED ${CMAKE_CURRENT_BINARY_DIR}/quelt.1.gz)
+# quelt_gzip(FILE NAME VAR): VAR names what to install for FILE, NAME.gz
+# made with gzip -9n (no name, no time: the same bytes every build), or FILE
+# itself without gzip.
+function(quelt_gzip file name var)
+  if(NOT QUELT_GZIP)
+    set(${var} ${file} PARENT_SCOPE)
+    return()
+  endif()
+  set(compressed ${CMAKE_CURRENT_BINARY_DIR}/${name}.gz)
   add_custom_command(
-    OUTPUT ${QUELT_MANPAGE_INSTALLED}
-    COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${QUELT_GZIP} ${QUELT_MANPAGE} ${QUELT_MANPAGE_INSTALLED}
-    DEPENDS ${QUELT_MANPAGE}
-    COMMENT "Compressing the manual page"
+    OUTPUT ${compressed}
+    COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${QUELT_GZIP} ${file} ${compressed}
+    DEPENDS ${file}
+    COMMENT "Compressing ${name}"
     VERBATIM)
-  add_custom_target(quelt_manpage ALL DEPENDS ${QUELT_MANPAGE_INSTALLED})
-else()
-  set(QUELT_MANPAGE_INSTALLED ${QUELT_MANPAGE})
-endif()
+  add_custom_target(quelt_${name}_gz ALL DEPENDS ${compressed})
+  set(${var} ${compressed} PARENT_SCOPE)
+endfunction()
+
+quelt_gzip(${QUELT_MANPAGE} quelt.1 QUELT_MANPAGE_INSTALLED)
 install(FILES ${QUELT_MANPAGE_INSTALLED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The changelog (Debian changelog format: for a native package it is both
 # the upstream and the Debian one) goes in as changelog.gz, compressed the
 # same way.
-set(QUELT_CHANGELOG ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog)
-if(QUELT_GZIP)
-  set(QUELT_CHANGELOG_INSTALLED ${CMAKE_CURRENT_BINARY_DIR}/changelog.gz)
-  add_custom_command(
-    OUTPUT ${QUELT_CHANGELOG_INSTALLED}
-    COMMAND sh -c "\"$0\" -9nc \"$1\" > \"$2\"" ${QUELT_GZIP} ${QUELT_CHANGELOG} ${QUELT_CHANGELOG_INSTALLED}
-    DEPENDS ${QUELT_CHANGELOG}
-    COMMENT "Compressing the changelog"
-    VERBATIM)
-  add_custom_target(quelt_changelog ALL DEPENDS ${QUELT_CHANGELOG_INSTALLED})
-else()
-  set(QUELT_CHANGELOG_INSTALLED ${QUELT_CHANGELOG})
-endif()
+quelt_gzip(${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog changelog QUELT_CHANGELOG_INSTALLED)
 install(FILES ${QUELT_CHANGELOG_INSTALLED} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The copyright file in Debian's machine-readable format, its licence text

@@ -153,6 +153,14 @@ ini_state() {
 
 # One trial; sets WON (yes or no), SEEN (yes when a sample found the
 # intruder in KORVANE.INI's place), DONE (what the intruder's put did).
+# count_trial: the last trial into this set-up's counts and the totals.
+count_trial() {
+  tried=$((tried + 1)) total_trials=$((total_trials + 1))
+  [ "$WON" = yes ] && wins=$((wins + 1)) total_wins=$((total_wins + 1))
+  [ "$SEEN" = yes ] && seen=$((seen + 1)) total_seen=$((total_seen + 1))
+  return 0
+}
+
 trial() {
   local label=$1 dir=$2 who=$3 with_old=$4 launcher=$5 kind=$6 moment=$7 owner=0 status state lines
   [ "$who" = user ] && owner=$user
@@ -217,15 +225,12 @@ for configuration in "${configurations[@]}"; do
       kind=${kinds[$index]}
       dir=$(shared_dir "$place" "$who" "$with_old")
       trial "$name, $kind at event $moment" "$dir" "$who" "$with_old" "$launcher" "$kind" "$moment"
-      tried=$((tried + 1))
-      [ "$WON" = yes ] && wins=$((wins + 1))
-      [ "$SEEN" = yes ] && seen=$((seen + 1))
+      count_trial
       grep -q refused "$QUELT_TMP/intruder.log" && refused=$((refused + 1))
     done
   done
   figure "intruder: $name: at each of $moments events: trials / refused by the kernel / seen in KORVANE.INI, undone / wins" \
     "$tried / $refused / $seen / $wins"
-  total_trials=$((total_trials + tried)) total_wins=$((total_wins + wins)) total_seen=$((total_seen + seen))
 done
 
 # ----- in the instant between the writer's last look at KORVANE.XNI and
@@ -241,13 +246,10 @@ for configuration in "${configurations[@]}"; do
   for kind in "${kinds[@]}"; do
     dir=$(shared_dir "$place" "$who" "$with_old")
     trial "$name, $kind just before the exchange" "$dir" "$who" "$with_old" "$launcher" "$kind" MODIFY+0.25
-    tried=$((tried + 1))
-    [ "$WON" = yes ] && wins=$((wins + 1))
-    [ "$SEEN" = yes ] && seen=$((seen + 1))
+    count_trial
   done
   figure "intruder: $name: just before the exchange: trials / seen in KORVANE.INI, undone / wins" \
     "$tried / $seen / $wins"
-  total_trials=$((total_trials + tried)) total_wins=$((total_wins + wins)) total_seen=$((total_seen + seen))
 done
 
 # ----- a blind loop against the writer at full speed
@@ -261,14 +263,11 @@ for configuration in "${configurations[@]}"; do
     kind=${kinds[$((round % ${#kinds[@]}))]}
     dir=$(shared_dir "$place" "$who" "$with_old")
     trial "$name, blind loop of $kind #$round" "$dir" "$who" "$with_old" "$launcher" "$kind" 0
-    tried=$((tried + 1))
-    [ "$WON" = yes ] && wins=$((wins + 1))
-    [ "$SEEN" = yes ] && seen=$((seen + 1))
+    count_trial
     grep -q "in place" "$QUELT_TMP/intruder.log" && landed=$((landed + 1))
   done
   figure "intruder: $name: blind loop: trials / some object landed as KORVANE.XNI / seen in KORVANE.INI, undone / wins" \
     "$tried / $landed / $seen / $wins"
-  total_trials=$((total_trials + tried)) total_wins=$((total_wins + wins)) total_seen=$((total_seen + seen))
 done
 
 figure "intruder: all: trials / seen in KORVANE.INI, undone / wins" "$total_trials / $total_seen / $total_wins"
