@@ -80,8 +80,8 @@ TEST(StartupFileCheck, StatusAndMessageForFilesThatStopARunOrCannotBeRead) {
   ::mkdir((dir / "SUB").c_str(), 0755);
   PosixFileSystem fileSystem(dir.path().c_str());
   const std::pair<std::string, std::string> unreadable[] = {
-      {"KORVANE.INI", "quelt: cannot read KORVANE.INI: No such file or directory\n"},
-      {"SUB", "quelt: cannot read SUB: Is a directory\n"},
+      {"KORVANE.INI", "quelt: cannot read KORVANE.INI: File not found\nKORVANE.INI: No such file or directory\n"},
+      {"SUB", "quelt: cannot read SUB: File not found\nSUB: a directory, not an ordinary file\n"},
   };
   for (const auto& [name, error] : unreadable) {
     const CheckReport report = CheckStartupFile(fileSystem, name, name);
