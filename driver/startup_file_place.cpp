@@ -38,12 +38,34 @@ std::deque<std::string> Components(std::string_view path) {
   return names;
 }
 
-std::string ReadLink(FileSystem& directory, const std::string& name, const std::string& shown) {
+[[noreturn]] void Replaced(const std::string& shown) {
+  RaiseError(message::kAccessDenied, StartupFilePlace(kFollowLink),
+             shown + ": another object took its name while it was being looked at; not followed");
+}
+
+// A link's owner and its text, both from the one link: opened as itself,
+// so that another link renamed over its name in between cannot lend the
+// first one's owner to its own text.
+struct LinkRead {
+  uid_t owner = 0;
+  std::string text;
+};
+
+LinkRead ReadLink(FileSystem& directory, const std::string& name, const std::string& shown) {
+  const int fd = directory.Open(name.c_str(), O_PATH | O_NOFOLLOW, 0);
+  if (fd < 0) Fail(errno, shown);
+  struct stat info {};
   std::vector<char> text(PATH_MAX + 1);
-  const ssize_t length = directory.Readlink(name.c_str(), text.data(), text.size());
-  if (length < 0) Fail(errno, shown);
+  const int statError = directory.Fstat(fd, &info) == 0 ? 0 : errno;
+  const bool isLink = statError == 0 && S_ISLNK(info.st_mode);
+  const ssize_t length = isLink ? directory.ReadlinkOf(fd, text.data(), text.size()) : 0;
+  const int readError = errno;
+  directory.Close(fd);
+  if (statError != 0) Fail(statError, shown);
+  if (!isLink) Replaced(shown);
+  if (length < 0) Fail(readError, shown);
   if (length == 0 || static_cast<size_t>(length) >= text.size()) Fail(length == 0 ? ENOENT : ENAMETOOLONG, shown);
-  return std::string(text.data(), static_cast<size_t>(length));
+  return {info.st_uid, std::string(text.data(), static_cast<size_t>(length))};
 }
 
 // One step down (or up, for "..") from a directory path as the walk keeps it.
@@ -101,9 +123,10 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
       Fail(errno, location.shown);
     }
     if (S_ISLNK(info.st_mode)) {
-      links.push_back({location.directoryPath + location.name, info.st_uid});
+      const LinkRead link = ReadLink(directory, location.name, location.shown);
+      links.push_back({location.directoryPath + location.name, link.owner});
       if (links.size() > kMostLinks) Fail(ELOOP, location.shown);
-      const std::string target = ReadLink(directory, location.name, location.shown);
+      const std::string& target = link.text;
       location.throughLink = true;
       location.shown = start + " -> " + Printable(target);
       std::deque<std::string> names = Components(target);

@@ -190,6 +190,35 @@ TEST(OpenStartupFile, AnotherObjectPutInPlaceAfterTheVettingIsNeverRead) {
   }
 }
 
+// The user's own link looked at, then another user's renamed over it
+// before its text is read: the text read is vetted by its own link's owner.
+TEST(OpenStartupFile, ALinkSwappedBeforeItsTextIsReadIsVettedAsItself) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root, to give a link another owner";
+  ScratchDirectory dir;
+  dir.Write("OWN.INI", "&A 5,5,5\r\n");
+  ::mkdir((dir / "rootonly").c_str(), 0700);
+  dir.Write("rootonly/SECRET", "&A 1,1,1\r\n");
+  std::filesystem::create_symlink("OWN.INI", dir / kStartupFileName);
+  std::filesystem::create_symlink("rootonly/SECRET", dir / "EVIL");
+  ASSERT_EQ(::lchown((dir / "EVIL").c_str(), kUser, kUser), 0);
+  FaultyFileSystem fileSystem(dir.path().c_str());
+  bool swapped = false;
+  fileSystem.afterEachCall = [&](const RecordedCall& call) {
+    if (swapped || call.call != FsCall::Lstat || call.path != kStartupFileName) return;
+    swapped = true;
+    std::filesystem::rename(dir / "EVIL", dir / kStartupFileName);
+  };
+  try {
+    OpenStartupFile(fileSystem);
+    ADD_FAILURE() << "opened";
+  } catch (const ErrorStop& stop) {
+    EXPECT_EQ(stop.message, "Access denied");
+    EXPECT_EQ(stop.detail, "KORVANE.INI -> rootonly/SECRET: the link KORVANE.INI, of user 4242, leads to a file of "
+                           "user 0 in a directory of user 0; not followed");
+  }
+  EXPECT_TRUE(swapped);
+}
+
 // Links of other users, with real owners (root only): a run and --check
 // refuse the same links with the same words, and read the same others.
 TEST(OpenStartupFile, ARunAndTheCheckFollowTheSameLinks) {

@@ -7,8 +7,9 @@
 #  - a user in another user's directory, that user's link to the first
 #    user's own .profile: refused at start, .profile untouched;
 #  - another user renames their link over KORVANE.INI between the vetting and
-#    the opening (strace holds the opening), a run and --check: the link's
-#    target is never read;
+#    the opening (strace holds the opening), a run and --check, or over
+#    root's own link before its text is read: the link's target is never
+#    read;
 #  - --check in a sticky directory on another user's link: refused with the
 #    run's own words;
 #  - a user's link to their own file in their own directory: root writes
@@ -177,6 +178,36 @@ check_contains "rename race, --check: why" "$(grep -v '^strace: ' "$QUELT_TMP/ch
   "KORVANE.INI: another object took its name while it was being opened; not read"
 figure "links: another user's link renamed over KORVANE.INI while it is opened, --check" \
   "status $status; root-only lines printed: $(grep -c 'root only\|&A 1,1,1' "$QUELT_TMP/check.out")"
+
+# ----- KORVANE.INI root's own link, and another user's link renamed over
+# it between the look at it and the reading of its text (strace holds the
+# first call on the link after the look 1.5 s): the text read is vetted by
+# the owner of the link it came from
+
+dir=$(dir_of 0:$shared_group 770)
+cp "$old_file" "$dir/OWN.INI"
+ln -s OWN.INI "$dir/KORVANE.INI"
+as $intruder ln -s "$rootonly/secret.ini" "$dir/.evil"
+: >"$race_log"
+held_link='-e inject=readlinkat:delay_enter=1500000:when=1 -e inject=openat:delay_enter=1500000:when=1'
+start_via "$(make_launcher link-race "exec strace -f -qq -o $(printf %q "$race_log") -P KORVANE.INI $held_link -- \"\$REAL\" \"\$@\"")" -d "$dir"
+link_looked_at() { grep -qE '(readlinkat|openat)\(.*"KORVANE.INI"' "$race_log" 2>/dev/null; }
+wait_for "Press any key" && send x
+wait_until "the look at the link" 10 link_looked_at && as $intruder mv -fT "$dir/.evil" "$dir/KORVANE.INI"
+wait_until "the question or the end" 5 question_or_end
+secret_shown=no
+if quelt_running; then
+  send y
+  wait_menu y
+  [ "$(editor_rows | awk '$1 == 1 { print $2 "/" $3 }')" = 1/0 ] && secret_shown=yes
+  send Escape
+fi
+status=$(wait_exit 10)
+stopped_with "link swapped before its text is read" "$status" "Access denied" \
+  "the link KORVANE.INI, of user $intruder, leads to a file of user 0 in a directory of user 0; not followed"
+check_eq "link swapped before its text is read: the root-only file's values never shown" "$secret_shown" no
+figure "links: another user's link renamed over root's own link before its text is read" \
+  "status $status, $(stderr_lines | sed -n 1p); root-only values shown: $secret_shown"
 
 # ----- --check in a sticky directory on another user's link: what a run refuses
 
