@@ -65,6 +65,8 @@ struct FileServices::OpenFile {
   int64_t nextLineNumber = 1;  // reading: the line the next byte belongs to
   LinePlace place;             // reading: where the last ReadLine's text stood
   uint64_t written = 0;    // writing: bytes handed to the system
+  size_t keep = 0;         // reading: the most bytes kept, 0 once there were more
+  std::string kept;        // reading: the bytes read, while keep allows
 };
 
 std::string CheckFileName(std::string_view name, ErrorPlace place) {
@@ -108,6 +110,27 @@ void FileServices::OpenInput(int number, std::string_view name) {
   file->name = path;
   file->buffer.reserve(kReadBufferSize);
   files_[number] = std::move(file);
+}
+
+void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t keep) {
+  // The descriptor is the services' from here on, also when refused.
+  if (number < 1 || number > kMaxFileNumber || files_[number]) {
+    fileSystem_.Close(fd);
+    CheckNumber(number, kOpenInput);
+    Fail(message::kFileAlreadyOpen, kOpenInput);
+  }
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->name = name;
+  file->keep = keep;
+  file->buffer.reserve(kReadBufferSize);
+  files_[number] = std::move(file);
+}
+
+std::optional<std::string_view> FileServices::KeptBytes(int number) {
+  const OpenFile& file = Lookup(number, kReadLine);
+  if (file.writing || file.keep == 0) return std::nullopt;
+  return file.kept;
 }
 
 void FileServices::OpenOutput(int number, std::string_view name) {
@@ -159,6 +182,12 @@ bool FileServices::Fill(OpenFile& file, uint16_t operation) {
     }
     if (got < 0) FailSystem(errno, operation, file.name);
     file.buffer.resize(static_cast<size_t>(got));
+    if (file.keep > 0 && file.kept.size() + file.buffer.size() <= file.keep) {
+      file.kept.append(file.buffer.begin(), file.buffer.end());
+    } else if (file.keep > 0) {
+      file.keep = 0;
+      std::string().swap(file.kept);
+    }
     if (got == 0) file.endOfData = true;
     return got > 0;
   }

@@ -38,6 +38,12 @@ class FileServices {
   FileServices& operator=(const FileServices&) = delete;
 
   void OpenInput(int number, std::string_view name);
+  // Reads through a descriptor the caller opened and checked itself; the
+  // services close it like a file they opened. With `keep`, a copy of the
+  // bytes read is kept while they are at most that many in all.
+  void OpenInputOn(int number, int fd, std::string_view name, size_t keep = 0);
+  // Every byte a reading file has given so far, when it kept them all.
+  std::optional<std::string_view> KeptBytes(int number);
   // Removes a file of that name (a symbolic link is removed, never followed)
   // and creates it afresh, exclusively.
   void OpenOutput(int number, std::string_view name);

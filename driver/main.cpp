@@ -14,6 +14,7 @@
 #include "driver/run.h"
 #include "driver/startup_file.h"
 #include "driver/startup_file_check.h"
+#include "driver/startup_file_place.h"
 #include "driver/startup_file_replace.h"
 #include "platform/file_system.h"
 #include "platform/terminal/terminal_machine.h"
@@ -86,7 +87,12 @@ int Edit(const quelt::Options& options) {
   if (outcome.written) {
     std::string directory = CurrentDirectory();
     if (directory.back() != '/') directory += '/';
-    if (const int failed = Say("quelt: wrote " + directory + quelt::kStartupFileName + "\n")) return failed;
+    // Through a link, the file replaced is the link's target; its path comes
+    // from link texts and is shown escaped.
+    const std::string& file = outcome.writtenFile.empty() ? quelt::kStartupFileName : outcome.writtenFile;
+    std::string line = "quelt: wrote " + quelt::PathFrom(directory, file);
+    if (file != quelt::kStartupFileName) line += " through the link " + directory + quelt::kStartupFileName;
+    if (const int failed = Say(quelt::Printable(line) + "\n")) return failed;
   }
   return outcome.status;
 }

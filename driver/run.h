@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 
 #include "console/error_stop.h"
 #include "console/file_services.h"
@@ -36,6 +37,7 @@ struct RunOutcome {
   int status = 0;                  // 0 normal end, 1 error stop
   bool written = false;            // F10 wrote the start-up file
   std::optional<ErrorStop> error;  // set by the error stop
+  std::string writtenFile;         // F10: the file written (RunState::StartupFileWritten)
 };
 
 // The program's entry: the start-up sequence, then the editor that suits the

@@ -9,7 +9,6 @@
 #include "driver/endings.h"
 #include "driver/run.h"
 #include "driver/startup_file.h"
-#include "driver/startup_file_place.h"
 #include "driver/startup_file_reader.h"
 #include "screens/editors.h"
 
@@ -49,8 +48,7 @@ void LoadTables(Run& run) {
   FileExists(run.files.fileSystem(), status, std::string_view("KORVANE.INI \0", 13));
   state.StartupFileFound = status == kFileFound;
   if (!state.StartupFileFound) return;
-  // A link is read through only where F10 would write through it.
-  FindStartupFile(run.files.fileSystem(), true);
+  // Found, vetted and opened once, as F10 and --check do.
   ReadStartupFile(run.files, state);
 }
 
@@ -101,15 +99,15 @@ RunOutcome RunProgram(Run& run) {
     LoadTables(run);
     const EditorEnding ending = ChooseEditor(run.console, run.state, run.settings);
     EndRun(run, ending);
-    return RunOutcome{0, ending == EditorEnding::kWrite, {}};
+    return RunOutcome{0, ending == EditorEnding::kWrite, {}, run.state.StartupFileWritten};
   } catch (const QuitRequest&) {
     run.files.CloseAll();
     run.console.EndProgram();
-    return RunOutcome{0, false, {}};
+    return RunOutcome{0, false, {}, {}};
   } catch (const ErrorStop& error) {
     run.files.CloseAll();
     ShowErrorStop(run.console, error);
-    return RunOutcome{1, false, error};
+    return RunOutcome{1, false, error, {}};
   }
 }
 

@@ -21,6 +21,8 @@ namespace {
 
 constexpr const char* kKindNames[kKinds] = {"adapter", "single-colour", "multi-colour"};
 
+}  // namespace
+
 std::string Printable(std::string_view text) {
   std::string shown;
   for (const char ch : text) {
@@ -35,6 +37,8 @@ std::string Printable(std::string_view text) {
   }
   return shown;
 }
+
+namespace {
 
 std::string FieldVerdict(int kind, const FieldReport& field) {
   const std::string name = kKindNames[kind - 1];
@@ -138,26 +142,29 @@ std::string Table(const RunState& state) {
   return text;
 }
 
-// Why a file cannot be read at all, or "" when it can.
-std::string Unreadable(FileSystem& fileSystem, const std::string& name, uint64_t& size) {
-  struct stat info {};
-  if (fileSystem.Stat(name.c_str(), &info) != 0) return std::strerror(errno);
-  if (S_ISDIR(info.st_mode)) return std::strerror(EISDIR);
-  if (!S_ISREG(info.st_mode)) return "not an ordinary file";
-  size = static_cast<uint64_t>(info.st_size);
-  return "";
+// The file found, vetted and opened as a run does, refusals included; else
+// why not: the run's message and its detail.
+std::optional<OpenedStartupFile> OpenAsARun(FileSystem& fileSystem, const std::string& name, std::string& why) {
+  try {
+    return OpenStartupFile(fileSystem, name);
+  } catch (const ErrorStop& stop) {
+    why = stop.message + "\n" + stop.detail;
+    return std::nullopt;
+  }
 }
 
 }  // namespace
 
 CheckReport CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown) {
   CheckReport report;
-  uint64_t size = 0;
-  if (const std::string reason = Unreadable(fileSystem, name, size); !reason.empty()) {
+  std::string why;
+  std::optional<OpenedStartupFile> opened = OpenAsARun(fileSystem, name, why);
+  if (!opened) {
     report.status = 1;
-    report.error = "quelt: cannot read " + shown + ": " + reason + "\n";
+    report.error = "quelt: cannot read " + shown + ": " + why + "\n";
     return report;
   }
+  const auto size = static_cast<uint64_t>(opened->info().st_size);
   RunState state;
   FillBuiltinAttributes(state);
   SystemClock clock;
@@ -165,7 +172,7 @@ CheckReport CheckStartupFile(FileSystem& fileSystem, const std::string& name, co
   report.text = shown + "\n";
   ReportWriter writer(report.text, size);
   try {
-    ReadStartupFile(files, state, &writer, name);
+    ReadOpenedStartupFile(files, state, std::move(*opened), &writer);
   } catch (const ErrorStop& stop) {
     files.CloseAll();
     report.status = 1;

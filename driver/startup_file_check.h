@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 
 #include "platform/file_system.h"
 
@@ -17,6 +18,10 @@ struct CheckReport {
 // Reads the file `name` (a plain name in fileSystem's directory; `shown` is
 // how the report names it) and says what the reader made of each line and
 // what the run would start with.
+// Text from outside (a file's bytes, a link's text, a name) as it may be
+// shown: printable ASCII as it is, every other byte and the backslash as \xNN.
+std::string Printable(std::string_view text);
+
 CheckReport CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown);
 
 }  // namespace quelt

@@ -19,36 +19,50 @@ namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{20};
 
-[[noreturn]] void Fail(int error) { RaiseSystemError(error, StartupFilePlace(kLockDirectory), kLockFileName); }
+// Messages name the lock file and its directory: "the lock file KORVANE.LCK
+// in the current directory".
+std::string Shown(const std::string& where) { return std::string("the lock file ") + kLockFileName + " in " + where; }
+
+[[noreturn]] void Fail(int error, const std::string& where) {
+  RaiseSystemError(error, StartupFilePlace(kLockDirectory), Shown(where));
+}
+
+// Another object under the lock file's name is never used, nor followed.
+[[noreturn]] void FoundInstead(const std::string& where, const std::string& what) {
+  RaiseError(message::kFileAlreadyExists, StartupFilePlace(kLockDirectory), Shown(where) + ": " + what);
+}
 
 // The lock file, opened for reading only (enough for flock). An existing one
 // is opened without O_CREAT, as a sticky directory may refuse O_CREAT on
 // another user's file; a new one may be locked by every user.
-int OpenLockFile(FileSystem& directory) {
+int OpenLockFile(FileSystem& directory, const std::string& where) {
   constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
   for (;;) {
     int fd = directory.Open(kLockFileName, kFlags, 0);
     if (fd >= 0) return fd;
-    if (errno != ENOENT) Fail(errno);
+    if (errno == ELOOP) FoundInstead(where, "a symbolic link, not followed");
+    if (errno != ENOENT) Fail(errno, where);
     fd = directory.Open(kLockFileName, kFlags | O_CREAT | O_EXCL, 0444);
     if (fd >= 0) {
       if (directory.Fchmod(fd, 0444) != 0) {
         const int error = errno;
         directory.Close(fd);
-        Fail(error);
+        Fail(error, where);
       }
       return fd;
     }
     // No room for the name is "Too many files", as for the scratch file.
-    if (errno == ENOSPC) RaiseError(message::kTooManyFiles, StartupFilePlace(kLockDirectory),
-                                    std::string(kLockFileName) + ": no room in the directory");
-    if (errno != EEXIST) Fail(errno);
+    if (errno == ENOSPC) {
+      RaiseError(message::kTooManyFiles, StartupFilePlace(kLockDirectory), Shown(where) + ": no room in the directory");
+    }
+    if (errno != EEXIST) Fail(errno, where);
   }
 }
 
 }  // namespace
 
-WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience) : directory_(directory) {
+WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience, std::string where)
+    : directory_(directory) {
   const auto deadline = std::chrono::steady_clock::now() + patience;
   const auto release = [&] {
     if (fd_ >= 0) directory_.Close(fd_);
@@ -56,7 +70,7 @@ WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience
   };
   const auto giveUp = [&](int error) {
     release();
-    Fail(error);
+    Fail(error, where);
   };
   const auto outwaited = [&] {
     release();
@@ -67,12 +81,11 @@ WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience
                    "; gave up waiting after " + waited);
   };
   for (;;) {
-    fd_ = OpenLockFile(directory_);
+    fd_ = OpenLockFile(directory_, where);
     if (directory_.Fstat(fd_, &identity_) != 0) giveUp(errno);
     if (!S_ISREG(identity_.st_mode)) {
       release();
-      RaiseError(message::kFileAlreadyExists, StartupFilePlace(kLockDirectory),
-                 std::string(kLockFileName) + ": not an ordinary file");
+      FoundInstead(where, "not an ordinary file");
     }
     while (directory_.Flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;

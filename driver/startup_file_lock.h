@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <string>
 
 #include "platform/file_system.h"
 
@@ -15,8 +16,10 @@ class WriterLock {
  public:
   // Waits up to `patience` for the lock, then stops the run with "File
   // already open". The lock file is made when missing; it must be an
-  // ordinary file, reached without following a link.
-  explicit WriterLock(FileSystem& directory, std::chrono::milliseconds patience = kLockPatience);
+  // ordinary file, reached without following a link. `where` names the
+  // directory in messages ("the current directory").
+  explicit WriterLock(FileSystem& directory, std::chrono::milliseconds patience = kLockPatience,
+                      std::string where = "the current directory");
   // Removes the lock file while the lock is still held (a copy waiting on it
   // then finds the name gone and starts again), and releases the lock.
   ~WriterLock();

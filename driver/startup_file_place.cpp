@@ -1,17 +1,19 @@
-// Finding the start-up file's own directory and name. The path of a link is
-// walked one name at a time, each directory opened without following a
-// link, so that no link is followed that was not vetted first.
+// Finding the start-up file's own directory and name, vetting the links on
+// the way, and opening the file found. The path of a link is walked one name
+// at a time, each directory opened without following a link, so that no
+// link is followed that was not vetted first; the file itself is opened by
+// its name in the directory reached, never through a link.
 #include "driver/startup_file_place.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <climits>
 #include <deque>
-#include <string_view>
-#include <vector>
+#include <utility>
 
-#include "driver/startup_file.h"
+#include "driver/startup_file_check.h"
 
 namespace quelt {
 
@@ -36,63 +38,192 @@ std::deque<std::string> Components(std::string_view path) {
   return names;
 }
 
-// The rule of protected_symlinks, here for every directory: the link is
-// the user's own, or its directory's owner made it.
-void VetLink(FileSystem& directory, const struct stat& link, const std::string& shown) {
-  struct stat owner {};
-  if (directory.Lstat(".", &owner) != 0) Fail(errno, shown);
-  if (link.st_uid == ::geteuid() || link.st_uid == owner.st_uid) return;
+[[noreturn]] void Replaced(const std::string& shown) {
   RaiseError(message::kAccessDenied, StartupFilePlace(kFollowLink),
-             shown + ": a symbolic link of user " + std::to_string(link.st_uid) + " in a directory of user " +
-                 std::to_string(owner.st_uid) + ", not followed");
+             shown + ": another object took its name while it was being looked at; not followed");
 }
 
-std::string ReadLink(FileSystem& directory, const std::string& name, const std::string& shown) {
+// A link's owner and its text, both from the one link: opened as itself,
+// so that another link renamed over its name in between cannot lend the
+// first one's owner to its own text.
+struct LinkRead {
+  uid_t owner = 0;
+  std::string text;
+};
+
+LinkRead ReadLink(FileSystem& directory, const std::string& name, const std::string& shown) {
+  const int fd = directory.Open(name.c_str(), O_PATH | O_NOFOLLOW, 0);
+  if (fd < 0) Fail(errno, shown);
+  struct stat info {};
   std::vector<char> text(PATH_MAX + 1);
-  const ssize_t length = directory.Readlink(name.c_str(), text.data(), text.size());
-  if (length < 0) Fail(errno, shown);
+  const int statError = directory.Fstat(fd, &info) == 0 ? 0 : errno;
+  const bool isLink = statError == 0 && S_ISLNK(info.st_mode);
+  const ssize_t length = isLink ? directory.ReadlinkOf(fd, text.data(), text.size()) : 0;
+  const int readError = errno;
+  directory.Close(fd);
+  if (statError != 0) Fail(statError, shown);
+  if (!isLink) Replaced(shown);
+  if (length < 0) Fail(readError, shown);
   if (length == 0 || static_cast<size_t>(length) >= text.size()) Fail(length == 0 ? ENOENT : ENAMETOOLONG, shown);
-  return std::string(text.data(), static_cast<size_t>(length));
+  return {info.st_uid, std::string(text.data(), static_cast<size_t>(length))};
 }
+
+// One step down (or up, for "..") from a directory path as the walk keeps it.
+std::string Descend(const std::string& path, const std::string& name) {
+  if (name != "..") return path + name + "/";
+  if (path == "/") return path;
+  if (path.empty() || path.ends_with("../")) return path + "../";
+  const size_t slash = path.rfind('/', path.size() - 2);
+  return slash == std::string::npos ? "" : path.substr(0, slash + 1);
+}
+
+std::string What(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  return "a device";
+}
+
+std::string User(uid_t uid) { return "user " + std::to_string(uid); }
 
 }  // namespace
 
-StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks) {
-  StartupFileLocation location{nullptr, &here, kStartupFileName, kStartupFileName};
+std::string LinkRefusal(const std::vector<LinkOnTheWay>& links, uid_t user, const std::optional<LinkEnd>& end) {
+  for (const LinkOnTheWay& link : links) {
+    if (link.owner == user || link.owner == 0) continue;
+    if (end && link.owner == end->fileOwner && link.owner == end->directoryOwner) continue;
+    const std::string which = "the link " + Printable(link.path) + ", of " + User(link.owner) + ", ";
+    if (!end) return which + "leads to no file; not followed";
+    return which + "leads to a file of " + User(end->fileOwner) + " in a directory of " + User(end->directoryOwner) +
+           "; not followed";
+  }
+  return "";
+}
+
+StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::string_view name) {
+  StartupFileLocation location;
+  location.directory = &here;
+  location.name = std::string(name);
+  location.shown = Printable(name);
+  const std::string start = location.shown;
   if (!followLinks) return location;
   std::deque<std::string> rest;  // the names after location.name still to walk
+  std::vector<LinkOnTheWay> links;
   const auto moveTo = [&](std::unique_ptr<FileSystem> directory) {
     if (!directory) Fail(errno, location.shown);
     location.owned = std::move(directory);
     location.directory = location.owned.get();
   };
-  for (int links = 0;;) {
+  for (;;) {
     FileSystem& directory = *location.directory;
     struct stat info {};
     if (directory.Lstat(location.name.c_str(), &info) != 0) {
-      if (errno == ENOENT && rest.empty()) return location;
+      if (errno == ENOENT && rest.empty()) break;
       Fail(errno, location.shown);
     }
     if (S_ISLNK(info.st_mode)) {
-      VetLink(directory, info, location.shown);
-      if (++links > kMostLinks) Fail(ELOOP, location.shown);
-      const std::string target = ReadLink(directory, location.name, location.shown);
-      location.shown = std::string(kStartupFileName) + " -> " + target;
+      const LinkRead link = ReadLink(directory, location.name, location.shown);
+      links.push_back({location.directoryPath + location.name, link.owner});
+      if (links.size() > kMostLinks) Fail(ELOOP, location.shown);
+      const std::string& target = link.text;
+      location.throughLink = true;
+      location.shown = start + " -> " + Printable(target);
       std::deque<std::string> names = Components(target);
       rest.insert(rest.begin(), names.begin(), names.end());
-      if (target.front() == '/') moveTo(directory.OpenDirectory("/"));
+      if (target.front() == '/') {
+        moveTo(directory.OpenDirectory("/"));
+        location.directoryPath = "/";
+      }
     } else if (rest.empty()) {
       // The file itself; "." or ".." would name a directory.
       if (location.name == "." || location.name == "..") Fail(EISDIR, location.shown);
-      return location;
+      location.found = info;
+      break;
     } else {
       if (!S_ISDIR(info.st_mode)) Fail(ENOTDIR, location.shown);
       moveTo(directory.OpenDirectory(location.name.c_str()));
+      location.directoryPath = Descend(location.directoryPath, location.name);
     }
     if (rest.empty()) Fail(EISDIR, location.shown);  // a link to "/" or "."
     location.name = rest.front();
     rest.pop_front();
   }
+  if (!location.throughLink) return location;
+  location.shown = start + " -> " + Printable(location.directoryPath + location.name);
+  std::optional<LinkEnd> end;
+  if (location.found) {
+    struct stat directory {};
+    if (location.directory->Lstat(".", &directory) != 0) Fail(errno, location.shown);
+    end = LinkEnd{location.found->st_uid, directory.st_uid};
+  }
+  const std::string refusal = LinkRefusal(links, ::geteuid(), end);
+  if (!refusal.empty()) {
+    RaiseError(message::kAccessDenied, StartupFilePlace(kFollowLink), location.shown + ": " + refusal);
+  }
+  return location;
+}
+
+Opening OpenFound(const StartupFileLocation& location, StartupFileStep step, int& fd, struct stat& info) {
+  if (!location.found) return Opening::kGone;
+  if (!S_ISREG(location.found->st_mode)) return Opening::kNotOrdinary;
+  FileSystem& directory = *location.directory;
+  fd = directory.Open(location.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
+  if (fd < 0 && errno == ENOENT) return Opening::kGone;
+  if (fd < 0 && errno == ELOOP) return Opening::kReplaced;
+  if (fd < 0) RaiseSystemError(errno, StartupFilePlace(step), location.shown);
+  if (directory.Fstat(fd, &info) != 0) {
+    const int error = errno;
+    directory.Close(fd);
+    RaiseSystemError(error, StartupFilePlace(step), location.shown);
+  }
+  if (S_ISREG(info.st_mode) && SameFile(info, *location.found)) return Opening::kOpened;
+  directory.Close(fd);
+  fd = -1;
+  return Opening::kReplaced;
+}
+
+OpenedStartupFile::OpenedStartupFile(StartupFileLocation location, std::string name, int fd, const struct stat& info)
+    : location_(std::move(location)), name_(std::move(name)), fd_(fd), info_(info) {}
+
+OpenedStartupFile::~OpenedStartupFile() {
+  if (fd_ >= 0) location_.directory->Close(fd_);
+}
+
+OpenedStartupFile::OpenedStartupFile(OpenedStartupFile&& other) noexcept
+    : location_(std::move(other.location_)), name_(std::move(other.name_)), fd_(std::exchange(other.fd_, -1)),
+      info_(other.info_) {}
+
+int OpenedStartupFile::Release() { return std::exchange(fd_, -1); }
+
+OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name) {
+  StartupFileLocation location = FindStartupFile(here, true, name);
+  int fd = -1;
+  struct stat info {};
+  switch (OpenFound(location, kOpenForReading, fd, info)) {
+    case Opening::kOpened:
+      break;
+    case Opening::kGone:
+      RaiseSystemError(ENOENT, StartupFilePlace(kOpenForReading), location.shown);
+    case Opening::kNotOrdinary:
+      RaiseError(message::kFileNotFound, StartupFilePlace(kOpenForReading),
+                 location.shown + ": " + What(location.found->st_mode) + ", not an ordinary file");
+    case Opening::kReplaced:
+      RaiseError(message::kAccessDenied, StartupFilePlace(kOpenForReading),
+                 location.shown + ": another object took its name while it was being opened; not read");
+  }
+  return OpenedStartupFile(std::move(location), std::string(name), fd, info);
+}
+
+std::string PathFrom(const std::string& workingDirectory, const std::string& path) {
+  if (path.starts_with("/")) return path;
+  std::string directory = workingDirectory;
+  std::string_view rest = path;
+  while (rest.starts_with("../")) {
+    directory = Descend(directory, "..");
+    rest.remove_prefix(3);
+  }
+  return directory + std::string(rest);
 }
 
 }  // namespace quelt

@@ -1,11 +1,21 @@
-// Where F10 puts the new start-up file: the directory and name of the file
-// KORVANE.INI stands for, through symbolic links only where the rule of
-// sticky directories would let the kernel follow them.
+// Where the start-up file is, and its one opening. A symbolic link on the
+// way is followed only where that gives no one a power they lacked: the
+// link is the user's own or root's, or its owner also owns the file at the
+// end and that file's directory, so that everything a read or an F10
+// through it does, its owner could have done. The reader, --check and F10
+// all find the file here and open it here, once, without following a name.
 #pragma once
 
-#include <memory>
-#include <string>
+#include <sys/stat.h>
+#include <sys/types.h>
 
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "driver/startup_file.h"
 #include "platform/file_system.h"
 
 namespace quelt {
@@ -13,15 +23,88 @@ namespace quelt {
 struct StartupFileLocation {
   std::unique_ptr<FileSystem> owned;  // set when the file is in another directory
   FileSystem* directory = nullptr;
-  std::string name;   // the file's name in that directory
-  std::string shown;  // for messages: "KORVANE.INI", or "KORVANE.INI -> its link's text"
+  std::string name;  // the file's name in that directory
+  // For messages, made printable: the name looked for, and with a link
+  // " -> " and the path of the file it leads to.
+  std::string shown;
+  // The directory's path from the starting one (or from "/" after an
+  // absolute link), as the walk went: "" for the starting one, else ending
+  // in "/". Raw bytes of link texts; made printable where shown.
+  std::string directoryPath;
+  bool throughLink = false;
+  // What the name held when it was vetted; empty when nothing.
+  std::optional<struct stat> found;
 };
 
-// KORVANE.INI in `here`; with followLinks, a symbolic link on the way (the
-// name itself or a directory in its target) is followed only when it
-// belongs to the user the program runs as or to the owner of the directory
-// it is in, else "Access denied" before anything is touched. A name that
-// does not exist at the end is given as it is; the replace reports it.
-StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks);
+// A link met on the way, for the rule: where it stood and whose it is.
+struct LinkOnTheWay {
+  std::string path;  // as directoryPath + its name
+  uid_t owner = 0;
+};
+
+// Whose the file at the end is, and its directory.
+struct LinkEnd {
+  uid_t fileOwner = 0;
+  uid_t directoryOwner = 0;
+};
+
+// Why the links may not be followed by `user` to `end` (none: there is no
+// file at the end), naming the first link refused; "" when they may.
+std::string LinkRefusal(const std::vector<LinkOnTheWay>& links, uid_t user, const std::optional<LinkEnd>& end);
+
+// `name` in `here`; with followLinks the links on the way (the name itself
+// or a directory in a link's text) are walked one name at a time, each
+// directory opened without following a link, and then vetted by the rule
+// above: a link refused stops the run with "Access denied" before anything
+// is opened or made. A name that holds nothing at the end is given as it
+// is, `found` empty.
+StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::string_view name = kStartupFileName);
+
+enum class Opening {
+  kOpened,
+  kGone,         // nothing under the name
+  kNotOrdinary,  // not an ordinary file when vetted: never opened
+  kReplaced,     // another object under the name since it was vetted
+};
+
+// Opens the file found, read-only, by its name in its own directory and
+// never through a link, without waiting on anything that is not an ordinary
+// file; then it must be the very file vetted (fstat: an ordinary file, the
+// same device and inode). `fd` and `info` are set for kOpened. Other
+// failures stop the run at `step`.
+Opening OpenFound(const StartupFileLocation& location, StartupFileStep step, int& fd, struct stat& info);
+
+// A start-up file found and opened for reading; it closes the descriptor
+// unless it was handed on.
+class OpenedStartupFile {
+ public:
+  OpenedStartupFile(StartupFileLocation location, std::string name, int fd, const struct stat& info);
+  ~OpenedStartupFile();
+  OpenedStartupFile(OpenedStartupFile&& other) noexcept;
+  OpenedStartupFile& operator=(OpenedStartupFile&&) = delete;
+  OpenedStartupFile(const OpenedStartupFile&) = delete;
+
+  const StartupFileLocation& location() const { return location_; }
+  const std::string& name() const { return name_; }  // the name looked for
+  const struct stat& info() const { return info_; }
+  // The descriptor, no longer closed here.
+  int Release();
+
+ private:
+  StartupFileLocation location_;
+  std::string name_;
+  int fd_;
+  struct stat info_;
+};
+
+// The reader's and --check's way in: `name` found, vetted and opened as
+// above. Nothing, or not an ordinary file, is "File not found"; another
+// object in its place between the vetting and the opening "Access denied".
+OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name = kStartupFileName);
+
+// `path` (a location's directoryPath and name) from `workingDirectory`, an
+// absolute path ending in "/": as it stands when absolute, else joined, each
+// leading ".." taking a name off the working directory.
+std::string PathFrom(const std::string& workingDirectory, const std::string& path);
 
 }  // namespace quelt

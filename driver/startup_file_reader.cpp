@@ -78,13 +78,17 @@ void ReadOneLine(LineReport& report, RunState& state) {
 }  // namespace
 
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer, std::string_view name) {
-  AtStep(kOpenForReading, [&] { files.OpenInput(kStartupFileNumber, name); });
-  // The file as it is opened: F10 replaces it only while it is still so.
-  struct stat info {};
-  if (files.fileSystem().Fstat(files.Descriptor(kStartupFileNumber), &info) != 0) {
-    RaiseSystemError(errno, StartupFilePlace(kOpenForReading), std::string(name));
-  }
+  ReadOpenedStartupFile(files, state, OpenStartupFile(files.fileSystem(), name), observer);
+}
+
+void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile opened,
+                           StartupFileObserver* observer) {
+  const std::string name = opened.name();
+  // The file as it was opened: F10 replaces only the file it was then.
+  const struct stat info = opened.info();
+  files.OpenInputOn(kStartupFileNumber, opened.Release(), opened.location().shown, kKeptStartupFileBytes);
   state.StartupFileRead = IdentityOf(info);
+  state.StartupFileContent.reset();
   while (!AtStep(kReadLine, [&] { return files.AtEnd(kStartupFileNumber); })) {
     const std::string line = AtStep(kReadLine, [&] { return files.ReadLine(kStartupFileNumber); });
     LineReport report;
@@ -101,6 +105,9 @@ void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* 
     if (observer) observer->LineRead(report);
   }
   if (observer) observer->DataEnded(files.MarkOffset(kStartupFileNumber));
+  // Every byte of the file, when all of them were read and kept.
+  const std::optional<std::string_view> kept = files.KeptBytes(kStartupFileNumber);
+  if (kept && kept->size() == static_cast<uint64_t>(info.st_size)) state.StartupFileContent = std::string(*kept);
   AtStep(kCloseAfterReading, [&] { files.CloseFile(kStartupFileNumber); });
 }
 

@@ -9,6 +9,7 @@
 
 #include "console/file_services.h"
 #include "driver/startup_file.h"
+#include "driver/startup_file_place.h"
 #include "shared/run_state.h"
 
 namespace quelt {
@@ -58,12 +59,21 @@ class StartupFileObserver {
   virtual void DataEnded(std::optional<uint64_t> markOffset) { (void)markOffset; }
 };
 
+// A start-up file of at most this many bytes is kept whole as it was read,
+// so that F10 can tell a change of its bytes from a change of its status
+// alone. A real one is a few hundred bytes.
+constexpr size_t kKeptStartupFileBytes = 64 * 1024;
+
 // Overlays state.CurrentAttributes with the item lines of the start-up file
-// (KORVANE.INI unless another name is given) and sets REPLACE when the file
-// says so; notes which file it read, and as it was, in
-// state.StartupFileRead. A value beyond 16 bits stops the run with
+// (KORVANE.INI unless another name is given), found and opened as
+// OpenStartupFile does, and sets REPLACE when the file says so; notes which
+// file it read, as it was, in state.StartupFileRead and its bytes in
+// state.StartupFileContent. A value beyond 16 bits stops the run with
 // "Overflow", naming the line.
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr,
                      std::string_view name = kStartupFileName);
+// The same over a file the caller has opened with OpenStartupFile.
+void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile opened,
+                           StartupFileObserver* observer = nullptr);
 
 }  // namespace quelt

@@ -12,6 +12,8 @@
 #include <string_view>
 
 #include "driver/startup_file.h"
+#include "driver/startup_file_change.h"
+#include "driver/startup_file_check.h"
 #include "driver/startup_file_lock.h"
 #include "driver/startup_file_metadata.h"
 #include "driver/startup_file_place.h"
@@ -76,43 +78,44 @@ class HeldFile {
 // What the old file is at F10, beside the file that was read.
 enum class OldFileState { kAsRead, kGone, kNotOrdinary, kChanged, kReadOnly };
 
-// Opens the old file without following a link. Its name is looked at
-// first, so that nothing but an ordinary file is ever opened.
-OldFileState OpenOldFile(FileSystem& directory, const std::string& name, const std::string& shown,
-                         const std::optional<FileIdentity>& read, std::optional<HeldFile>& held, struct stat& info) {
-  struct stat named {};
-  if (directory.Lstat(name.c_str(), &named) != 0) {
-    if (errno == ENOENT) return OldFileState::kGone;
-    RaiseSystemError(errno, StartupFilePlace(kOpenOldFile), shown);
+// Opens the old file found, once and without following a link (a name that
+// is not an ordinary file is never opened), and holds it against what the
+// reader took from it.
+OldFileState OpenOldFile(const StartupFileLocation& location, const RunState& state, std::optional<HeldFile>& held,
+                         struct stat& info) {
+  int fd = -1;
+  switch (OpenFound(location, kOpenOldFile, fd, info)) {
+    case Opening::kOpened:
+      break;
+    case Opening::kGone:
+      return OldFileState::kGone;
+    case Opening::kNotOrdinary:
+      return OldFileState::kNotOrdinary;
+    case Opening::kReplaced:
+      return OldFileState::kChanged;
   }
-  if (S_ISLNK(named.st_mode)) return OldFileState::kChanged;
-  if (!S_ISREG(named.st_mode)) return OldFileState::kNotOrdinary;
-  const int fd = directory.Open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
-  if (fd < 0 && errno == ENOENT) return OldFileState::kGone;
-  if (fd < 0 && errno == ELOOP) return OldFileState::kChanged;
-  if (fd < 0) RaiseSystemError(errno, StartupFilePlace(kOpenOldFile), shown);
-  held.emplace(directory, fd);
-  if (directory.Fstat(fd, &info) != 0) RaiseSystemError(errno, StartupFilePlace(kOpenOldFile), shown);
-  if (!S_ISREG(info.st_mode) || !SameFile(info, named) || !read || IdentityOf(info) != *read) {
-    return OldFileState::kChanged;
-  }
+  held.emplace(*location.directory, fd);
+  if (!SameAsRead(*location.directory, fd, info, state, location.shown)) return OldFileState::kChanged;
   // Read-only is judged by the bits alone, so that root is refused too.
   if ((info.st_mode & 0222) == 0) return OldFileState::kReadOnly;
   return OldFileState::kAsRead;
 }
 
-// The scratch name as messages show it: beside a link's target, its path.
-std::string ScratchShown(const StartupFileLocation& location) {
-  const size_t arrow = location.shown.find(" -> ");
-  if (arrow == std::string::npos) return kScratchFileName;
-  const std::string target = location.shown.substr(arrow + 4);
-  const size_t slash = target.rfind('/');
-  return slash == std::string::npos ? kScratchFileName : target.substr(0, slash + 1) + kScratchFileName;
+// A name beside the start-up file as messages show it: beside a link's
+// target, with the path of its directory.
+std::string Beside(const StartupFileLocation& location, const char* name) {
+  return Printable(location.directoryPath) + name;
+}
+
+// The start-up file's directory, for the lock's messages.
+std::string DirectoryShown(const StartupFileLocation& location) {
+  if (location.directoryPath.empty()) return "the current directory";
+  return "the link target's directory " + Printable(location.directoryPath);
 }
 
 void Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location, const RunState& state,
            ScratchNameClaim& claim) {
-  const std::string scratchShown = ScratchShown(location);
+  const std::string scratchShown = Beside(location, kScratchFileName);
   AtStep(kCreateScratch, [&] { files.OpenOutput(kStartupFileNumber, kScratchFileName); });
   const int scratchFd = files.Descriptor(kStartupFileNumber);
   struct stat scratch {};
@@ -124,7 +127,7 @@ void Write(FileServices& files, FileSystem& directory, const StartupFileLocation
   struct stat old {};
   OldFileState oldState = OldFileState::kAsRead;
   if (state.StartupFileFound) {
-    oldState = OpenOldFile(directory, location.name, location.shown, state.StartupFileRead, oldFile, old);
+    oldState = OpenOldFile(location, state, oldFile, old);
     if (oldState == OldFileState::kAsRead) CopyFileMetadata(directory, oldFile->fd(), old, scratchFd);
   }
   // Held open past its closing, so that no other file can take its device
@@ -148,7 +151,8 @@ void Write(FileServices& files, FileSystem& directory, const StartupFileLocation
   }
   std::optional<OldStartupFile> replaced;
   if (state.StartupFileFound) {
-    replaced = OldStartupFile{oldFile->fd(), *state.StartupFileRead};
+    // From here on it must stay as it is now, change time included.
+    replaced = OldStartupFile{oldFile->fd(), IdentityOf(old)};
     claim.OldCopy(old);
   }
   ReplaceStartupFile({directory, location.name, location.shown, scratchShown}, scratch,
@@ -159,15 +163,16 @@ void Write(FileServices& files, FileSystem& directory, const StartupFileLocation
 
 }  // namespace
 
-void WriteStartupFile(FileServices& files, const RunState& state) {
+void WriteStartupFile(FileServices& files, RunState& state) {
   const StartupFileLocation location = FindStartupFile(files.fileSystem(), state.StartupFileFound);
   FileSystem& directory = *location.directory;
-  const WriterLock lock(directory);
+  const WriterLock lock(directory, kLockPatience, DirectoryShown(location));
   // Beside a link's target, the scratch file goes through services of its own.
   std::optional<FileServices> elsewhere;
   if (&directory != &files.fileSystem()) elsewhere.emplace(directory, files.clock());
   ScratchNameClaim claim(directory, lock.identity());
   Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
+  state.StartupFileWritten = location.directoryPath + location.name;
 }
 
 std::string NumberText(int16_t value) { return std::to_string(value); }

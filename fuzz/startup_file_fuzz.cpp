@@ -114,6 +114,7 @@ void WriteFrom(const RunState& read, int16_t displayKind) {
   run.state.DisplayKind = displayKind;
   run.state.StartupFileFound = true;
   run.state.StartupFileRead = read.StartupFileRead;
+  run.state.StartupFileContent = read.StartupFileContent;
   quelt::WriteStartupFile(run.files, run.state);
 }
 

@@ -74,6 +74,7 @@ int PosixFileSystem::Lstat(const char* path, struct stat* info) {
 ssize_t PosixFileSystem::Readlink(const char* path, char* buffer, size_t size) {
   return ::readlinkat(dir_, path, buffer, size);
 }
+ssize_t PosixFileSystem::ReadlinkOf(int fd, char* buffer, size_t size) { return ::readlinkat(fd, "", buffer, size); }
 int PosixFileSystem::Unlink(const char* path) { return ::unlinkat(dir_, path, 0); }
 int PosixFileSystem::Rename(const char* from, const char* to, unsigned flags) {
   return RenameAt2(dir_, from, to, flags);

@@ -35,6 +35,9 @@ class FileSystem {
   virtual int Stat(const char* path, struct stat* info) = 0;
   virtual int Lstat(const char* path, struct stat* info) = 0;
   virtual ssize_t Readlink(const char* path, char* buffer, size_t size) = 0;
+  // The text of the symbolic link open as `fd` (O_PATH | O_NOFOLLOW): that
+  // link's own, whatever its name holds by then.
+  virtual ssize_t ReadlinkOf(int fd, char* buffer, size_t size) = 0;
   virtual int Unlink(const char* path) = 0;
   // renameat2: flags 0, RENAME_NOREPLACE or RENAME_EXCHANGE.
   virtual int Rename(const char* from, const char* to, unsigned flags) = 0;
@@ -73,6 +76,7 @@ class PosixFileSystem : public FileSystem {
   int Stat(const char* path, struct stat* info) override;
   int Lstat(const char* path, struct stat* info) override;
   ssize_t Readlink(const char* path, char* buffer, size_t size) override;
+  ssize_t ReadlinkOf(int fd, char* buffer, size_t size) override;
   int Unlink(const char* path) override;
   int Rename(const char* from, const char* to, unsigned flags) override;
   int Link(const char* from, const char* to) override;

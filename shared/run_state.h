@@ -48,13 +48,16 @@ struct FieldVariables {
   bool EndedByEsc = false;
 };
 
-// Which file was read, and as it was then: F10 replaces only that file.
+// Which file was read, and as it was then: F10 replaces only that file. The
+// change time is the system's own, which no user can set back.
 struct FileIdentity {
   uint64_t device = 0;
   uint64_t inode = 0;
   int64_t size = 0;
   int64_t modifiedSeconds = 0;
   int64_t modifiedNanoseconds = 0;
+  int64_t changedSeconds = 0;
+  int64_t changedNanoseconds = 0;
   bool operator==(const FileIdentity&) const = default;
 };
 
@@ -63,8 +66,13 @@ struct RunState {
   int16_t ColumnOffset = 0;
   bool EditDefault = true;  // true: INSERT, false: REPLACE
   bool StartupFileFound = false;
-  // Set by the reader: KORVANE.INI (a link's target) as it was read.
+  // Set by the reader: KORVANE.INI (a link's target) as it was read, and
+  // its bytes when it is small enough to keep them all.
   std::optional<FileIdentity> StartupFileRead;
+  std::optional<std::string> StartupFileContent;
+  // Set by F10: the file it wrote, as a path from the working directory
+  // (or from "/") through any symbolic links.
+  std::string StartupFileWritten;
   AttributeTable DefaultAttributes;
   AttributeTable CurrentAttributes;
 

@@ -3,6 +3,8 @@
 #include "driver/startup_file_check.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <sstream>
 #include <string>
@@ -78,10 +80,15 @@ TEST(StartupFileCheck, StatusAndMessageForFilesThatStopARunOrCannotBeRead) {
 
   ScratchDirectory dir;
   ::mkdir((dir / "SUB").c_str(), 0755);
+  ASSERT_EQ(::mkfifo((dir / "FIFO").c_str(), 0644), 0);
+  ASSERT_EQ(::symlink("/dev/null", (dir / "DEV").c_str()), 0);
   PosixFileSystem fileSystem(dir.path().c_str());
+  // Neither the FIFO nor the device is ever opened: a FIFO would block.
   const std::pair<std::string, std::string> unreadable[] = {
-      {"KORVANE.INI", "quelt: cannot read KORVANE.INI: No such file or directory\n"},
-      {"SUB", "quelt: cannot read SUB: Is a directory\n"},
+      {"KORVANE.INI", "quelt: cannot read KORVANE.INI: File not found\nKORVANE.INI: No such file or directory\n"},
+      {"SUB", "quelt: cannot read SUB: File not found\nSUB: a directory, not an ordinary file\n"},
+      {"FIFO", "quelt: cannot read FIFO: File not found\nFIFO: a FIFO, not an ordinary file\n"},
+      {"DEV", "quelt: cannot read DEV: File not found\nDEV -> /dev/null: a device, not an ordinary file\n"},
   };
   for (const auto& [name, error] : unreadable) {
     const CheckReport report = CheckStartupFile(fileSystem, name, name);

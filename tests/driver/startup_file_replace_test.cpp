@@ -7,6 +7,7 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/file.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -74,6 +75,8 @@ struct WriterRig {
     struct stat info {};
     if (run.state.StartupFileFound && ::stat((dir / kStartupFileName).c_str(), &info) == 0) {
       run.state.StartupFileRead = IdentityOf(info);
+      // As the reader keeps a small file's bytes; a large one is known by its status alone.
+      if (keepsBytes && S_ISREG(info.st_mode)) run.state.StartupFileContent = dir.Read(kStartupFileName);
     }
     if (afterRead) afterRead(dir);
     iniStates = {Ini()};
@@ -102,6 +105,7 @@ struct WriterRig {
   std::vector<std::string> iniStates;
   // Runs after each call of the write, before KORVANE.INI is looked at.
   std::function<void(const RecordedCall&)> between;
+  bool keepsBytes = true;
 };
 
 // The failure each kind of call gets, and the message it must give.
@@ -113,6 +117,7 @@ struct InjectedError {
 
 const InjectedError kInjectedErrors[] = {
     {FsCall::Open, EMFILE, "Too many files"},        {FsCall::Write, ENOSPC, "Disk full"},
+    {FsCall::Read, EIO, "Disk Media Error"},
     {FsCall::Fsync, EIO, "Disk Media Error"},        {FsCall::Close, EIO, "Disk Media Error"},
     {FsCall::Dup, EMFILE, "Too many files"},         {FsCall::Fstat, EIO, "Disk Media Error"},
     {FsCall::Fchmod, EPERM, "Access denied"},        {FsCall::Fchown, EPERM, ""},
@@ -222,6 +227,7 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
     mode_t mode = 0;      // of modeOf afterwards, checked when not 0
     Change afterRead = {};
     std::string modeOf = kStartupFileName;
+    bool keepsBytes = true;  // as the reader of a small file
   };
   const auto oldFileWithMode = [](mode_t mode) {
     return [mode](const ScratchDirectory& dir) {
@@ -264,10 +270,47 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
          dir.Write("OTHER.INI", "other");
          std::filesystem::rename(dir / "OTHER.INI", dir / kStartupFileName);
        }},
-      {"the old file's time changed since it was read", true, oldFile, "File already exists",
+      {"the old file's time changed since it was read: its bytes decide", true, oldFile, "", newEntry, 0,
+       [](const ScratchDirectory& dir) {
+         const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
+         ASSERT_EQ(::utimensat(AT_FDCWD, (dir / kStartupFileName).c_str(), times, 0), 0);
+       }},
+      {"a large file's time changed since it was read", true, oldFile, "File already exists",
        oldEntry + scratchEntry, 0, [](const ScratchDirectory& dir) {
          const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
          ASSERT_EQ(::utimensat(AT_FDCWD, (dir / kStartupFileName).c_str(), times, 0), 0);
+       }, kStartupFileName, false},
+      {"a large file's bits changed since it was read", true, oldFile, "File already exists",
+       oldEntry + scratchEntry, 0, [](const ScratchDirectory& dir) {
+         ::chmod((dir / kStartupFileName).c_str(), 0600);
+       }, kStartupFileName, false},
+      {"a large file unchanged since it was read", true, oldFile, "", newEntry, 0, {}, kStartupFileName, false},
+      {"written in place since it was read, size and times put back", true, oldFile, "File already exists",
+       "KORVANE.INI=" + kOldFile.substr(0, 53) + "9" + kOldFile.substr(54) + "\n" + scratchEntry, 0,
+       [](const ScratchDirectory& dir) {
+         const auto path = dir / kStartupFileName;
+         struct stat before {};
+         ASSERT_EQ(::stat(path.c_str(), &before), 0);
+         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+         ASSERT_GE(fd, 0);
+         ASSERT_EQ(::pwrite(fd, "9", 1, 53), 1);
+         ::close(fd);
+         const struct timespec times[2] = {before.st_atim, before.st_mtim};
+         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+       }},
+      {"only the bits changed since it was read: the new file takes them", true, oldFile, "", newEntry, 0600,
+       [](const ScratchDirectory& dir) { ::chmod((dir / kStartupFileName).c_str(), 0600); }},
+      {"a user attribute set since it was read", true, oldFile, "", newEntry, 0,
+       [](const ScratchDirectory& dir) {
+         // Where the file system keeps none, the change is only of the time.
+         if (::setxattr((dir / kStartupFileName).c_str(), "user.x", "1", 1, 0) != 0) {
+           const struct timespec times[2] = {{0, UTIME_OMIT}, {0, UTIME_NOW}};
+           ::utimensat(AT_FDCWD, (dir / kStartupFileName).c_str(), times, 0);
+         }
+       }},
+      {"a hard link made since it was read", true, oldFile, "", "COPY.INI=" + kOldFile + "\n" + newEntry, 0,
+       [](const ScratchDirectory& dir) {
+         std::filesystem::create_hard_link(dir / kStartupFileName, dir / "COPY.INI");
        }},
       {"the old file's other hard link keeps the old content", true,
        [](const ScratchDirectory& dir) {
@@ -303,7 +346,7 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
          dir.Write("OTHER.TXT", "other");
          std::filesystem::create_symlink("OTHER.TXT", dir / kLockFileName);
        },
-       "Bad file name", "KORVANE.INI=" + kOldFile + "\nKORVANE.LCK->OTHER.TXT\nOTHER.TXT=other\n"},
+       "File already exists", "KORVANE.INI=" + kOldFile + "\nKORVANE.LCK->OTHER.TXT\nOTHER.TXT=other\n"},
       {"old file is a link: its target is replaced, the link stays", true, linkedOldFile("TARGET.INI"), "",
        "KORVANE.INI->TARGET.INI\nTARGET.INI=" + kNewFile + "\n", 0640, {}, "TARGET.INI"},
       {"old file is a link into another directory: replaced there", true, linkedOldFile("sub/TARGET.INI"), "",
@@ -338,6 +381,7 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
     for (const Scenario& scenario : scenarios) {
       SCOPED_TRACE(scenario.name);
       WriterRig rig(scenario.found, variant.faults);
+      rig.keepsBytes = scenario.keepsBytes;
       rig.fileSystem.LimitWrites(variant.writeLimit);
       scenario.prepare(rig.dir);
       const auto error = rig.Write(scenario.afterRead);

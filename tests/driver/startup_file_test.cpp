@@ -186,6 +186,38 @@ TEST(StartupFileReader, AFileThatVanishedIsNotFound) {
   }
 }
 
+// What F10 later holds the file against: its status, and its bytes (all of
+// them, past the 1Ah mark too) while it is small enough to keep.
+TEST(StartupFileReader, KeepsTheBytesOfASmallFileAndTheStatusOfAnyFile) {
+  const std::string line = "&C 15,15,31\r\n";
+  const std::string big(kKeptStartupFileBytes, 'x');
+  const struct {
+    const char* name;
+    std::string bytes;
+    bool kept;
+  } cases[] = {
+      {"an empty file", "", true},
+      {"a file with bytes after its mark", kHeaderLine + line + "\x1A" + "after the mark", true},
+      {"exactly the most kept", big, true},
+      {"one byte more", big + "x", false},
+      {"a large file whose mark comes early", line + "\x1A" + big, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartupRun startup;
+    startup.dir.Write(kStartupFileName, c.bytes);
+    startup.run.state.StartupFileFound = true;
+    ReadStartupFile(startup.run.files, startup.run.state);
+    EXPECT_EQ(startup.run.state.StartupFileContent.has_value(), c.kept);
+    if (c.kept) {
+      EXPECT_EQ(*startup.run.state.StartupFileContent, c.bytes);
+    }
+    struct stat info {};
+    ASSERT_EQ(::stat((startup.dir / kStartupFileName).c_str(), &info), 0);
+    EXPECT_EQ(startup.run.state.StartupFileRead, IdentityOf(info));
+  }
+}
+
 // Ends the run as F10 does; returns the error stop's message, or "".
 std::string Write(StartupRun& startup) {
   try {

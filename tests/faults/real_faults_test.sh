@@ -85,7 +85,7 @@ EOF
   start_via "$(make_launcher read-only "exec $namespace bash $(printf %q "$inner") \"\$REAL\"")" -d "$dir"
   to_menu y && edit_and_write
   # The first name F10 makes is the writers' lock file.
-  expect_stop "read-only mount" "Disk Write Protect" "KORVANE.LCK: Read-only file system"
+  expect_stop "read-only mount" "Disk Write Protect" "the lock file KORVANE.LCK in the current directory: Read-only file system"
   check "read-only mount: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
   check "read-only mount: nothing written" test ! -e "$dir/KORVANE.XNI"
   figure "real faults: read-only bind mount" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
@@ -109,7 +109,7 @@ else
   who="uid $(id -u)"
 fi
 to_menu y && edit_and_write
-expect_stop "no write permission" "Access denied" "KORVANE.LCK: Permission denied"
+expect_stop "no write permission" "Access denied" "the lock file KORVANE.LCK in the current directory: Permission denied"
 check "no write permission: KORVANE.INI intact" cmp -s "$dir/KORVANE.INI" "$old_file"
 figure "real faults: directory not writable ($who)" "$STOP_LINE; status 1; KORVANE.INI intact: $(cmp -s "$dir/KORVANE.INI" "$old_file" && echo yes || echo NO)"
 chmod 755 "$dir"

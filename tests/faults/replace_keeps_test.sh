@@ -4,10 +4,10 @@
 # new file keeps the old one's owner and group (root writing a user's
 # file), its access ACL and user attributes (the user writing their own),
 # its bits but not set-user-ID and set-group-ID; another hard link of the
-# old file keeps the old content; a link that the directory's owner made
-# is written through by root, its target keeping what it had; a link that
-# another user put in a shared directory is refused, at start and at F10,
-# and nothing is touched.
+# old file keeps the old content; a user's link to their own file in their
+# own directory is written through by root, its target keeping what it had;
+# a link that another user put in a shared directory is refused, at start
+# and at F10, and nothing is touched.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 needs keeps root setpriv setfacl getfacl setfattr getfattr
@@ -111,8 +111,9 @@ check_eq "hard link: the other name's count" "$(stat -c %h "$dir/OTHER.INI")" 1
 figure "keeps: an old file with a second hard link" \
   "KORVANE.INI new, OTHER.INI $(cmp -s "$dir/OTHER.INI" "$old_file" && echo "keeps the old content" || echo CHANGED)"
 
-# ----- root writes through a link the directory's owner made: the target
-# is replaced in its own directory and keeps its owner, bits and ACL
+# ----- root writes through a link the directory's owner made to their own
+# file in their own directory: the target is replaced in its own directory
+# and keeps its owner, bits and ACL
 
 dir=$(quelt_new_dir)
 elsewhere=$(quelt_new_dir)
@@ -151,7 +152,7 @@ chmod 1777 "$dir"
 as_intruder ln -s "$outside/secret.ini" "$dir/KORVANE.INI"
 quelt_start -d "$dir"
 wait_for "Press any key" && send x
-expect_stop "foreign link at start" "Access denied" "a symbolic link of user $intruder in a directory of user 0, not followed"
+expect_stop "foreign link at start" "Access denied" "the link KORVANE.INI, of user $intruder, leads to a file of user 0 in a directory of user 0; not followed"
 check_eq "foreign link at start: the target untouched" "$(outside_state)" "$outside_before"
 only_names "foreign link at start" "$dir" "KORVANE.INI "
 figure "keeps: a link of user $intruder in a sticky directory, at start" "$STOP_LINE; nothing touched"
@@ -162,7 +163,7 @@ quelt_start -d "$dir"
 if to_menu y; then
   as_intruder sh -c 'ln -s "$1" "$2/evil" && mv -fT "$2/evil" "$2/KORVANE.INI"' sh "$outside/secret.ini" "$dir"
   edit_and_write
-  expect_stop "foreign link at F10" "Access denied" "a symbolic link of user $intruder in a directory of user 0, not followed"
+  expect_stop "foreign link at F10" "Access denied" "the link KORVANE.INI, of user $intruder, leads to a file of user 0 in a directory of user 0; not followed"
   check_eq "foreign link at F10: the target untouched" "$(outside_state)" "$outside_before"
   check_eq "foreign link at F10: the link left as it is" "$(readlink "$dir/KORVANE.INI")" "$outside/secret.ini"
   only_names "foreign link at F10" "$dir" "KORVANE.INI "

@@ -137,6 +137,9 @@ class FaultyFileSystem : public FileSystem {
   ssize_t Readlink(const char* path, char* buffer, size_t size) override {
     return Pass(RecordedCall(FsCall::Readlink, path), [&] { return real_.Readlink(path, buffer, size); });
   }
+  ssize_t ReadlinkOf(int fd, char* buffer, size_t size) override {
+    return Pass(OnFd(FsCall::Readlink, fd), [&] { return real_.ReadlinkOf(fd, buffer, size); });
+  }
   int Unlink(const char* path) override {
     return Pass(RecordedCall(FsCall::Unlink, path), [&] { return real_.Unlink(path); });
   }
