@@ -196,6 +196,21 @@ slowed_races() {
   else
     fail "--set held up: no menu"
   fi
+
+  # A --set ended by SIGTERM inside its held-up write: the old file stays,
+  # and the signal takes the unfinished KORVANE.XNI and the lock file away.
+  ended=$(make_launcher ended \
+    'export PATH=/usr/local/bin:/usr/bin:/bin' \
+    'here=$(pwd -P)' \
+    'exec strace -f -qq -o /dev/null -P KORVANE.XNI -P "$here/KORVANE.XNI" -e inject=write:delay_enter=800000 -- timeout --preserve-status -s TERM 0.4 "$REAL" "$@"')
+  dir=$(quelt_new_dir)
+  cp "$old_file" "$dir/KORVANE.INI"
+  rm -f "$QUELT_TMP"/b.status
+  set_in "$dir" b "$ended"
+  wait_sets
+  check_eq "--set ended by SIGTERM in its write: status" "$(status b)" 143
+  check_eq "--set ended by SIGTERM in its write: the old file stays" "$(whose "$dir/KORVANE.INI")" old
+  check_eq "--set ended by SIGTERM in its write: nothing else left" "$(ls "$dir")" KORVANE.INI
 }
 
 if can_strace; then
