@@ -1,6 +1,7 @@
 # quelt --set racing another writer in one directory: two --set commands
 # started together many times, one held up by strace inside its write while
-# the other starts, and --set against an interactive F10 in both orders.
+# the other starts, --set against an interactive F10 in both orders, and a
+# --set ended by a signal in its write.
 # KORVANE.INI is sampled all the while: only ever a whole file. A writer
 # either puts its file in place (exit 0) or stops with "File already exists"
 # and the reason (the file changed since it was read, or appeared since);
