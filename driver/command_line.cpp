@@ -201,6 +201,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     options.action = Options::Action::kCheck;
     if (checkFiles.size() > 1) parsed.error = "--check takes one file, not " + std::to_string(checkFiles.size());
     if (checkFiles.size() == 1) options.checkFile = checkFiles[0];
+    if (checkFiles.size() == 1 && checkFiles[0].empty()) parsed.error = "the file for --check is empty";
     if (options.displayKind) parsed.error = "--display does not go with --check";
     if (set) parsed.error = (options.settings.empty() ? "--edit-mode" : "--set") + std::string(" does not go with --check");
     if (options.dryRun) parsed.error = "--dry-run does not go with --check";

@@ -41,7 +41,6 @@ TEST(CommandLine, FormsAndWhatTheyAskFor) {
       {{"--check", "--", "-odd.ini"}, Action::kCheck, "-odd.ini", "", 0, true},
       {{"--check=OTHER.INI"}, Action::kCheck, "OTHER.INI", "", 0, true},
       {{"--che=OTHER.INI", "-C", "dir"}, Action::kCheck, "OTHER.INI", "dir", 0, true},
-      {{"--check="}, Action::kCheck, "", "", 0, true},  // the reader then names the empty name
       {{"-C", "dir"}, Action::kRun, "KORVANE.INI", "dir", 0, true},
       {{"-Cdir"}, Action::kRun, "KORVANE.INI", "dir", 0, true},
       {{"--directory=dir", "--check"}, Action::kCheck, "KORVANE.INI", "dir", 0, true},
@@ -78,6 +77,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--help", "extra"}, "unexpected argument 'extra'"},
       {{"extra", "-h"}, "unexpected argument 'extra'"},
       {{"--check=a", "b"}, "--check takes one file, not 2"},
+      {{"--check="}, "the file for --check is empty"},
+      {{"--check", ""}, "the file for --check is empty"},
       {{"--d=x"}, "option '--d' is ambiguous; possibilities: '--directory' '--display' '--dry-run'"},
       {{"--di", "x"}, "option '--di' is ambiguous; possibilities: '--directory' '--display'"},
       {{"bad\x1b[2J"}, "unexpected argument 'bad\\x1B[2J'"},
