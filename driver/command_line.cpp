@@ -104,7 +104,8 @@ std::string Offending(int argc, char** argv) {
 // option, or no option at all.
 std::string Refused(const std::string& word) {
   if (word.starts_with("--")) {
-    const std::string_view name = std::string_view(word).substr(2, word.find('=') - 2);
+    std::string_view name = std::string_view(word).substr(2);
+    name = name.substr(0, name.find('='));
     std::string candidates;
     int count = 0;
     for (const option* known = kLongOptions; known->name != nullptr; ++known) {
