@@ -1,19 +1,23 @@
 // The command line through getopt_long: options in any order, "--" ends
-// them, long options may be abbreviated. Errors are returned, not printed,
+// them, long options may be abbreviated, an option's argument comes in the
+// same word after "=" or as the next word. Errors are returned, not printed,
 // so that main says them in one place.
 #include "driver/command_line.h"
 
 #include <getopt.h>
 
+#include <cctype>
 #include <string_view>
 
-#include "shared/run_state.h"
+#include "driver/set_values.h"
 
 namespace quelt {
 
 const char* const kHelpText =
     "Usage: quelt [OPTION]...\n"
     "       quelt --check [FILE]\n"
+    "       quelt [-C DIR] [--display=KIND] --set ITEM=VALUE... [--edit-mode=MODE]\n"
+    "             [--dry-run]\n"
     "\n"
     "Creates or revises KORVANE.INI, the start-up file of KORVANE, in the\n"
     "current directory: the screen attributes of eight screen elements for\n"
@@ -24,9 +28,21 @@ const char* const kHelpText =
     "                        monitor question: adapter (monochrome display\n"
     "                        adapter), single (colour adapter, single-colour\n"
     "                        monitor) or multi (multi-colour monitor)\n"
-    "      --check [FILE]    read FILE (default KORVANE.INI) as a run would and\n"
+    "      --check[=FILE]    read FILE (default KORVANE.INI) as a run would and\n"
     "                        report each line and the resulting values; needs\n"
     "                        no terminal and writes nothing\n"
+    "      --set ITEM=VALUE  set an element's value for the display kind without\n"
+    "                        the screen, and write the file as F10 does when a\n"
+    "                        value differs; repeatable. ITEM: a letter A-H or a\n"
+    "                        name such as cmd-window-frame. VALUE: a rendition\n"
+    "                        (adapter 1 7 9 15 112 120, single 7 15 112 120), for\n"
+    "                        multi a foreground 0-15 and background 0-7 as 14/1,\n"
+    "                        14,1 or '14 on 1', or default. Prints 'unchanged' or\n"
+    "                        one line per change. Without --display the terminal\n"
+    "                        decides: adapter on one without colours\n"
+    "      --edit-mode=MODE  with --set or alone: the command window starts in\n"
+    "                        insert or replace mode\n"
+    "      --dry-run         with --set: say what would change, write nothing\n"
     "      --no-mouse        do not ask the terminal for mouse clicks\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
@@ -37,19 +53,23 @@ const char* const kHelpText =
     "field keeps the value) and Esc restores the built-in default.\n"
     "NO_COLOR=1, or a TERM without colours, means a monochrome display adapter.\n"
     "\n"
-    "Exit status: 0 done, 1 an error stop or no usable terminal (--check: the\n"
-    "file would stop a run, or cannot be read), 2 a usage error.\n"
+    "Exit status: 0 done (--set: also when unchanged), 1 an error stop or no\n"
+    "usable terminal (--check: the file would stop a run, or cannot be read),\n"
+    "2 a usage error (--set: an illegal value; nothing is written).\n"
     "\n"
     "See quelt(1).\n";
 
 namespace {
 
-enum LongOnly { kDisplay = 256, kCheck, kNoMouse };
+enum LongOnly { kDisplay = 256, kCheck, kNoMouse, kSet, kEditMode, kDryRun };
 
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"display", required_argument, nullptr, kDisplay},
-    {"check", no_argument, nullptr, kCheck},
+    {"check", optional_argument, nullptr, kCheck},
+    {"set", required_argument, nullptr, kSet},
+    {"edit-mode", required_argument, nullptr, kEditMode},
+    {"dry-run", no_argument, nullptr, kDryRun},
     {"no-mouse", no_argument, nullptr, kNoMouse},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
@@ -63,6 +83,14 @@ std::optional<int16_t> DisplayKindNamed(std::string_view name) {
   return std::nullopt;
 }
 
+std::optional<bool> EditModeNamed(std::string_view name) {
+  std::string lower;
+  for (const char ch : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (lower == "insert") return true;
+  if (lower == "replace") return false;
+  return std::nullopt;
+}
+
 // The option getopt_long stopped at, as the user wrote it.
 std::string Offending(int argc, char** argv) {
   const int index = optind - 1;
@@ -70,6 +98,41 @@ std::string Offending(int argc, char** argv) {
   if (word.starts_with("--")) return word;
   if (optopt > 0 && optopt < 256) return std::string("-") + static_cast<char>(optopt);
   return word;
+}
+
+// Why getopt_long refused a word: an abbreviation of more than one long
+// option, or no option at all.
+std::string Refused(const std::string& word) {
+  if (word.starts_with("--")) {
+    std::string_view name = std::string_view(word).substr(2);
+    name = name.substr(0, name.find('='));
+    std::string candidates;
+    int count = 0;
+    for (const option* known = kLongOptions; known->name != nullptr; ++known) {
+      if (!name.empty() && std::string_view(known->name).starts_with(name)) {
+        candidates += std::string(" '--") + known->name + "'";
+        ++count;
+      }
+    }
+    if (count > 1) return "option " + Quoted("--" + std::string(name)) + " is ambiguous; possibilities:" + candidates;
+  }
+  return "invalid option " + Quoted(word);
+}
+
+// --set ITEM=VALUE: the item now, the value once the display kind is known.
+std::string AddSetting(Options& options, std::string_view word) {
+  const size_t equals = word.find('=');
+  if (equals == std::string_view::npos) return "--set " + Quoted(word) + " needs the form ITEM=VALUE";
+  const auto item = ItemNamed(word.substr(0, equals));
+  if (!item) {
+    return "unknown item " + Quoted(word.substr(0, equals)) + " in --set; use a letter A-H or a name such as " +
+           ItemWord(3);
+  }
+  for (const Setting& earlier : options.settings) {
+    if (earlier.item == *item) return "item " + ItemShown(*item) + " is set twice";
+  }
+  options.settings.push_back({*item, std::string(word.substr(equals + 1))});
+  return "";
 }
 
 }  // namespace
@@ -80,6 +143,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   bool help = false;
   bool version = false;
   bool check = false;
+  std::vector<std::string> checkFiles;
   optind = 0;  // 0, not 1: glibc then starts afresh, even after an earlier parse
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, ":C:hV", kLongOptions, nullptr)) != -1;) {
@@ -91,11 +155,22 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case kDisplay:
         options.displayKind = DisplayKindNamed(optarg);
         if (!options.displayKind) {
-          parsed.error = "invalid display kind '" + std::string(optarg) + "'; use adapter, single or multi";
+          parsed.error = "invalid display kind " + Quoted(optarg) + "; use adapter, single or multi";
         }
         break;
       case kCheck:
         check = true;
+        if (optarg != nullptr) checkFiles.emplace_back(optarg);
+        break;
+      case kSet:
+        parsed.error = AddSetting(options, optarg);
+        break;
+      case kEditMode:
+        options.editDefault = EditModeNamed(optarg);
+        if (!options.editDefault) parsed.error = "invalid edit mode " + Quoted(optarg) + "; use insert or replace";
+        break;
+      case kDryRun:
+        options.dryRun = true;
         break;
       case kNoMouse:
         options.mouse = false;
@@ -107,26 +182,36 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         version = true;
         break;
       case ':':
-        parsed.error = "option '" + Offending(argc, argv) + "' needs an argument";
+        parsed.error = "option " + Quoted(Offending(argc, argv)) + " needs an argument";
         break;
       default:
-        parsed.error = "invalid option '" + Offending(argc, argv) + "'";
+        parsed.error = Refused(Offending(argc, argv));
         break;
     }
     if (!parsed.error.empty()) return parsed;
   }
-  const int operands = argc - optind;
-  if (help) {
-    options.action = Options::Action::kHelp;
-  } else if (version) {
-    options.action = Options::Action::kVersion;
+  for (int index = optind; index < argc; ++index) checkFiles.emplace_back(argv[index]);
+  const bool set = !options.settings.empty() || options.editDefault;
+  const auto unexpected = [&] {
+    if (optind < argc) parsed.error = "unexpected argument " + Quoted(argv[optind]);
+  };
+  if (help || version) {
+    options.action = help ? Options::Action::kHelp : Options::Action::kVersion;
+    unexpected();
   } else if (check) {
     options.action = Options::Action::kCheck;
-    if (operands > 1) parsed.error = "--check takes one file, not " + std::to_string(operands);
-    if (operands == 1) options.checkFile = argv[optind];
+    if (checkFiles.size() > 1) parsed.error = "--check takes one file, not " + std::to_string(checkFiles.size());
+    if (checkFiles.size() == 1) options.checkFile = checkFiles[0];
+    if (checkFiles.size() == 1 && checkFiles[0].empty()) parsed.error = "the file for --check is empty";
     if (options.displayKind) parsed.error = "--display does not go with --check";
-  } else if (operands > 0) {
-    parsed.error = "unexpected argument '" + std::string(argv[optind]) + "'";
+    if (set) parsed.error = (options.settings.empty() ? "--edit-mode" : "--set") + std::string(" does not go with --check");
+    if (options.dryRun) parsed.error = "--dry-run does not go with --check";
+  } else if (set) {
+    options.action = Options::Action::kSet;
+    unexpected();
+  } else {
+    if (options.dryRun) parsed.error = "--dry-run goes with --set or --edit-mode";
+    unexpected();
   }
   return parsed;
 }

@@ -4,16 +4,29 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "shared/run_state.h"
 
 namespace quelt {
 
+// One --set ITEM=VALUE: the item it names, and the value's text, judged
+// once the display kind is known.
+struct Setting {
+  int item = 0;  // 1..8
+  std::string value;
+};
+
 struct Options {
-  enum class Action { kRun, kCheck, kHelp, kVersion };
+  enum class Action { kRun, kCheck, kSet, kHelp, kVersion };
   Action action = Action::kRun;
   std::string checkFile = "KORVANE.INI";  // --check [FILE]
   std::string directory;                  // -C DIR: work there
   std::optional<int16_t> displayKind;     // --display: no equipment decision, no question
   bool mouse = true;                      // --no-mouse turns it off
+  std::vector<Setting> settings;          // --set, in the order given
+  std::optional<bool> editDefault;        // --edit-mode: true for insert
+  bool dryRun = false;                    // --dry-run
 };
 
 struct ParsedCommandLine {

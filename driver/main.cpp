@@ -1,17 +1,19 @@
 // The program on a terminal: the command line, the working directory, the
-// check without a terminal, the terminal back end and the run, and what is
-// said on standard output and standard error after the terminal is given
-// back.
+// check and the set job without a terminal, the terminal back end and the
+// run, and what is said on standard output and standard error after the
+// terminal is given back.
 #include <unistd.h>
 
 #include <cerrno>
 #include <clocale>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
 
 #include "driver/command_line.h"
 #include "driver/run.h"
+#include "driver/set_command.h"
 #include "driver/startup_file.h"
 #include "driver/startup_file_check.h"
 #include "driver/startup_file_place.h"
@@ -49,6 +51,51 @@ int Check(const std::string& path) {
   const int written = Say(report.text);
   std::fputs(report.error.c_str(), stderr);
   return written != 0 ? written : report.status;
+}
+
+// The display kind --set works on: the one asked for, else the equipment
+// decision's, which needs a terminal and settles only the monochrome display
+// adapter (on a colour adapter the monitor is the user's answer). Empty,
+// with the usage error, when the command line must say it.
+std::optional<int16_t> SetKind(const quelt::Options& options, std::string& usage) {
+  if (options.displayKind) return options.displayKind;
+  std::string reason;
+  const std::optional<bool> monochrome = quelt::TerminalMachine::DecideMonochrome(reason);
+  if (!monochrome) {
+    usage = "--set needs --display=adapter, single or multi to know which display kind to set: " + reason;
+    return std::nullopt;
+  }
+  if (*monochrome) return quelt::kMonochromeAdapter;
+  usage = "--set on a colour terminal needs the monitor: --display=single (single-colour) or --display=multi "
+          "(multi-colour), or --display=adapter";
+  return std::nullopt;
+}
+
+// A signal that ends a --set in the middle of its write takes the
+// unfinished KORVANE.XNI and the lock file away, as in a run, then ends the
+// program as the signal would have.
+void EndBySignal(int signal) {
+  quelt::RemoveScratchFileNow();
+  std::signal(signal, SIG_DFL);
+  std::raise(signal);
+}
+
+int Set(const quelt::Options& options) {
+  std::string usage;
+  const std::optional<int16_t> kind = SetKind(options, usage);
+  if (!kind) return UsageError(usage);
+  quelt::SetJob job;
+  if (usage = quelt::MakeSetJob(options, *kind, job); !usage.empty()) return UsageError(usage);
+  quelt::PosixFileSystem fileSystem;
+  if (fileSystem.OpenError() != 0) {
+    std::fprintf(stderr, "quelt: cannot work in the current directory: %s\n", std::strerror(fileSystem.OpenError()));
+    return 1;
+  }
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) std::signal(signal, EndBySignal);
+  const quelt::SetReport report = quelt::RunSetJob(fileSystem, quelt::SystemClock(), job);
+  std::fputs(report.error.c_str(), stderr);
+  const int said = Say(report.text);
+  return report.status != 0 ? report.status : said;
 }
 
 std::string CurrentDirectory() {
@@ -117,6 +164,7 @@ int main(int argc, char** argv) {
     return 1;
   }
   if (options.action == quelt::Options::Action::kCheck) return Check(options.checkFile);
+  if (options.action == quelt::Options::Action::kSet) return Set(options);
   std::setlocale(LC_ALL, "");
   return Edit(options);
 }

@@ -40,6 +40,11 @@ struct RunOutcome {
   std::string writtenFile;         // F10: the file written (RunState::StartupFileWritten)
 };
 
+// The start-up file as a run reads it before any editor: whether there is
+// one, then its values over the built-in ones already in state, through a
+// link only where F10 would write through it. quelt --set reads this way too.
+void ReadStartupFileAtStart(FileServices& files, RunState& state);
+
 // The program's entry: the start-up sequence, then the editor that suits the
 // display, until Esc, F10 or an error stop.
 RunOutcome RunProgram(Machine& machine, FileSystem& fileSystem, RunSettings settings = {});

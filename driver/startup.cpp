@@ -44,12 +44,7 @@ void LoadTables(Run& run) {
     state.DisplayKind = *run.settings.displayKind == kMonochromeAdapter ? kMonochromeAdapter : kSingleColourMonitor;
   }
   FillBuiltinAttributes(state);
-  int16_t status = kFileMissing;
-  FileExists(run.files.fileSystem(), status, std::string_view("KORVANE.INI \0", 13));
-  state.StartupFileFound = status == kFileFound;
-  if (!state.StartupFileFound) return;
-  // Found, vetted and opened once, as F10 and --check do.
-  ReadStartupFile(run.files, state);
+  ReadStartupFileAtStart(run.files, state);
 }
 
 // Asked until the answer is y, Y, n or N; true for a multi-colour monitor.
@@ -91,6 +86,15 @@ void ShowErrorStop(TextConsole& console, const ErrorStop& error) {
 }
 
 }  // namespace
+
+void ReadStartupFileAtStart(FileServices& files, RunState& state) {
+  int16_t status = kFileMissing;
+  FileExists(files.fileSystem(), status, std::string_view("KORVANE.INI \0", 13));
+  state.StartupFileFound = status == kFileFound;
+  if (!state.StartupFileFound) return;
+  // Found, vetted and opened once, as F10 and --check do.
+  ReadStartupFile(files, state);
+}
 
 RunOutcome RunProgram(Run& run) {
   try {

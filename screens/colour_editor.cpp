@@ -7,6 +7,7 @@
 #include "screens/editor_menu.h"
 #include "screens/editors.h"
 #include "screens/field_entry.h"
+#include "screens/legal_values.h"
 #include "screens/menu_panel.h"
 
 namespace quelt {
@@ -18,8 +19,6 @@ constexpr int kValueColumn = 30;
 constexpr int kForegroundField = 31;
 constexpr int kBackgroundField = 36;
 constexpr int kFieldWidth = 3;
-constexpr int16_t kHighestForeground = 15;
-constexpr int16_t kHighestBackground = 7;
 
 void DrawColourStrip(TextConsole& console) {
   console.MoveCursor(22, 2);
@@ -56,9 +55,9 @@ void DrawItemRows(TextConsole& console, const RunState& state) {
   }
 }
 
-// Enters one component until it lies in 0..highest; empty after Esc.
+// Enters one component until it is legal; empty after Esc.
 std::optional<int16_t> EnterComponent(TextConsole& console, RunState& state, int column, int16_t kept,
-                                      int16_t highest) {
+                                      bool (*legal)(int16_t)) {
   FieldVariables& field = state.field;
   for (;;) {
     field.FieldColumn = static_cast<int16_t>(column);
@@ -66,7 +65,7 @@ std::optional<int16_t> EnterComponent(TextConsole& console, RunState& state, int
     FieldEntry(console, state);
     if (EndedWithEsc(field)) return std::nullopt;
     const std::optional<int16_t> value = EnteredValue(field, kept);
-    if (value && *value >= 0 && *value <= highest) return value;
+    if (value && legal(*value)) return value;
     console.Beep();
   }
 }
@@ -78,7 +77,7 @@ void EditItem(TextConsole& console, RunState& state) {
   const int item = state.SelectedItem;
   int16_t& cell = state.CurrentAttributes.at(kKind, item);
   const int16_t builtin = state.DefaultAttributes.at(kKind, item);
-  const auto foreground = EnterComponent(console, state, kForegroundField, cell % 16, kHighestForeground);
+  const auto foreground = EnterComponent(console, state, kForegroundField, cell % 16, LegalForeground);
   if (!foreground) {
     cell = builtin;
     return;
@@ -86,13 +85,13 @@ void EditItem(TextConsole& console, RunState& state) {
   // 0 on 0 would be written as 0, which a reading does not take back: the
   // background is asked for again.
   for (;;) {
-    const auto background = EnterComponent(console, state, kBackgroundField, cell / 16, kHighestBackground);
+    const auto background = EnterComponent(console, state, kBackgroundField, cell / 16, LegalBackground);
     if (!background) {
       cell = builtin;
       return;
     }
-    if (*background != 0 || *foreground != 0) {
-      cell = static_cast<int16_t>(*background * 16 + *foreground);
+    if (LegalColourPair(*foreground, *background)) {
+      cell = ColourAttribute(*foreground, *background);
       return;
     }
     console.Beep();

@@ -5,7 +5,7 @@
 #include <array>
 #include <string>
 
-#include "shared/number_conversion.h"
+#include "screens/legal_values.h"
 #include "screens/number_check.h"
 
 namespace quelt {
@@ -120,8 +120,8 @@ void FieldEntry(TextConsole& console, RunState& state) {
 bool EndedWithEsc(const FieldVariables& field) { return field.EndedByEsc; }
 
 std::optional<int16_t> EnteredValue(const FieldVariables& field, int16_t kept) {
-  if (AllBlank(field.FieldText) || field.BadNumber) return kept;
-  return RoundToInteger(field.FieldValue);
+  if (AllBlank(field.FieldText)) return kept;
+  return TypedNumber(field.FieldText);
 }
 
 }  // namespace quelt

@@ -2,7 +2,6 @@
 // single-colour monitor at 40): each item as one attribute value from the
 // legal renditions of the display kind, shown as a number and as an "X" in
 // that attribute. The layout is shifted right by ColumnOffset.
-#include <algorithm>
 #include <array>
 #include <optional>
 #include <span>
@@ -11,6 +10,7 @@
 #include "screens/editor_menu.h"
 #include "screens/editors.h"
 #include "screens/field_entry.h"
+#include "screens/legal_values.h"
 #include "screens/menu_panel.h"
 
 namespace quelt {
@@ -18,19 +18,6 @@ namespace {
 
 constexpr int kValueColumn = 30;
 constexpr int kFieldWidth = 4;
-
-constexpr std::array<int16_t, 6> kMonochromeRenditions = {1, 7, 9, 15, 112, 120};
-constexpr std::array<int16_t, 4> kSingleColourRenditions = {7, 15, 112, 120};
-
-std::span<const int16_t> LegalRenditions(int16_t kind) {
-  if (kind == kMonochromeAdapter) return kMonochromeRenditions;
-  return kSingleColourRenditions;
-}
-
-bool Legal(int16_t kind, int16_t value) {
-  const auto legal = LegalRenditions(kind);
-  return std::find(legal.begin(), legal.end(), value) != legal.end();
-}
 
 // One sample of row 22, written after its own colours; an omitted colour
 // stays as it was.
@@ -105,7 +92,7 @@ void EditItem(TextConsole& console, RunState& state) {
       return;
     }
     const std::optional<int16_t> value = EnteredValue(field, cell);
-    if (value && Legal(kind, *value)) {
+    if (value && LegalRendition(kind, *value)) {
       cell = *value;
       return;
     }

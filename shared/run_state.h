@@ -24,6 +24,9 @@ constexpr std::array<const char*, kItems> kScreenItemNames = {
     "Main screen: menu",       "Message stripe",          "Col headings stripe", "Output window",
 };
 
+// The display kinds as reports and messages name them.
+constexpr std::array<const char*, kKinds> kDisplayKindNames = {"adapter", "single-colour", "multi-colour"};
+
 // Logical values are integers: true is -1, false is 0.
 constexpr int16_t kTrue = -1;
 constexpr int16_t kFalse = 0;

@@ -251,6 +251,20 @@ std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error, const
   return machine;
 }
 
+std::optional<bool> TerminalMachine::DecideMonochrome(std::string& error) {
+  const int tty = ::open("/dev/tty", O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (tty < 0) {
+    error = "no controlling terminal";
+    return std::nullopt;
+  }
+  TerminalOptions options;
+  options.mouse = false;
+  const std::optional<TerminalType> type = CheckTerminalType(tty, options, error);
+  ::close(tty);
+  if (!type) return std::nullopt;
+  return type->monochrome;
+}
+
 void TerminalMachine::SetSignalCleanup(void (*hook)()) { terminal_signals::SetCleanup(hook); }
 
 TerminalMachine::TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse,

@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/machine.h"
@@ -39,6 +40,11 @@ class TerminalMachine : public Machine {
   // are). Without a usable full-screen terminal: nullptr, a one-line reason
   // in `error`, and the terminal left as it was.
   static std::unique_ptr<TerminalMachine> Open(std::string& error, const TerminalOptions& options = {});
+  // The equipment decision alone, the terminal left untouched: true for a
+  // monochrome display adapter (fewer than 8 colours, or NO_COLOR set and
+  // not empty), false for a colour adapter; empty without a usable terminal,
+  // the reason in `error`.
+  static std::optional<bool> DecideMonochrome(std::string& error);
   // A hook run when a signal ends the program; it must be async-signal-safe.
   static void SetSignalCleanup(void (*hook)());
 

@@ -39,6 +39,8 @@ TEST(CommandLine, FormsAndWhatTheyAskFor) {
       {{"--check", "OTHER.INI"}, Action::kCheck, "OTHER.INI", "", 0, true},
       {{"OTHER.INI", "--check"}, Action::kCheck, "OTHER.INI", "", 0, true},
       {{"--check", "--", "-odd.ini"}, Action::kCheck, "-odd.ini", "", 0, true},
+      {{"--check=OTHER.INI"}, Action::kCheck, "OTHER.INI", "", 0, true},
+      {{"--che=OTHER.INI", "-C", "dir"}, Action::kCheck, "OTHER.INI", "dir", 0, true},
       {{"-C", "dir"}, Action::kRun, "KORVANE.INI", "dir", 0, true},
       {{"-Cdir"}, Action::kRun, "KORVANE.INI", "dir", 0, true},
       {{"--directory=dir", "--check"}, Action::kCheck, "KORVANE.INI", "dir", 0, true},
@@ -70,8 +72,62 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--check", "a", "b"}, "--check takes one file, not 2"},
       {{"--check", "--display=multi"}, "--display does not go with --check"},
       {{"--help=x"}, "invalid option '--help=x'"},
+      // Words beyond the options are an error for every action.
+      {{"-V", "extra"}, "unexpected argument 'extra'"},
+      {{"--help", "extra"}, "unexpected argument 'extra'"},
+      {{"extra", "-h"}, "unexpected argument 'extra'"},
+      {{"--check=a", "b"}, "--check takes one file, not 2"},
+      {{"--check="}, "the file for --check is empty"},
+      {{"--check", ""}, "the file for --check is empty"},
+      {{"--d=x"}, "option '--d' is ambiguous; possibilities: '--directory' '--display' '--dry-run'"},
+      {{"--di", "x"}, "option '--di' is ambiguous; possibilities: '--directory' '--display'"},
+      {{"bad\x1b[2J"}, "unexpected argument 'bad\\x1B[2J'"},
+      // --set and its company.
+      {{"--set"}, "option '--set' needs an argument"},
+      {{"--set", "A"}, "--set 'A' needs the form ITEM=VALUE"},
+      {{"--set", "Z=7"}, "unknown item 'Z' in --set; use a letter A-H or a name such as cmd-window-frame"},
+      {{"--set", "=7"}, "unknown item '' in --set; use a letter A-H or a name such as cmd-window-frame"},
+      {{"--set", "A=7", "--set", "display-utility-screen=15"}, "item A (Display utility: screen) is set twice"},
+      {{"--set", "A=7", "file"}, "unexpected argument 'file'"},
+      {{"--set", "A=7", "--check"}, "--set does not go with --check"},
+      {{"--edit-mode=insert", "--check"}, "--edit-mode does not go with --check"},
+      {{"--check", "--dry-run"}, "--dry-run does not go with --check"},
+      {{"--edit-mode=overwrite"}, "invalid edit mode 'overwrite'; use insert or replace"},
+      {{"--dry-run"}, "--dry-run goes with --set or --edit-mode"},
   };
   for (const auto& [words, error] : cases) EXPECT_EQ(Parse(words).error, error) << words[0];
+}
+
+TEST(CommandLine, SetFormsAndWhatTheyAskFor) {
+  struct Case {
+    std::vector<std::string> words;
+    std::vector<std::pair<int, std::string>> settings;  // item, value text
+    int editMode;                                       // 0 none, 1 insert, 2 replace
+    bool dryRun;
+    int16_t displayKind;
+  };
+  const Case cases[] = {
+      {{"--set", "A=7"}, {{1, "7"}}, 0, false, 0},
+      {{"--set=C=14 on 1", "--display=multi"}, {{3, "14 on 1"}}, 0, false, kMultiColourMonitor},
+      {{"--set", "cmd-window-frame=15/1", "--set", "h=default"}, {{3, "15/1"}, {8, "default"}}, 0, false, 0},
+      {{"--set", "Output window= 112 ", "--dry-run"}, {{8, " 112 "}}, 0, true, 0},
+      {{"--set", "B=", "-C", "dir"}, {{2, ""}}, 0, false, 0},  // the value is judged with the kind
+      {{"--edit-mode=replace"}, {}, 2, false, 0},
+      {{"--edit-mode", "INSERT", "--set", "A=1=2"}, {{1, "1=2"}}, 1, false, 0},
+      {{"--edit-mode=insert", "--edit-mode=replace", "--dry"}, {}, 2, true, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.words[0]);
+    const ParsedCommandLine parsed = Parse(c.words);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.action, Options::Action::kSet);
+    std::vector<std::pair<int, std::string>> settings;
+    for (const Setting& setting : parsed.options.settings) settings.emplace_back(setting.item, setting.value);
+    EXPECT_EQ(settings, c.settings);
+    EXPECT_EQ(parsed.options.editDefault ? (*parsed.options.editDefault ? 1 : 2) : 0, c.editMode);
+    EXPECT_EQ(parsed.options.dryRun, c.dryRun);
+    EXPECT_EQ(parsed.options.displayKind.value_or(0), c.displayKind);
+  }
 }
 
 }  // namespace

@@ -1,0 +1,46 @@
+// quelt --set: values put into the start-up file without a screen, read and
+// written exactly as a run with F10 reads and writes it, and only when a
+// value differs from what the file holds.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "driver/command_line.h"
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace quelt {
+
+struct ItemValue {
+  int item = 0;       // 1..8
+  int16_t value = 0;  // the attribute for the job's kind
+};
+
+struct SetJob {
+  int16_t kind = kSingleColourMonitor;  // the display kind whose values are set
+  std::vector<ItemValue> values;
+  std::optional<bool> editDefault;  // true: INSERT
+  bool dryRun = false;
+};
+
+// The job the command line's settings ask for on `kind`; the usage error
+// for a value the editors would refuse, "" when every value is legal.
+std::string MakeSetJob(const Options& options, int16_t kind, SetJob& job);
+
+struct SetReport {
+  int status = 0;     // 0 done (changed or unchanged); 1 an error stop
+  std::string text;   // for standard output: "unchanged", or one line per change
+  std::string error;  // for standard error: the error stop, with its detail
+};
+
+// Reads KORVANE.INI in fileSystem's directory as a run does, puts the job's
+// values in for its kind and, when anything differs (or there is no file
+// yet), writes it with F10's writer as F10 on that kind would. The other
+// kinds' values and the items not named stay as read. A dry run says the
+// same and writes nothing.
+SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& job);
+
+}  // namespace quelt

@@ -1,0 +1,36 @@
+// What quelt --set ITEM=VALUE asks for: the screen item by its letter or its
+// name, and the value by the editors' own rules for one display kind.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace quelt {
+
+// The item (1..8) a word names: its letter A-H in either case, or its name
+// in any case with blanks, colons, hyphens or underscores between the words
+// ("cmd-window-frame", "Cmd window: frame"). Empty for anything else.
+std::optional<int> ItemNamed(std::string_view word);
+
+// An item's name as the command line writes it: "cmd-window-frame".
+std::string ItemWord(int item);
+
+// "C (Cmd window: frame)"
+std::string ItemShown(int item);
+
+// A word of the command line between single quotes, each byte outside
+// printable ASCII (and the backslash) as \xNN, so that no word can send
+// control sequences to the terminal that shows a message.
+std::string Quoted(std::string_view word);
+
+// The attribute `text` asks for on display kind `kind`: a rendition of the
+// kind's list on the monochrome kinds; on the multi-colour monitor a
+// foreground and a background written "14/1", "14,1" or "14 on 1"; or
+// "default" for the built-in value. Each number goes through the editors'
+// number check and rounding and must be legal there. When refused: empty,
+// and `error` names the item, the text and what is legal.
+std::optional<int16_t> AttributeFromText(int16_t kind, int item, std::string_view text, std::string& error);
+
+}  // namespace quelt

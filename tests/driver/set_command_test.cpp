@@ -1,0 +1,320 @@
+// The --set job on real files: what it reads, what it puts in, what it
+// writes (byte for byte what F10 on that kind writes), when it writes nothing,
+// and what it says.
+#include "driver/set_command.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/defaults.h"
+#include "driver/run.h"
+#include "driver/startup_file.h"
+#include "driver/startup_file_reader.h"
+#include "screens/legal_values.h"
+#include "tests/screens/editor_run.h"
+#include "tests/support/faulty_file_system.h"
+#include "tests/support/scratch.h"
+
+namespace quelt {
+namespace {
+
+using testing::ScratchDirectory;
+
+// The date the scripted machine gives, so that a --set and a scripted F10
+// write the same header.
+const ScriptedMachine kClock;
+
+Options SetOptions(const std::vector<std::pair<int, std::string>>& settings, std::optional<bool> editDefault = {},
+                   bool dryRun = false) {
+  Options options;
+  options.action = Options::Action::kSet;
+  for (const auto& [item, value] : settings) options.settings.push_back({item, value});
+  options.editDefault = editDefault;
+  options.dryRun = dryRun;
+  return options;
+}
+
+SetReport SetIn(FileSystem& fileSystem, int16_t kind, const Options& options) {
+  SetJob job;
+  EXPECT_EQ(MakeSetJob(options, kind, job), "");
+  return RunSetJob(fileSystem, kClock, job);
+}
+
+SetReport SetIn(const ScratchDirectory& dir, int16_t kind, const Options& options) {
+  PosixFileSystem fileSystem(dir.path().c_str());
+  return SetIn(fileSystem, kind, options);
+}
+
+// The table and edit mode a run starts with, read by the program's reader.
+struct Read {
+  AttributeTable table;
+  bool editDefault = true;
+};
+
+Read ReadBack(const ScratchDirectory& dir) {
+  PosixFileSystem fileSystem(dir.path().c_str());
+  FileServices files(fileSystem, kClock);
+  RunState state;
+  FillBuiltinAttributes(state);
+  ReadStartupFileAtStart(files, state);
+  return {state.CurrentAttributes, state.EditDefault};
+}
+
+struct stat StatOf(const ScratchDirectory& dir, const std::string& name) {
+  struct stat info {};
+  EXPECT_EQ(::lstat((dir / name).c_str(), &info), 0) << name;
+  return info;
+}
+
+const std::string kFile = "KORVANE Start-up file created/revised 01-02-2025\r\n&C 15,120,31\r\n";
+
+// Each case: the same edit made by --set and by keys in the editor of that
+// kind ending in F10; the two files must be the same bytes.
+TEST(SetCommand, WritesWhatF10OnThatKindWrites) {
+  struct Case {
+    const char* name;
+    int16_t kind;
+    std::string file;  // "" for none
+    std::vector<std::pair<int, std::string>> settings;
+    std::optional<bool> editDefault;
+    testing::Script keys;
+  };
+  using keys::Enter;
+  using keys::F;
+  const std::vector<Case> cases = {
+      {"adapter, a new file", kMonochromeAdapter, "", {{1, "9"}}, {}, {F(1), "9", Enter}},
+      {"adapter over a file", kMonochromeAdapter, kFile, {{3, "default"}, {8, "1"}}, {}, {F(3), keys::Esc, F(8), "1", Enter}},
+      {"single-colour, a fraction", kSingleColourMonitor, kFile, {{2, "14.6"}}, {}, {F(2), "15", Enter}},
+      {"multi-colour writes %C", kMultiColourMonitor, kFile, {{1, "15 on 1"}, {7, "0/7"}}, {},
+       {F(1), "15", Enter, "1", Enter}},
+      {"multi-colour, a new file", kMultiColourMonitor, "", {{4, "7,1"}}, {}, {F(4), "7", Enter, "1", Enter}},
+      {"edit mode alone", kSingleColourMonitor, kFile, {}, false, {F(9)}},
+      {"edit mode and a value", kMultiColourMonitor, "%E\r\n", {{2, "1/1"}}, true, {F(9), F(2), "1", Enter, "1", Enter}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    testing::EditorRun editor(c.kind, c.file);
+    testing::Script keys = c.keys;
+    keys.push_back(F(10));
+    ASSERT_EQ(editor.Go(keys).status, 0);
+    ScratchDirectory dir;
+    if (!c.file.empty()) dir.Write(kStartupFileName, c.file);
+    const SetReport report = SetIn(dir, c.kind, SetOptions(c.settings, c.editDefault));
+    EXPECT_EQ(report.status, 0) << report.error;
+    EXPECT_EQ(report.error, "");
+    EXPECT_EQ(dir.Read(kStartupFileName), editor.dir.Read(kStartupFileName));
+    EXPECT_FALSE(dir.Exists(kScratchFileName));
+    EXPECT_FALSE(dir.Exists(kLockFileName));
+  }
+}
+
+TEST(SetCommand, SaysEachChangeOrUnchanged) {
+  struct Case {
+    const char* name;
+    int16_t kind;
+    std::string file;
+    std::vector<std::pair<int, std::string>> settings;
+    std::optional<bool> editDefault;
+    std::string said;
+  };
+  const std::vector<Case> cases = {
+      {"one value", kMultiColourMonitor, kFile, {{1, "15/1"}}, {}, "A multi-colour 30 -> 31\n"},
+      {"the file's own value", kMultiColourMonitor, kFile, {{3, "15/1"}}, {}, "unchanged\n"},
+      {"a value the file leaves built in", kSingleColourMonitor, kFile, {{1, "default"}}, {}, "unchanged\n"},
+      {"back to built in", kSingleColourMonitor, kFile, {{3, "default"}}, {}, "C single-colour 120 -> 15\n"},
+      {"in the order given", kMonochromeAdapter, kFile, {{8, "1"}, {3, "15"}, {2, "9"}}, {},
+       "H adapter 112 -> 1\nB adapter 112 -> 9\n"},
+      {"edit mode", kMonochromeAdapter, kFile, {}, false, "edit mode INSERT -> REPLACE\n"},
+      {"edit mode as it is", kMonochromeAdapter, "%E\r\n", {}, false, "unchanged\n"},
+      {"no file yet", kMultiColourMonitor, "", {{1, "14/1"}}, {}, "created KORVANE.INI\n"},
+      {"no file yet, a value", kMonochromeAdapter, "", {{1, "1"}}, true, "created KORVANE.INI\nA adapter 7 -> 1\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    if (!c.file.empty()) dir.Write(kStartupFileName, c.file);
+    const SetReport report = SetIn(dir, c.kind, SetOptions(c.settings, c.editDefault));
+    EXPECT_EQ(report.status, 0) << report.error;
+    EXPECT_EQ(report.text, c.said);
+  }
+}
+
+TEST(SetCommand, TheSecondSameSetWritesNothing) {
+  ScratchDirectory dir;
+  dir.Write(kStartupFileName, kFile);
+  const Options options = SetOptions({{1, "15 on 1"}, {3, "14/4"}}, false);
+  ASSERT_EQ(SetIn(dir, kMultiColourMonitor, options).text, "A multi-colour 30 -> 31\nC multi-colour 31 -> 78\nedit mode INSERT -> REPLACE\n");
+  const struct stat first = StatOf(dir, kStartupFileName);
+  const std::string bytes = dir.Read(kStartupFileName);
+  const std::string listing = dir.Listing();
+  ::usleep(20000);  // a write now would show in the modification time
+  const SetReport again = SetIn(dir, kMultiColourMonitor, options);
+  EXPECT_EQ(again.status, 0);
+  EXPECT_EQ(again.text, "unchanged\n");
+  const struct stat second = StatOf(dir, kStartupFileName);
+  EXPECT_EQ(second.st_ino, first.st_ino);
+  EXPECT_EQ(second.st_mtim.tv_sec, first.st_mtim.tv_sec);
+  EXPECT_EQ(second.st_mtim.tv_nsec, first.st_mtim.tv_nsec);
+  EXPECT_EQ(dir.Read(kStartupFileName), bytes);
+  EXPECT_EQ(dir.Listing(), listing);
+}
+
+TEST(SetCommand, ADryRunSaysTheChangesAndTouchesNothing) {
+  for (const bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile);
+    ScratchDirectory dir;
+    if (withFile) dir.Write(kStartupFileName, kFile);
+    const std::string listing = dir.Listing();
+    const SetReport report = SetIn(dir, kSingleColourMonitor, SetOptions({{3, "7"}}, false, true));
+    EXPECT_EQ(report.status, 0);
+    EXPECT_EQ(report.text, withFile ? "C single-colour 120 -> 7\nedit mode INSERT -> REPLACE\n"
+                                    : "created KORVANE.INI\nC single-colour 15 -> 7\nedit mode INSERT -> REPLACE\n");
+    EXPECT_EQ(dir.Listing(), listing);
+  }
+}
+
+// A start-up file of random item lines (every value 1..255, so each one
+// stands), the table it gives worked out line by line, then a random --set
+// for a random kind: reading the result back gives the values set, and every
+// other cell and the edit mode as the file had them.
+TEST(SetCommand, ReadingBackGivesTheValuesSetAndEveryOtherCellAsItWas) {
+  std::mt19937 random(20261222);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int trial = 0; trial < 300; ++trial) {
+    RunState expected;
+    FillBuiltinAttributes(expected);
+    std::string file = "KORVANE Start-up file created/revised 01-01-2020\r\n";
+    const bool replace = pick(0, 1) == 1;
+    if (replace) file += "%E\r\n";
+    expected.EditDefault = !replace;
+    for (int line = pick(0, 10); line > 0; --line) {
+      const int item = pick(1, kItems);
+      file += std::string("&") + static_cast<char>('@' + item) + " ";
+      const int fields = pick(1, kKinds);
+      for (int kind = 1; kind <= fields; ++kind) {
+        const int value = pick(1, 255);
+        file += (kind > 1 ? "," : "") + std::to_string(value);
+        expected.CurrentAttributes.at(kind, item) = static_cast<int16_t>(value);
+      }
+      file += "\r\n";
+    }
+    const auto kind = static_cast<int16_t>(pick(1, kKinds));
+    std::vector<std::pair<int, std::string>> settings;
+    std::vector<int> items = {1, 2, 3, 4, 5, 6, 7, 8};
+    std::shuffle(items.begin(), items.end(), random);
+    for (int n = pick(0, kItems); n > 0; --n) {
+      const int item = items[static_cast<size_t>(n - 1)];
+      int16_t value = 0;
+      std::string text;
+      if (pick(0, 5) == 0) {
+        text = "default";
+        value = BuiltinAttribute(kind, item);
+      } else if (kind == kMultiColourMonitor) {
+        int16_t foreground = 0;
+        int16_t background = 0;
+        do {
+          foreground = static_cast<int16_t>(pick(0, kHighestForeground));
+          background = static_cast<int16_t>(pick(0, kHighestBackground));
+        } while (foreground == 0 && background == 0);
+        const char* forms[] = {"/", ",", " on "};
+        text = std::to_string(foreground) + forms[pick(0, 2)] + std::to_string(background);
+        value = ColourAttribute(foreground, background);
+      } else {
+        const auto legal = LegalRenditions(kind);
+        value = legal[static_cast<size_t>(pick(0, static_cast<int>(legal.size()) - 1))];
+        text = std::to_string(value) + (pick(0, 1) ? ".4" : "");
+      }
+      settings.emplace_back(item, text);
+      expected.CurrentAttributes.at(kind, item) = value;
+    }
+    std::optional<bool> editDefault;
+    if (pick(0, 2) == 0) expected.EditDefault = *(editDefault = pick(0, 1) == 1);
+    SCOPED_TRACE("trial " + std::to_string(trial) + ": " + file);
+
+    ScratchDirectory dir;
+    dir.Write(kStartupFileName, file);
+    const SetReport report = SetIn(dir, kind, SetOptions(settings, editDefault));
+    ASSERT_EQ(report.status, 0) << report.error;
+    const Read read = ReadBack(dir);
+    EXPECT_EQ(read.table, expected.CurrentAttributes);
+    EXPECT_EQ(read.editDefault, expected.EditDefault);
+    if (report.text == "unchanged\n") {
+      EXPECT_EQ(dir.Read(kStartupFileName), file);
+    }
+  }
+}
+
+TEST(SetCommand, WhatStopsARunStopsTheSetAndNothingIsWritten) {
+  struct Case {
+    const char* name;
+    std::string file;
+    mode_t mode;
+    std::string line;    // the error stop's line, less its address
+    std::string detail;  // its second line
+  };
+  const std::vector<Case> cases = {
+      {"a value beyond 16 bits", "&A 7\r\n&B 4E4\r\n", 0644, "Overflow", "KORVANE.INI, line 2: &B 4E4"},
+      {"a read-only file", kFile, 0444, "File already exists", "KORVANE.INI: read-only"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.Write(kStartupFileName, c.file);
+    ::chmod((dir / kStartupFileName).c_str(), c.mode);
+    const std::string listing = dir.Listing();
+    const SetReport report = SetIn(dir, kMonochromeAdapter, SetOptions({{1, "1"}}));
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.text, "");
+    EXPECT_EQ(report.error.substr(0, c.line.size() + 12), c.line + " at address ");
+    EXPECT_NE(report.error.find("\n" + c.detail + "\n"), std::string::npos) << report.error;
+    EXPECT_EQ(dir.Listing().find(kStartupFileName + std::string("=") + c.file), 0u);
+  }
+}
+
+// Another program rewrites KORVANE.INI after the set read it, while it waits
+// for the lock: the set replaces nothing and says so, and its settings stay
+// complete in KORVANE.XNI, as F10's do.
+TEST(SetCommand, AFileChangedSinceItWasReadIsNotReplaced) {
+  ScratchDirectory dir;
+  dir.Write(kStartupFileName, kFile);
+  testing::FaultyFileSystem fileSystem(dir.path().c_str());
+  const std::string theirs = "&A 9,9,9\r\n";
+  fileSystem.afterEachCall = [&](const testing::RecordedCall& call) {
+    if (call.call != testing::FsCall::Flock) return;
+    dir.Write("THEIRS", theirs);
+    ::rename((dir / "THEIRS").c_str(), (dir / kStartupFileName).c_str());
+    fileSystem.afterEachCall = nullptr;
+  };
+  const SetReport report = SetIn(fileSystem, kSingleColourMonitor, SetOptions({{1, "120"}}));
+  EXPECT_EQ(report.status, 1);
+  EXPECT_EQ(report.text, "");
+  EXPECT_EQ(report.error.substr(0, 32), "File already exists at address 0");
+  EXPECT_NE(report.error.find("KORVANE.INI: changed since it was read; the new settings are in KORVANE.XNI"),
+            std::string::npos)
+      << report.error;
+  EXPECT_EQ(dir.Read(kStartupFileName), theirs);
+  EXPECT_NE(dir.Read(kScratchFileName).find("&A 7,120,30\r\n"), std::string::npos);
+  EXPECT_FALSE(dir.Exists(kLockFileName));
+}
+
+// A KORVANE.INI that is the user's own link is written through: the target
+// gets the new file, the link stays.
+TEST(SetCommand, WritesThroughAnOwnLink) {
+  ScratchDirectory dir;
+  std::filesystem::create_directory(dir / "real");
+  dir.Write("real/KORVANE.INI", kFile);
+  std::filesystem::create_symlink("real/KORVANE.INI", dir / kStartupFileName);
+  const SetReport report = SetIn(dir, kMultiColourMonitor, SetOptions({{1, "1/1"}}));
+  EXPECT_EQ(report.status, 0) << report.error;
+  EXPECT_EQ(report.text, "A multi-colour 30 -> 17\n");
+  EXPECT_TRUE(std::filesystem::is_symlink(dir / kStartupFileName));
+  EXPECT_NE(dir.Read("real/KORVANE.INI").find("%C\r\n&A 7,7,17\r\n&C 15,120,31\r\n"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace quelt
