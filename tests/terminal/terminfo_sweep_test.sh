@@ -209,7 +209,10 @@ note "${#names[@]} terminal names in $took s: $titles reached the title, $refusa
 grep "^PASS .*: refused" "$work/results" | sed -E "s/^PASS [^:]*: refused \\(quelt: //; s/'[^']*'/TYPE/; s/\\)\$//" | sort | uniq -c |
   while read -r count reason; do note "$count refused: $reason"; done
 if [ "$failures" -gt 0 ]; then
-  fail "$failures of ${#names[@]} terminal names did not start as they should:"
+  fail "$failures of ${#names[@]} terminal names did not start as they should, by what happened:"
+  grep '^FAIL ' "$work/results" | sed -E "s/^FAIL [^:]*: //; s/'[^']*'/TYPE/g; s/[0-9]+ bytes/N bytes/g" |
+    sort | uniq -c | sort -rn | sed 's/^ */    /'
+  note "each of them:"
   grep '^FAIL ' "$work/results" | sed 's/^FAIL /    /'
 else
   printf 'ok: every terminal name started as it should\n'
