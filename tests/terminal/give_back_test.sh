@@ -228,7 +228,8 @@ run_case() {
   fi
   [ -z "$kept" ] && screen_has "$QUELT_MENU_PROMPT" && problems+=("the menu left on the screen")
 
-  local values="status=$status $(sed -E 's/(scroll_region_|mouse_|_flag|_on)//g' <<<"$after") prompt=${shown// /,}"
+  local values
+  values="status=$status $(sed -E 's/(scroll_region_|mouse_|_flag|_on)//g' <<<"$after") prompt=${shown// /,}"
   if [ ${#problems[@]} -eq 0 ]; then
     echo "PASS $label: $values"
   else
