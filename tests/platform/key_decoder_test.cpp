@@ -389,27 +389,48 @@ TEST(KeyDecoderTest, EscapeDelayBetweenKeys) {
 }
 
 TEST(KeyDecoderTest, RandomStreamsAreConsumedWhole) {
-  // Streams rich in the bytes that start, continue and break sequences.
-  const std::string interesting = "\x1b\x1b[O1;5~AP \r\x7f\xC3\xA9\xE2\x82\x80\xF0\xFF"s;
+  // Streams rich in the bytes that start, continue and break sequences. The
+  // bytes fed between two moments when nothing is held give at least one
+  // stroke and at most one per byte: none is lost, none is split.
+  const std::vector<std::string> interesting = {
+      "\x1b", "[", "O", "<", "M", "m", "1", ";", "5", "~", "A", "P", " ", "-", "\r", "\x7f", "\xC3", "\xA9",
+      "\xE2", "\x82", "\x80", "\xF0", "\xFF", "\x1b[<0;", "\x1b[<64;", "\x1b[M", "\x1b[", "\x1bO", "12;7"};
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> length(0, 100), percent(0, 99), anyByte(0, 255);
   std::uniform_int_distribution<size_t> pick(0, interesting.size() - 1);
   for (int run = 0; run < 4000; ++run) {
-    KeyDecoder decoder(BuiltinKeySequences());
-    const int bytes = length(random);
+    SCOPED_TRACE(run);
+    KeyDecoder decoder(BuiltinKeySequences(), run % 2 == 1);
+    const int pieces = length(random);
     size_t strokes = 0;
-    for (int i = 0; i < bytes; ++i) {
-      const uint8_t byte = percent(random) < 60 ? interesting[pick(random)] : anyByte(random);
-      decoder.Feed(byte);
-      if (percent(random) < 3) decoder.TimeOut();
-      strokes += Drain(decoder).size();
+    size_t held = 0;  // bytes fed since nothing was held
+    const auto stretchEnds = [&] {
+      const size_t made = Drain(decoder).size() + strokes;
+      ASSERT_GE(made, held > 0 ? 1u : 0u);
+      ASSERT_LE(made, held);
+      strokes = 0;
+      held = 0;
+    };
+    for (int i = 0; i < pieces; ++i) {
+      const std::string piece = percent(random) < 60 ? interesting[pick(random)] : std::string(1, anyByte(random));
+      for (const char byte : piece) {
+        decoder.Feed(static_cast<uint8_t>(byte));
+        ++held;
+        if (!decoder.Pending()) {
+          stretchEnds();
+        } else {
+          strokes += Drain(decoder).size();
+        }
+      }
+      if (percent(random) < 3) {
+        decoder.TimeOut();
+        stretchEnds();
+      }
     }
     decoder.TimeOut();
-    strokes += Drain(decoder).size();
-    SCOPED_TRACE(run);
     ASSERT_FALSE(decoder.Pending());
-    ASSERT_LE(strokes, static_cast<size_t>(bytes));
-    ASSERT_GE(strokes * 32, static_cast<size_t>(bytes));
+    stretchEnds();
+    ASSERT_EQ(decoder.Next(), std::nullopt);
   }
 }
 
