@@ -30,7 +30,9 @@ struct KeySequence {
 //   the linux console's ESC [ [ and one printable byte;
 //   with legacyMouseReports, the X10 mouse report ESC [ M and exactly three
 //        bytes of any value, ahead of any table entry.
-// The stroke is the table's key for exactly the sequence's bytes; else a
+// The stroke is the key of a table entry that covers the sequence: its
+// bytes exactly, or more where a terminal's key runs past the grammar
+// (ESC [ O H); an entry shorter than the sequence never cuts it. Else it is a
 // click for a mouse report of a first-button press alone (SGR: ESC [ < 0 ;
 // column ; row M; X10: the three bytes 32, 32 + column, 32 + row), the
 // terminal's 1-based cell; else a stroke without a key (0, 0). Releases,
@@ -40,9 +42,9 @@ struct KeySequence {
 // ends the sequence before itself: what came so far is one stroke as above,
 // and the byte is decoded afresh, an ESC starting a new sequence. So does the
 // escape delay: a sequence cut by a pause is one stroke (a table key or no
-// key, never Esc), and what comes after the pause is new input. Only the
-// first 32 bytes of a sequence are kept; a longer one is read on to its end
-// without keeping more and is one stroke without a key.
+// key, never Esc), and what comes after the pause is new input. A sequence
+// still unfinished after 32 bytes is read on to its end without keeping
+// more, and is one stroke without a key.
 //
 // Other bytes go through the table, longest match winning; where two
 // entries have the same bytes the earlier one wins. Bytes no entry covers
