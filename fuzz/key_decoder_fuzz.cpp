@@ -323,7 +323,7 @@ class Harness {
   // its promised stroke first; whole, it is the only stroke; cut by one byte
   // more, that byte is the only other one.
   void StretchEnds(bool timedOut) {
-    const std::span<const KeyStroke> made(strokes_.begin() + static_cast<std::ptrdiff_t>(stretchStart_), strokes_.end());
+    const std::span<const KeyStroke> made = std::span<const KeyStroke>(strokes_).subspan(stretchStart_);
     FUZZ_CHECK(made.size() >= (stretch_.empty() ? 0 : 1));
     FUZZ_CHECK(made.size() <= stretch_.size());
     if (StartsControlSequence(stretch_)) {
