@@ -583,13 +583,20 @@ TEST(KeyTerminalSweepTest, EveryEntrysKeyStringsDecode) {
   for (const std::string& name : names) {
     int status = 0;
     constexpr int kCursesOk = 0;
-    if (setupterm(name.c_str(), fd, &status) != kCursesOk) continue;
-    const std::vector<KeySequence> own = TerminfoKeySequences(CapabilityOrEmpty);
-    const std::vector<KeySequence> table = KeyTableForCurrentTerminal();
-    const bool legacyMouse = CapabilityOrEmpty("kmous") == "\x1b[M";
-    TERMINAL* const entry = cur_term;
-    set_curterm(previous);
-    del_curterm(entry);
+    const bool loaded = setupterm(name.c_str(), fd, &status) == kCursesOk;
+    std::vector<KeySequence> own, table;
+    bool legacyMouse = false;
+    if (loaded) {
+      own = TerminfoKeySequences(CapabilityOrEmpty);
+      table = KeyTableForCurrentTerminal();
+      legacyMouse = CapabilityOrEmpty("kmous") == "\x1b[M";
+    }
+    // A refused entry (a hardcopy terminal) is left loaded all the same.
+    if (cur_term != previous) {
+      TERMINAL* const entry = cur_term;
+      set_curterm(previous);
+      del_curterm(entry);
+    }
     std::map<std::string, int> uses;
     for (const KeySequence& sequence : own) ++uses[sequence.bytes];
     for (const KeySequence& sequence : own) {
