@@ -49,20 +49,27 @@ asan-tests: test-deps
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
 	  ctest --output-on-failure -j $(JOBS) -L '^(unit|fuzz)$$'
 
-# Each fuzz target for FUZZ_SECONDS (libFuzzer, clang, ASan+UBSan). New
-# inputs go to build-fuzz/corpus; crashers are written to fuzz/corpus/<target>/
-# so they are replayed by make test from then on.
+# Each fuzz target of FUZZ_TARGETS (all of them unless named) for
+# FUZZ_SECONDS (libFuzzer, clang, ASan+UBSan). New inputs go to
+# build-fuzz/corpus; crashers are written to fuzz/corpus/<target>/ so they
+# are replayed by make test from then on. A crash, a failed property or a
+# leak fails the make once every target has run; each target's whole report
+# stays in build-fuzz/<target>.log.
 FUZZ_SECONDS ?= 60
+FUZZ_TARGETS ?= $(patsubst fuzz/%_fuzz.cpp,%,$(wildcard fuzz/*_fuzz.cpp))
 fuzz:
 	@bash scripts/install-deps.sh fuzz
 	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -DQUELT_FUZZ=ON -DQUELT_SANITIZE=ON -DBUILD_TESTING=OFF
 	cmake --build $(FUZZ_BUILD) -j $(JOBS)
-	@set -e; for target in $(FUZZ_BUILD)/*_fuzz; do \
-	  name=$$(basename $$target _fuzz); mkdir -p $(FUZZ_BUILD)/corpus/$$name; \
+	@failed=; for name in $(FUZZ_TARGETS); do \
+	  mkdir -p $(FUZZ_BUILD)/corpus/$$name; log=$(FUZZ_BUILD)/$$name.log; \
 	  echo "== $$name ($(FUZZ_SECONDS) s)"; \
-	  $$target -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 -artifact_prefix=fuzz/corpus/$$name/crash- \
-	    $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name 2>&1 | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR)|property failed' || true; \
-	done
+	  status=0; $(FUZZ_BUILD)/$${name}_fuzz -max_total_time=$(FUZZ_SECONDS) -print_final_stats=1 \
+	    -artifact_prefix=fuzz/corpus/$$name/ $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name >$$log 2>&1 || status=$$?; \
+	  grep -E '^(stat::number_of_executed_units|Done|==.*ERROR|SUMMARY:)|property failed|Test unit written' $$log; \
+	  if [ $$status -ne 0 ]; then echo "== $$name FAILED (exit $$status), the report: $$log"; failed="$$failed $$name"; fi; \
+	done; \
+	if [ -n "$$failed" ]; then echo "make fuzz: findings in$$failed" >&2; exit 1; fi
 
 # Further targets (bench, faults, install, package) live in mk/. make test
 # runs what CTest knows; TEST_EXTRA names any other target it should run.

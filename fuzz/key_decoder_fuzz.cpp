@@ -1,20 +1,26 @@
 // Fuzz target: the key decoder over arbitrary terminal bytes. The first byte
-// picks the key table (the common sequences alone, or after one of three
-// made-up terminfo entries); the rest is a run of chunks, each a header byte
-// and the bytes it counts: the header's low seven bits are the chunk's length
-// and its top bit asks for a time-out after the chunk.
+// picks the key table (its low two bits: the common sequences alone, or
+// after one of three made-up terminfo entries) and whether the terminal
+// sends X10 mouse reports (bit 2); the rest is a run of chunks, each a header
+// byte and the bytes it counts: the header's low seven bits are the chunk's
+// length and its top bit asks for a time-out after the chunk.
 //
-// Every byte ends up in exactly one stroke, a time-out resolves everything,
-// and where the input puts the decoder in a state whose outcome the decoder
-// promises (a byte after nothing held, printable ones typing themselves;
-// Alt+key; a whole table entry; UTF-8 typing its code page 437 characters)
-// the strokes are checked against that promise.
+// No byte is lost: the bytes fed between two moments when the decoder holds
+// nothing give at least one stroke and at most one per byte, and a time-out
+// resolves everything. Where the input puts the decoder in a state whose
+// outcome the decoder promises, the strokes are checked against that
+// promise: a byte after nothing held, printable ones typing themselves;
+// Alt+key; a whole table entry; UTF-8 typing its code page 437 characters;
+// and a control sequence read by its grammar, one stroke however it is
+// formed (a table key, a click, or no key), cut only by a byte outside the
+// grammar or by the time-out.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <map>
 #include <optional>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,7 +40,9 @@ constexpr KeyStroke kEscStroke{27, quelt::scan::kEsc};
 
 // Made-up terminfo entries: an xterm, the linux console, and one that
 // overrides common sequences (Up read as End), gives a CSI prefix of other
-// sequences a key of its own, and names SCO-style function keys.
+// sequences a key of its own, names SCO-style function keys (F1 the same
+// bytes as the X10 mouse report's start), and has keys that run past the
+// grammar's end of a sequence, as some installed entries do.
 using Entry = std::map<std::string, std::string, std::less<>>;
 const Entry kXterm{{"kbs", "\x7f"},          {"kent", "\x1bOM"},       {"kf1", "\x1bOP"},   {"kf2", "\x1bOQ"},
                    {"kf5", "\x1b[15~"},      {"kf10", "\x1b[21~"},     {"kf12", "\x1b[24~"}, {"kcuu1", "\x1bOA"},
@@ -42,8 +50,9 @@ const Entry kXterm{{"kbs", "\x7f"},          {"kent", "\x1bOM"},       {"kf1", "
 const Entry kLinux{{"kbs", "\x7f"},      {"kf1", "\x1b[[A"},  {"kf5", "\x1b[[E"},  {"kf6", "\x1b[17~"},
                    {"kf11", "\x1b[23~"}, {"kcuu1", "\x1b[A"}, {"khome", "\x1b[1~"}, {"kend", "\x1b[4~"},
                    {"kich1", "\x1b[2~"}, {"knp", "\x1b[6~"}};
-const Entry kOdd{{"kbs", "\x08"},     {"kf1", "\x1b[M"},  {"kf2", "\x1b[N"},     {"kf12", "\x1b[1"},
-                 {"kend", "\x1b[A"},  {"kpp", "\x1b[5~"}, {"kdch1", "\x1b[3;2~"}, {"kent", "\x1bOM"}};
+const Entry kOdd{{"kbs", "\x08"},       {"kf1", "\x1b[M"},        {"kf2", "\x1b[N"},     {"kf12", "\x1b[1"},
+                 {"kend", "\x1b[A"},    {"kpp", "\x1b[5~"},       {"kdch1", "\x1b[3;2~"}, {"kent", "\x1bOM"},
+                 {"khome", "\x1b[OH"},  {"kf3", "\x1b[3u\x17"},   {"kf4", "\x1bO"},       {"kich1", "\x1bO\x1b" "e"}};
 const Entry* const kEntries[] = {nullptr, &kXterm, &kLinux, &kOdd};
 
 std::vector<KeySequence> KeyTable(uint8_t choice) {
@@ -140,6 +149,98 @@ std::vector<uint8_t> TypedCharacters(std::string_view bytes) {
   return typed;
 }
 
+// ---- control sequences, by the grammar the decoder documents ----
+
+constexpr std::string_view kX10Mouse = "\x1b[M";
+constexpr size_t kKept = 32;  // a sequence unfinished at this many bytes is no key
+
+bool StartsControlSequence(std::string_view bytes) {
+  return bytes.size() >= 2 && static_cast<uint8_t>(bytes[0]) == kEsc && (bytes[1] == '[' || bytes[1] == 'O');
+}
+
+// Where the control sequence at the front of a stretch of bytes ends: after
+// its last byte (whole), before a byte outside the grammar (cut), or not
+// within the stretch (open, for the time-out to end).
+enum class Ending { kWhole, kCut, kOpen };
+struct Sequence {
+  size_t length;
+  Ending ending;
+};
+
+Sequence FrontSequence(std::string_view bytes, bool legacyMouse) {
+  if (legacyMouse && bytes.starts_with(kX10Mouse)) {
+    return bytes.size() >= 6 ? Sequence{6, Ending::kWhole} : Sequence{bytes.size(), Ending::kOpen};
+  }
+  if (bytes.starts_with("\x1b[[")) {
+    if (bytes.size() == 3) return {3, Ending::kOpen};
+    return IsPrintable(static_cast<uint8_t>(bytes[3])) ? Sequence{4, Ending::kWhole} : Sequence{3, Ending::kCut};
+  }
+  const bool csi = bytes[1] == '[';
+  for (size_t i = 2; i < bytes.size(); ++i) {
+    const auto c = static_cast<uint8_t>(bytes[i]);
+    const bool inside = csi ? c >= 0x20 && c <= 0x3F : c >= 0x30 && c <= 0x3F;
+    if (inside) continue;
+    const bool last = csi ? c >= 0x40 && c <= 0x7E : IsPrintable(c);
+    return last ? Sequence{i + 1, Ending::kWhole} : Sequence{i, Ending::kCut};
+  }
+  return {bytes.size(), Ending::kOpen};
+}
+
+// A decimal field of a report, saturated well past any cell.
+std::optional<unsigned> Decimal(std::string_view digits) {
+  unsigned value = 0;
+  for (const char c : digits) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = std::min(value * 10 + static_cast<unsigned>(c - '0'), 1000000u);
+  }
+  return value;
+}
+
+KeyStroke ClickOrNone(unsigned button, unsigned column, unsigned row) {
+  if (button != 0 || column < 1 || row < 1 || column > 0xFFFF || row > 0xFFFF) return {};
+  return {0, 0, static_cast<uint16_t>(row), static_cast<uint16_t>(column)};
+}
+
+// ESC [ < button ; column ; row M: a click for a press of the first button.
+KeyStroke SgrReport(std::string_view sequence) {
+  if (!sequence.starts_with("\x1b[<") || sequence.back() != 'M') return {};
+  std::string_view rest = sequence.substr(3, sequence.size() - 4);
+  std::vector<unsigned> fields;
+  for (;;) {
+    const size_t semicolon = rest.find(';');
+    const std::optional<unsigned> value = Decimal(rest.substr(0, semicolon));
+    if (!value) return {};
+    fields.push_back(*value);
+    if (semicolon == std::string_view::npos) break;
+    rest.remove_prefix(semicolon + 1);
+  }
+  return fields.size() == 3 ? ClickOrNone(fields[0], fields[1], fields[2]) : KeyStroke{};
+}
+
+// The stroke the sequence at the front of `bytes` must give, unless a table
+// entry longer than it may reach past it (then the entry decides, and this
+// check stands aside).
+std::optional<KeyStroke> PromisedStroke(std::string_view bytes, Sequence front, bool legacyMouse,
+                                        const std::map<std::string, KeyStroke, std::less<>>& entries) {
+  const std::string_view sequence = bytes.substr(0, front.length);
+  if (legacyMouse && sequence.starts_with(kX10Mouse)) {
+    if (front.ending != Ending::kWhole) return KeyStroke{};
+    const auto at = [&](size_t i) { return static_cast<unsigned>(static_cast<uint8_t>(sequence[i])); };
+    if (at(3) < 32 || at(4) < 32 || at(5) < 32) return KeyStroke{};
+    return ClickOrNone(at(3) - 32, at(4) - 32, at(5) - 32);
+  }
+  for (const auto& [entry, stroke] : entries) {
+    if (entry.size() > sequence.size() && entry.starts_with(sequence) &&
+        (bytes.starts_with(entry) || std::string_view(entry).starts_with(bytes))) {
+      return std::nullopt;
+    }
+  }
+  const size_t unfinished = front.ending == Ending::kWhole ? front.length - 1 : front.length;
+  if (unfinished >= kKept) return KeyStroke{};
+  if (const auto entry = entries.find(sequence); entry != entries.end()) return entry->second;
+  return front.ending == Ending::kWhole ? SgrReport(sequence) : KeyStroke{};
+}
+
 // The four tables and what they promise, made once.
 struct Choice {
   std::vector<KeySequence> table;
@@ -163,7 +264,8 @@ const Choice& Chosen(uint8_t choice) {
 // of what it holds, known only in the states the checks rely on.
 class Harness {
  public:
-  explicit Harness(uint8_t choice) : facts_(Chosen(choice).facts), decoder_(Chosen(choice).table) {}
+  Harness(uint8_t choice, bool legacyMouse)
+      : facts_(Chosen(choice).facts), legacyMouse_(legacyMouse), decoder_(Chosen(choice).table, legacyMouse) {}
 
   void Chunk(std::string_view bytes, bool timeOutAfter) {
     const bool fromNothing = !decoder_.Pending();
@@ -183,6 +285,7 @@ class Harness {
     if (!pendingBefore) FUZZ_CHECK(made == 0);
     if (pendingBefore) FUZZ_CHECK(made >= 1);
     loneEsc_ = false;
+    StretchEnds(true);
   }
 
   void Finish() {
@@ -203,6 +306,7 @@ class Harness {
     const size_t before = strokes_.size();
     decoder_.Feed(byte);
     ++bytesFed_;
+    stretch_.push_back(static_cast<char>(byte));
     const size_t made = Drain() - before;
     loneEsc_ = false;
     if (fromNothing) {
@@ -210,6 +314,29 @@ class Harness {
     } else if (afterLoneEsc) {
       AfterLoneEsc(byte, made, before);
     }
+    if (!decoder_.Pending()) StretchEnds(false);
+  }
+
+  // Nothing is held any more: the bytes fed since nothing was held last gave
+  // at least one stroke and at most one per byte. A control sequence at
+  // their front has ended, unless the time-out ended it, and gave exactly
+  // its promised stroke first; whole, it is the only stroke; cut by one byte
+  // more, that byte is the only other one.
+  void StretchEnds(bool timedOut) {
+    const std::span<const KeyStroke> made = std::span<const KeyStroke>(strokes_).subspan(stretchStart_);
+    FUZZ_CHECK(made.size() >= (stretch_.empty() ? 0 : 1));
+    FUZZ_CHECK(made.size() <= stretch_.size());
+    if (StartsControlSequence(stretch_)) {
+      const Sequence front = FrontSequence(stretch_, legacyMouse_);
+      FUZZ_CHECK(timedOut || front.ending != Ending::kOpen);
+      if (const std::optional<KeyStroke> promised = PromisedStroke(stretch_, front, legacyMouse_, facts_.strokes)) {
+        FUZZ_CHECK(made.front() == *promised);
+        if (front.length == stretch_.size()) FUZZ_CHECK(made.size() == 1);
+        if (front.ending == Ending::kCut && front.length + 1 == stretch_.size()) FUZZ_CHECK(made.size() == 2);
+      }
+    }
+    stretch_.clear();
+    stretchStart_ = strokes_.size();
   }
 
   // A byte below 80h other than ESC is a stroke at once, unless some longer
@@ -272,7 +399,7 @@ class Harness {
   void CheckWholeChunk(std::string_view bytes, size_t strokesBefore) {
     const size_t made = strokes_.size() - strokesBefore;
     const auto entry = facts_.strokes.find(bytes);
-    if (entry != facts_.strokes.end()) {
+    if (entry != facts_.strokes.end() && !(legacyMouse_ && bytes.starts_with(kX10Mouse))) {
       FUZZ_CHECK(made == 1 && strokes_.back() == entry->second);
       return;
     }
@@ -290,9 +417,12 @@ class Harness {
   }
 
   const TableFacts& facts_;
+  const bool legacyMouse_;
   quelt::KeyDecoder decoder_;
   std::vector<KeyStroke> strokes_;
   size_t bytesFed_ = 0;
+  std::string stretch_;      // bytes fed since nothing was held
+  size_t stretchStart_ = 0;  // the first stroke made from them
   bool loneEsc_ = false;  // exactly one ESC held, and no entry is ESC alone
 };
 
@@ -300,7 +430,7 @@ class Harness {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size == 0) return 0;
-  Harness harness(data[0]);
+  Harness harness(data[0] & 3, (data[0] & 4) != 0);
   for (size_t at = 1; at < size;) {
     const uint8_t header = data[at++];
     const size_t length = std::min<size_t>(header & 0x7F, size - at);

@@ -1,5 +1,6 @@
-// The key decoder: table matching first (found / partial / not a key), then
-// fixed rules for ASCII, Alt+key, UTF-8 and unknown escape sequences.
+// The key decoder: control sequences by their grammar, then table matching
+// (found / partial / not a key), then fixed rules for ASCII, Alt+key and
+// UTF-8.
 #include "platform/key_decoder.h"
 
 #include <array>
@@ -12,21 +13,29 @@ namespace quelt {
 namespace {
 
 constexpr uint8_t kEscByte = 0x1B;
-// An escape sequence that has not ended after this many bytes is given up as
-// one unknown stroke, so a stream of garbage cannot grow the buffer.
+// The bytes kept of one control sequence. One that grows past this is read
+// on to its end without keeping more, and is one stroke without a key, so a
+// stream of garbage cannot grow the buffer.
 constexpr size_t kMaxSequence = 32;
 
 // The outcome of decoding the front of the held bytes: a stroke and how many
-// bytes it takes, or length 0 when more bytes are needed to decide.
+// bytes it takes, or length 0 when more bytes are needed to decide (and
+// overLong when they are a control sequence grown past kMaxSequence).
 struct Match {
   size_t length = 0;
   KeyStroke stroke;
-  bool silent = false;  // the bytes are taken and give no stroke at all
+  bool overLong = false;
 };
 constexpr Match kWait{};
 
+using Table = std::map<std::string, KeyStroke, std::less<>>;  // std::less<> finds by string_view
+constexpr Match kOverLong{0, {}, true};
+
 constexpr KeyStroke Key(uint8_t scanCode) { return {0, scanCode}; }
 constexpr KeyStroke FunctionKey(int n) { return Key(scan::FunctionKey(n)); }
+constexpr KeyStroke Click(unsigned row, unsigned column) {
+  return {0, 0, static_cast<uint16_t>(row), static_cast<uint16_t>(column)};
+}
 
 // ---- single bytes ----
 
@@ -68,7 +77,6 @@ constexpr std::array<KeyStroke, 128> kAsciiStrokes = MakeAsciiStrokes();
 
 bool IsPrintable(uint8_t c) { return c >= 0x20 && c <= 0x7E; }
 bool IsParameter(uint8_t c) { return c >= 0x30 && c <= 0x3F; }
-bool IsIntermediate(uint8_t c) { return c >= 0x20 && c <= 0x2F; }
 bool IsFinal(uint8_t c) { return c >= 0x40 && c <= 0x7E; }
 uint8_t ByteAt(std::string_view held, size_t i) { return static_cast<uint8_t>(held[i]); }
 // The control bytes of Enter (CR, and LF as Ctrl+J sends it), Backspace (BS,
@@ -77,79 +85,109 @@ bool IsAltControlKey(uint8_t c) { return c == '\r' || c == '\n' || c == 0x08 || 
 
 Match Unknown(size_t length) { return {length, {}}; }
 
-// Out of bytes in the middle of something: wait, unless the time is up or
-// the sequence has grown too long, and then all of it is one unknown stroke.
-Match Unfinished(std::string_view held, bool timedOut) {
-  if (timedOut || held.size() >= kMaxSequence) return Unknown(held.size());
-  return kWait;
+// ---- control sequences ----
+
+// How a byte stands in a control sequence: it belongs and more may follow,
+// it is the last one, or it is outside the grammar and ends the sequence
+// before itself (to be decoded afresh, so an ESC starts a new sequence).
+enum class Step { kMore, kLast, kOutside };
+
+// CSI, after ESC [: parameter and intermediate bytes (20h..3Fh), then one
+// final byte (40h..7Eh). Parameters after an intermediate are out of order
+// but still part of the one sequence, as a terminal's own parser reads them.
+Step CsiStep(uint8_t c) {
+  if (c >= 0x20 && c <= 0x3F) return Step::kMore;
+  return IsFinal(c) ? Step::kLast : Step::kOutside;
 }
 
-// ---- escape sequences ----
+// SS3, after ESC O: parameter bytes (older terminals send modified keys as
+// ESC O 5 P), then one printable byte.
+Step Ss3Step(uint8_t c) {
+  if (IsParameter(c)) return Step::kMore;
+  return IsPrintable(c) ? Step::kLast : Step::kOutside;
+}
 
-// The linux console's function keys: ESC [ [ and one more byte.
-Match DecodeLinuxKey(std::string_view held, bool timedOut) {
-  if (held.size() < 4) return Unfinished(held, timedOut);
-  return Unknown(IsPrintable(ByteAt(held, 3)) ? 4 : 3);
+// `introducer` is the byte after ESC: '[' or 'O'.
+Step StepIn(char introducer, uint8_t c) { return introducer == '[' ? CsiStep(c) : Ss3Step(c); }
+
+bool StartsControlSequence(std::string_view held) {
+  return held.size() >= 2 && ByteAt(held, 0) == kEscByte && (held[1] == '[' || held[1] == 'O');
+}
+
+constexpr std::string_view kX10Mouse = "\x1b[M";
+constexpr size_t kX10Length = kX10Mouse.size() + 3;
+constexpr std::string_view kLinuxKey = "\x1b[[";
+
+// The length of the control sequence at the front of `held` once it is
+// known, nullopt while it can still grow.
+std::optional<size_t> SequenceLength(std::string_view held, bool legacyMouse) {
+  if (legacyMouse && held.starts_with(kX10Mouse)) {
+    return held.size() >= kX10Length ? std::optional(kX10Length) : std::nullopt;
+  }
+  // The linux console's function keys: ESC [ [ and one more byte.
+  if (held.starts_with(kLinuxKey)) {
+    if (held.size() == kLinuxKey.size()) return std::nullopt;
+    return IsPrintable(ByteAt(held, 3)) ? 4 : 3;
+  }
+  for (size_t i = 2; i < held.size(); ++i) {
+    switch (StepIn(held[1], ByteAt(held, i))) {
+      case Step::kMore:
+        continue;
+      case Step::kLast:
+        return i + 1;
+      case Step::kOutside:
+        return i;
+    }
+  }
+  return std::nullopt;
 }
 
 // An SGR mouse report, ESC [ < button ; column ; row and M (pressed) or m
-// (released), `parameters` being what stands between "<" and the final
-// byte. A press of the first button alone is a click on that cell; every
-// other report (releases, other buttons, wheel, motion, modifiers) gives
-// nothing, so that a scroll or a release never acts as a key.
-Match DecodeSgrMouse(std::string_view parameters, uint8_t final, size_t length) {
+// (released). A press of the first button alone on a cell is a click there;
+// every other report (a release, another button, the wheel, motion, a
+// modifier, a report out of form) is no key, so that it never acts as one.
+KeyStroke SgrMouse(std::string_view sequence) {
+  if (sequence.size() < 4 || sequence.back() != 'M') return {};
   unsigned values[3] = {};
   size_t field = 0;
-  for (const char c : parameters) {
+  for (const char c : sequence.substr(3, sequence.size() - 4)) {
     if (c == ';') {
-      if (++field == 3) return {length, {}, true};
+      if (++field == 3) return {};
       continue;
     }
-    if (c < '0' || c > '9' || values[field] > 0xFFFF) return {length, {}, true};
+    if (c < '0' || c > '9' || values[field] > 0xFFFF) return {};
     values[field] = values[field] * 10 + static_cast<unsigned>(c - '0');
   }
-  const bool click = final == 'M' && field == 2 && values[0] == 0 && values[1] >= 1 && values[2] >= 1 &&
-                     values[1] <= 0xFFFF && values[2] <= 0xFFFF;
-  if (!click) return {length, {}, true};
-  return {length, KeyStroke{0, 0, static_cast<uint16_t>(values[2]), static_cast<uint16_t>(values[1])}};
+  const bool click = field == 2 && values[0] == 0 && values[1] >= 1 && values[2] >= 1 && values[1] <= 0xFFFF &&
+                     values[2] <= 0xFFFF;
+  return click ? Click(values[2], values[1]) : KeyStroke{};
 }
 
-// CSI: ESC [, parameter bytes, intermediate bytes, one final byte. A byte
-// outside that grammar ends the sequence and is decoded afresh.
-Match DecodeCsi(std::string_view held, bool timedOut) {
-  if (held.size() > 2 && held[2] == '[') return DecodeLinuxKey(held, timedOut);
-  bool inIntermediates = false;
-  for (size_t i = 2; i < held.size(); ++i) {
-    const uint8_t c = ByteAt(held, i);
-    if (IsParameter(c) && !inIntermediates) continue;
-    if (IsIntermediate(c)) {
-      inIntermediates = true;
-      continue;
-    }
-    if (held[2] == '<' && (c == 'M' || c == 'm') && !inIntermediates) {
-      return DecodeSgrMouse(held.substr(3, i - 3), c, i + 1);
-    }
-    return Unknown(IsFinal(c) ? i + 1 : i);
-  }
-  return Unfinished(held, timedOut);
+// The older X10 mouse report: ESC [ M and three bytes, the button, the
+// column and the row, each sent as 32 more. The same rule as for SGR: a
+// press of the first button alone is a click, anything else no key.
+KeyStroke X10Mouse(std::string_view sequence) {
+  const int button = ByteAt(sequence, 3) - 32;
+  const int column = ByteAt(sequence, 4) - 32;
+  const int row = ByteAt(sequence, 5) - 32;
+  if (button != 0 || column < 1 || row < 1) return {};
+  return Click(static_cast<unsigned>(row), static_cast<unsigned>(column));
 }
 
-// SS3: ESC O and one byte; parameter bytes before it are taken along, as
-// older terminals send modified keys as ESC O 5 P.
-Match DecodeSs3(std::string_view held, bool timedOut) {
-  for (size_t i = 2; i < held.size(); ++i) {
-    const uint8_t c = ByteAt(held, i);
-    if (IsParameter(c)) continue;
-    return Unknown(IsPrintable(c) ? i + 1 : i);
+// What a control sequence that no table entry names stands for, whole or
+// cut off by a byte outside the grammar or by the escape delay: a click, or
+// no key.
+KeyStroke UnnamedSequenceStroke(std::string_view sequence, bool legacyMouse) {
+  if (legacyMouse && sequence.starts_with(kX10Mouse)) {
+    return sequence.size() == kX10Length ? X10Mouse(sequence) : KeyStroke{};
   }
-  return Unfinished(held, timedOut);
+  if (sequence.starts_with("\x1b[<")) return SgrMouse(sequence);
+  return {};
 }
 
 Match DecodeEscape(std::string_view held, bool timedOut) {
   if (held.size() == 1) return timedOut ? Match{1, kAsciiStrokes[kEscByte]} : kWait;
   const uint8_t next = ByteAt(held, 1);
-  if (next == '[') return DecodeCsi(held, timedOut);
-  if (next == 'O') return DecodeSs3(held, timedOut);
   // Alt+key: no character, the key's scan code.
   if (IsPrintable(next)) return {2, Key(kAsciiStrokes[next].scan)};
   // Alt+Enter, Alt+Backspace and Alt+Tab carry no key the PC program knows:
@@ -190,7 +228,7 @@ Match DecodeUtf8(std::string_view held, bool timedOut) {
   if (lead == nullptr) return Unknown(1);
   char32_t codePoint = ByteAt(held, 0) & (0xFF >> (lead->length + 1));
   for (size_t i = 1; i < lead->length; ++i) {
-    if (i >= held.size()) return Unfinished(held, timedOut);
+    if (i >= held.size()) return timedOut ? Unknown(held.size()) : kWait;
     const uint8_t c = ByteAt(held, i);
     const uint8_t low = i == 1 ? lead->low : 0x80;
     const uint8_t high = i == 1 ? lead->high : 0xBF;
@@ -210,8 +248,6 @@ Match DecodeByRules(std::string_view held, bool timedOut) {
 
 // ---- the table ----
 
-using Table = std::map<std::string, KeyStroke, std::less<>>;  // std::less<> finds by string_view
-
 // True when some entry is longer than the held bytes and starts with them.
 // Such an entry sorts right after the held bytes, before any other entry.
 bool LongerEntryExists(const Table& table, std::string_view held) {
@@ -227,7 +263,30 @@ std::optional<Match> LongestEntry(const Table& table, std::string_view held) {
   return std::nullopt;
 }
 
-Match DecodeFront(const Table& table, std::string_view held, bool timedOut) {
+// A control sequence is read by its grammar and looked up whole. A table
+// entry that reaches at least as far wins, for some terminals' keys run past
+// the grammar (ESC [ O H, ESC [ 1 u ^W); one that stops short of the
+// sequence does not, so that no tail of it is ever left over. An X10 mouse
+// report goes before the table.
+Match DecodeSequence(const Table& table, std::string_view held, bool timedOut, bool legacyMouse) {
+  const bool x10 = legacyMouse && held.starts_with(kX10Mouse);
+  if (!timedOut && !x10 && LongerEntryExists(table, held)) return kWait;
+  std::optional<size_t> length = SequenceLength(held, legacyMouse);
+  if (!length) {
+    if (!timedOut) return held.size() >= kMaxSequence ? kOverLong : kWait;
+    length = held.size();
+  }
+  if (!x10) {
+    const std::optional<Match> entry = LongestEntry(table, held);
+    if (entry && entry->length >= *length) return *entry;
+  }
+  return {*length, UnnamedSequenceStroke(held.substr(0, *length), legacyMouse)};
+}
+
+// A control sequence is read by its grammar and then looked up whole; for
+// everything else the table comes first.
+Match DecodeFront(const Table& table, std::string_view held, bool timedOut, bool legacyMouse) {
+  if (StartsControlSequence(held)) return DecodeSequence(table, held, timedOut, legacyMouse);
   // Longest match wins, so wait while a longer entry may still come.
   if (!timedOut && LongerEntryExists(table, held)) return kWait;
   if (std::optional<Match> entry = LongestEntry(table, held)) return *entry;
@@ -236,7 +295,8 @@ Match DecodeFront(const Table& table, std::string_view held, bool timedOut) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::vector<KeySequence> table) {
+KeyDecoder::KeyDecoder(std::vector<KeySequence> table, bool legacyMouseReports)
+    : legacyMouseReports_(legacyMouseReports) {
   // emplace keeps the first of equal sequences: earlier entries win.
   for (KeySequence& sequence : table) {
     if (!sequence.bytes.empty()) table_.emplace(std::move(sequence.bytes), sequence.stroke);
@@ -244,6 +304,12 @@ KeyDecoder::KeyDecoder(std::vector<KeySequence> table) {
 }
 
 void KeyDecoder::Feed(uint8_t byte) {
+  if (overLong_ != 0) {
+    const Step step = StepIn(overLong_, byte);
+    if (step == Step::kMore) return;
+    EndOverLong();
+    if (step == Step::kLast) return;
+  }
   held_.push_back(static_cast<char>(byte));
   Decode(false);
 }
@@ -255,17 +321,31 @@ std::optional<KeyStroke> KeyDecoder::Next() {
   return stroke;
 }
 
-bool KeyDecoder::Pending() const { return !held_.empty(); }
+bool KeyDecoder::Pending() const { return !held_.empty() || overLong_ != 0; }
 
-void KeyDecoder::TimeOut() { Decode(true); }
+void KeyDecoder::TimeOut() {
+  if (overLong_ != 0) EndOverLong();
+  Decode(true);
+}
 
 void KeyDecoder::Decode(bool timedOut) {
   while (!held_.empty()) {
-    const Match match = DecodeFront(table_, held_, timedOut);
+    const Match match = DecodeFront(table_, held_, timedOut, legacyMouseReports_);
+    if (match.overLong) {
+      // held_ is then this one sequence: the rest of it is read, not kept.
+      overLong_ = held_[1];
+      held_.clear();
+      return;
+    }
     if (match.length == 0) return;
-    if (!match.silent) ready_.push_back(match.stroke);
+    ready_.push_back(match.stroke);
     held_.erase(0, match.length);
   }
+}
+
+void KeyDecoder::EndOverLong() {
+  ready_.push_back(KeyStroke{});
+  overLong_ = 0;
 }
 
 std::vector<KeySequence> BuiltinKeySequences() {

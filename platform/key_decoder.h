@@ -21,19 +21,45 @@ struct KeySequence {
   KeyStroke stroke;
 };
 
-// Sequences in the table are matched first, longest match winning; where two
-// entries have the same bytes the earlier one wins. Bytes no entry covers are
-// decoded by fixed rules: ASCII and control bytes, Alt+key (ESC and a
-// printable character), UTF-8 characters through code page 437, and unknown
-// CSI / SS3 sequences and Alt+Enter, Alt+Backspace and Alt+Tab (ESC and CR,
-// LF, BS, DEL or Tab), each consumed whole as one (0, 0) stroke. An SGR
-// mouse report of a first-button press is a click stroke on the terminal's
-// cell; any other mouse report is consumed and gives no stroke. Modified
-// function keys such as ESC [1;5P are such unknown sequences. Byte 0
-// (Ctrl+@) gives (0, 3), as Ctrl+2 does on a PC.
+// Control sequences are read by the terminal's own grammar, and each is one
+// stroke however it is formed, so that no part of one can ever pass for typed
+// characters:
+//   CSI  ESC [, any bytes 20h..3Fh (parameters, then intermediates; out of
+//        that order is still the one sequence), one final byte 40h..7Eh;
+//   SS3  ESC O, any parameter bytes 30h..3Fh, one printable byte;
+//   the linux console's ESC [ [ and one printable byte;
+//   with legacyMouseReports, the X10 mouse report ESC [ M and exactly three
+//        bytes of any value, ahead of any table entry.
+// The stroke is the key of a table entry that covers the sequence: its
+// bytes exactly, or more where a terminal's key runs past the grammar
+// (ESC [ O H); an entry shorter than the sequence never cuts it. Else it is a
+// click for a mouse report of a first-button press alone (SGR: ESC [ < 0 ;
+// column ; row M; X10: the three bytes 32, 32 + column, 32 + row), the
+// terminal's 1-based cell; else a stroke without a key (0, 0). Releases,
+// other buttons, the wheel, motion, modified clicks and malformed reports
+// are such strokes without a key, like unknown keys (ESC [ 1 ; 5 P).
+// A byte outside the grammar (a control byte, DEL, ESC, a byte above 7Eh)
+// ends the sequence before itself: what came so far is one stroke as above,
+// and the byte is decoded afresh, an ESC starting a new sequence. So does the
+// escape delay: a sequence cut by a pause is one stroke (a table key or no
+// key, never Esc), and what comes after the pause is new input. A sequence
+// still unfinished after 32 bytes is read on to its end without keeping
+// more, and is one stroke without a key.
+//
+// Other bytes go through the table, longest match winning; where two
+// entries have the same bytes the earlier one wins. Bytes no entry covers
+// are decoded by fixed rules: ASCII and control bytes, Alt+key (ESC and a
+// printable character), UTF-8 characters through code page 437 (a broken
+// or unshown one is a stroke without a key), and Alt+Enter, Alt+Backspace
+// and Alt+Tab (ESC and CR, LF, BS, DEL or Tab), each one (0, 0) stroke.
+// Byte 0 (Ctrl+@) gives (0, 3), as Ctrl+2 does on a PC.
+//
+// Every byte fed ends up in exactly one stroke, at the latest at TimeOut().
 class KeyDecoder {
  public:
-  explicit KeyDecoder(std::vector<KeySequence> table);
+  // legacyMouseReports: the terminal sends X10 mouse reports (ESC [ M and
+  // three bytes), so ESC [ M starts one rather than being a sequence of its own.
+  explicit KeyDecoder(std::vector<KeySequence> table, bool legacyMouseReports = false);
 
   // Adds one byte from the terminal.
   void Feed(uint8_t byte);
@@ -46,9 +72,14 @@ class KeyDecoder {
 
  private:
   void Decode(bool timedOut);
+  void EndOverLong();
 
   std::map<std::string, KeyStroke, std::less<>> table_;
+  bool legacyMouseReports_;
   std::string held_;
+  // The byte after ESC ('[' or 'O') of a control sequence grown past the
+  // bytes kept, whose rest is being read and dropped; 0 when there is none.
+  char overLong_ = 0;
   std::deque<KeyStroke> ready_;
 };
 

@@ -8,8 +8,10 @@
 #include <unistd.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <random>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -123,9 +125,7 @@ TEST(KeyDecoderTest, BuiltinTableAndFixedRules) {
       {"delay inside a table entry", "\x1b[1", {kUnknown}, true},
       {"CSI broken by a control byte", "\x1b[2\r", {kUnknown, kEnter}},
       {"CSI broken by ESC", "\x1b[\x1b[B", {kUnknown, kDown}},
-      {"CSI parameter after an intermediate", "\x1b[ 1", {kUnknown, {49, 2}}},
-      {"endless CSI given up at 32 bytes", "\x1b[" + std::string(30, '1'), {kUnknown}},
-      {"what follows the give-up is typed", "\x1b[" + std::string(32, '1'), {kUnknown, {49, 2}, {49, 2}}},
+      {"CSI parameter after an intermediate is still inside", "\x1b[ 1", {kUnknown}, true},
       // UTF-8.
       {"e acute", "\xC3\xA9", {{130, 0}}},
       {"sharp s", "\xC3\x9F", {{225, 0}}},
@@ -148,9 +148,11 @@ TEST(KeyDecoderTest, BuiltinTableAndFixedRules) {
       {"other control bytes", "\x00\x01\x1a\x1c\x1f"s, {{0, 3}, {1, 30}, {26, 44}, {28, 0}, {31, 0}}},
       // SGR mouse reports: a press of the first button is a click on the
       // terminal's cell (row, column); releases, other buttons, the wheel,
-      // motion and modified clicks give nothing at all.
+      // motion and modified clicks are each a stroke without a key.
       {"left press", "\x1b[<0;12;5M", {Click(5, 12)}},
-      {"the rest gives nothing", "\x1b[<0;12;5m\x1b[<64;1;1M\x1b[<2;3;3M\x1b[<32;4;4M\x1b[<4;5;5M\x1b[<0;1M", {}},
+      {"the rest are no keys",
+       "\x1b[<0;12;5m\x1b[<64;1;1M\x1b[<2;3;3M\x1b[<32;4;4M\x1b[<4;5;5M\x1b[<0;1M",
+       {kUnknown, kUnknown, kUnknown, kUnknown, kUnknown, kUnknown}},
       {"a click between keys, far out", "a\x1b[<0;300;200Mb", {{97, 30}, Click(200, 300), {98, 48}}},
       {"a report cut off", "\x1b[<0;1", {kUnknown}, true},
       // Several keys in one read come out in the order typed.
@@ -182,6 +184,193 @@ TEST(KeyDecoderTest, TheTableDecides) {
   }
 }
 
+// Whatever is inside a control sequence, all of it is one stroke: nothing of
+// a broken report may ever be typed into an open field.
+TEST(KeyDecoderTest, ControlSequencesAreOneStroke) {
+  const std::string report47 = "\x1b[<0;" + std::string(39, '1') + ";5M";  // 47 bytes
+  const std::string past32 = "\x1b[" + std::string(100, '9');
+  const std::vector<Case> cases = {
+      // Reports out of form, each one stroke without a key.
+      {"negative column", "\x1b[<0;-11;5M", {kUnknown}},
+      {"a second marker", "\x1b[<0;<1M", {kUnknown}},
+      {"47-byte report", report47, {kUnknown}},
+      {"one field only", "\x1b[<0M", {kUnknown}},
+      {"a fourth field", "\x1b[<0;1;1;1M", {kUnknown}},
+      {"column past 65535", "\x1b[<0;65536;1M", {kUnknown}},
+      {"row 0", "\x1b[<0;1;0M", {kUnknown}},
+      {"an intermediate before M", "\x1b[<0;1;1 M", {kUnknown}},
+      {"the largest cell is still a click", "\x1b[<0;65535;65535M", {Click(65535, 65535)}},
+      {"what follows is typed", "\x1b[<0;-11;5Mab", {kUnknown, {97, 30}, {98, 48}}},
+      {"a broken report, then a click", "\x1b[<0;-1;1M\x1b[<0;2;3M", {kUnknown, Click(3, 2)}},
+      // Out of order, but one sequence by the grammar.
+      {"parameters after an intermediate", "\x1b[1 2;5~", {kUnknown}},
+      {"a marker after parameters", "\x1b[1;5<P", {kUnknown}},
+      // A byte outside the grammar ends the sequence before itself and is
+      // decoded afresh; an ESC starts the next sequence.
+      {"ESC inside a report", "\x1b[<0;1\x1b[<0;3;5M", {kUnknown, Click(5, 3)}},
+      {"CR inside a report", "\x1b[<0;1\r", {kUnknown, kEnter}},
+      {"DEL inside", "\x1b[12\x7f", {kUnknown, kBackspace}},
+      {"CAN inside", "\x1b[12\x18", {kUnknown, {24, 45}}},
+      {"UTF-8 inside", "\x1b[1\xC3\xA9", {kUnknown, {130, 0}}},
+      {"SS3 ended by a control byte", "\x1bO5\r", {kUnknown, kEnter}},
+      {"SS3 ended by an intermediate", "\x1bO ", {kUnknown}},
+      // Past the 32 bytes kept: read on to the end, still one stroke.
+      {"32 bytes, ended", "\x1b[" + std::string(29, '1') + "~", {kUnknown}},
+      {"33 bytes, ended", "\x1b[" + std::string(30, '1') + "~", {kUnknown}},
+      {"over-long, then its final byte", past32 + "~x", {kUnknown, {120, 45}}},
+      {"over-long, ended by CR", past32 + "\r", {kUnknown, kEnter}},
+      {"over-long, ended by ESC", past32 + "\x1b[A", {kUnknown, kUp}},
+      {"over-long, cut by the delay", past32, {kUnknown}, true},
+      {"over-long SS3", "\x1bO" + std::string(40, '5') + "P", {kUnknown}},
+      {"over-long SS3, ended by DEL", "\x1bO" + std::string(40, '5') + "\x7f", {kUnknown, kBackspace}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder(BuiltinKeySequences());
+    ExpectDecodes(decoder, c);
+  }
+}
+
+TEST(KeyDecoderTest, SequencesSplitBetweenReads) {
+  // Without a pause the decoder waits for the rest. A pause longer than the
+  // escape delay ends what was held as one stroke without a key (no Esc, so
+  // an open field stays open), and what comes after it is new input.
+  struct Split {
+    const char* name;
+    std::string first;
+    bool pause;
+    std::string second;
+    std::vector<KeyStroke> strokes;
+  };
+  const std::vector<Split> cases = {
+      {"a click in two reads", "\x1b[<0;1", false, "3;5M", {Click(5, 13)}},
+      {"split right after ESC [", "\x1b[", false, "<0;13;5M", {Click(5, 13)}},
+      {"split right after ESC", "\x1b", false, "[<0;13;5M", {Click(5, 13)}},
+      {"a key in two reads", "\x1b[1", false, "5~", {kF5}},
+      {"a broken report in two reads", "\x1b[<0;-1", false, "1;5M", {kUnknown}},
+      {"an over-long report in two reads", "\x1b[<0;" + std::string(30, '1'), false, "11;5M", {kUnknown}},
+      {"a click split by a pause", "\x1b[<0;1", true, "3;5M", {kUnknown, {51, 4}, {59, 39}, {53, 6}, {77, 50}}},
+      {"a key split by a pause", "\x1b[1", true, "5~", {kUnknown, {53, 6}, {126, 41}}},
+      {"an over-long report split by a pause", "\x1b[" + std::string(40, '1'), true, "M", {kUnknown, {77, 50}}},
+      {"split after ESC by a pause", "\x1b", true, "[A", {kEsc, {91, 26}, {65, 30}}},
+  };
+  for (const Split& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(BuiltinKeySequences());
+    FeedAll(decoder, c.first);
+    std::vector<KeyStroke> got = Drain(decoder);
+    EXPECT_EQ(Show(got), "") << "nothing before the rest or the delay";
+    EXPECT_TRUE(decoder.Pending());
+    if (c.pause) {
+      decoder.TimeOut();
+      EXPECT_FALSE(decoder.Pending());
+    }
+    FeedAll(decoder, c.second);
+    decoder.TimeOut();
+    for (const KeyStroke& stroke : Drain(decoder)) got.push_back(stroke);
+    EXPECT_EQ(Show(got), Show(c.strokes));
+  }
+}
+
+// The older X10 report: ESC [ M, then the button, the column and the row,
+// each sent as 32 more.
+std::string X10(uint8_t button, uint8_t column, uint8_t row) {
+  return "\x1b[M"s + static_cast<char>(button) + static_cast<char>(column) + static_cast<char>(row);
+}
+
+TEST(KeyDecoderTest, OlderMouseReports) {
+  const std::vector<Case> cases = {
+      {"press at the first cell", X10(32, 33, 33), {Click(1, 1)}},
+      {"press at column 80, row 24", X10(32, 112, 56), {Click(24, 80)}},
+      {"column 95 is the byte DEL", X10(32, 127, 33), {Click(1, 95)}},
+      {"column 96 is past 7Fh", X10(32, 128, 40), {Click(8, 96)}},
+      {"UTF-8-like bytes are coordinates", X10(32, 0xC3, 0xA9), {Click(137, 163)}},
+      {"the last cell the form names", X10(32, 255, 255), {Click(223, 223)}},
+      {"release", X10(35, 40, 40), {kUnknown}},
+      {"second button", X10(33, 40, 40), {kUnknown}},
+      {"third button", X10(34, 40, 40), {kUnknown}},
+      {"wheel", X10(96, 40, 40), {kUnknown}},
+      {"motion with the button held", X10(64, 40, 40), {kUnknown}},
+      {"shift-click", X10(36, 40, 40), {kUnknown}},
+      {"ctrl-click", X10(48, 40, 40), {kUnknown}},
+      {"a button byte below 32", X10(0, 40, 40), {kUnknown}},
+      {"column 0", X10(32, 32, 40), {kUnknown}},
+      {"row 0", X10(32, 40, 32), {kUnknown}},
+      {"ESC and CR are data inside", X10(32, 0x1b, '\r') + "a", {kUnknown, {97, 30}}},
+      {"between keys", "a" + X10(32, 40, 41) + "b", {{97, 30}, Click(9, 8), {98, 48}}},
+      {"two in one read", X10(32, 40, 41) + X10(35, 40, 41), {Click(9, 8), kUnknown}},
+      {"cut off by the delay", "\x1b[M !", {kUnknown}, true},
+      {"other sequences as before", "\x1b[A\x1b[<0;3;4M\x1b[Mx", {kUp, Click(4, 3), kUnknown}, true},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder(BuiltinKeySequences(), true);
+    ExpectDecodes(decoder, c);
+  }
+  // Split between reads, with no pause.
+  KeyDecoder split(BuiltinKeySequences(), true);
+  FeedAll(split, "\x1b[M ");
+  EXPECT_TRUE(split.Pending());
+  FeedAll(split, "((");
+  EXPECT_EQ(Show(Drain(split)), Show({Click(8, 8)}));
+}
+
+TEST(KeyDecoderTest, OlderMouseReportsAgainstTheTable) {
+  // An entry with the report's first bytes: the report wins where the
+  // terminal sends that form, the entry where it does not.
+  std::vector<KeySequence> table = {{"\x1b[M", kF1}};
+  for (const KeySequence& sequence : BuiltinKeySequences()) table.push_back(sequence);
+  const std::vector<Case> legacy = {
+      {"a report over F1", X10(32, 40, 41), {Click(9, 8)}},
+      {"a cut report is not F1", "\x1b[M", {kUnknown}, true},
+  };
+  for (const Case& c : legacy) {
+    KeyDecoder decoder(table, true);
+    ExpectDecodes(decoder, c);
+  }
+  const std::vector<Case> without = {
+      {"F1, then the bytes typed", "\x1b[M !!", {kF1, {32, 57}, {33, 2}, {33, 2}}},
+  };
+  for (const Case& c : without) {
+    KeyDecoder decoder(table, false);
+    ExpectDecodes(decoder, c);
+  }
+  const std::vector<Case> builtin = {
+      {"a sequence of its own, then typed", X10(32, 33, 33), {kUnknown, {32, 57}, {33, 2}, {33, 2}}},
+      {"high bytes as UTF-8", X10(32, 0xC3, 0xA9), {kUnknown, {32, 57}, {130, 0}}},
+  };
+  for (const Case& c : builtin) {
+    KeyDecoder decoder(BuiltinKeySequences());
+    ExpectDecodes(decoder, c);
+  }
+}
+
+TEST(KeyDecoderTest, KeysThatRunPastTheGrammar) {
+  // Key strings of installed terminfo entries that do not end where the
+  // grammar ends a sequence. An entry that reaches as far as the sequence,
+  // or further, is the key; one shorter than the sequence around it is not.
+  const std::vector<KeySequence> table = {
+      {"\x1b[OH", kHome},   {"\x1b[1u\x17", kF1}, {"\x1b[\b", kInsert}, {"\x1bO\x1b" "e", kF6},
+      {"\x1b[9", kDelete},  {"\x1bOP1", kF11},    {"\x1bOP", kF2},
+  };
+  const std::vector<Case> cases = {
+      {"ESC [ O H", "\x1b[OH", {kHome}},
+      {"ESC [ O and another byte", "\x1b[Ox", {kUnknown, {120, 45}}},
+      {"ESC [ 1 u ^W", "\x1b[1u\x17", {kF1}},
+      {"ESC [ 1 u alone", "\x1b[1u", {kUnknown}, true},
+      {"ESC [ BS", "\x1b[\b", {kInsert}},
+      {"ESC O ESC e", "\x1bO\x1b" "e", {kF6}},
+      {"ESC O P 1", "\x1bOP1", {kF11}},
+      {"ESC O P waits for the 1", "\x1bOP", {kF2}, true},
+      {"ESC [ 9 waits for the delay", "\x1b[9", {kDelete}, true},
+      {"ESC [ 9 twice", "\x1b[9\x1b[9", {kDelete, kDelete}, true},
+      {"ESC [ 9 cuts no longer sequence", "\x1b[9;5~", {kUnknown}},
+      {"nor one that a letter ends", "\x1b[9a", {kUnknown}},
+  };
+  for (const Case& c : cases) {
+    KeyDecoder decoder(table);
+    ExpectDecodes(decoder, c);
+  }
+}
+
 TEST(KeyDecoderTest, EscapeDelayBetweenKeys) {
   // Esc typed, the delay runs out, then 1: Esc and the digit, not F1; the
   // same for Enter, which is not Alt+Enter then.
@@ -200,27 +389,48 @@ TEST(KeyDecoderTest, EscapeDelayBetweenKeys) {
 }
 
 TEST(KeyDecoderTest, RandomStreamsAreConsumedWhole) {
-  // Streams rich in the bytes that start, continue and break sequences.
-  const std::string interesting = "\x1b\x1b[O1;5~AP \r\x7f\xC3\xA9\xE2\x82\x80\xF0\xFF"s;
+  // Streams rich in the bytes that start, continue and break sequences. The
+  // bytes fed between two moments when nothing is held give at least one
+  // stroke and at most one per byte: none is lost, none is split.
+  const std::vector<std::string> interesting = {
+      "\x1b", "[", "O", "<", "M", "m", "1", ";", "5", "~", "A", "P", " ", "-", "\r", "\x7f", "\xC3", "\xA9",
+      "\xE2", "\x82", "\x80", "\xF0", "\xFF", "\x1b[<0;", "\x1b[<64;", "\x1b[M", "\x1b[", "\x1bO", "12;7"};
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> length(0, 100), percent(0, 99), anyByte(0, 255);
   std::uniform_int_distribution<size_t> pick(0, interesting.size() - 1);
   for (int run = 0; run < 4000; ++run) {
-    KeyDecoder decoder(BuiltinKeySequences());
-    const int bytes = length(random);
+    SCOPED_TRACE(run);
+    KeyDecoder decoder(BuiltinKeySequences(), run % 2 == 1);
+    const int pieces = length(random);
     size_t strokes = 0;
-    for (int i = 0; i < bytes; ++i) {
-      const uint8_t byte = percent(random) < 60 ? interesting[pick(random)] : anyByte(random);
-      decoder.Feed(byte);
-      if (percent(random) < 3) decoder.TimeOut();
-      strokes += Drain(decoder).size();
+    size_t held = 0;  // bytes fed since nothing was held
+    const auto stretchEnds = [&] {
+      const size_t made = Drain(decoder).size() + strokes;
+      ASSERT_GE(made, held > 0 ? 1u : 0u);
+      ASSERT_LE(made, held);
+      strokes = 0;
+      held = 0;
+    };
+    for (int i = 0; i < pieces; ++i) {
+      const std::string piece = percent(random) < 60 ? interesting[pick(random)] : std::string(1, anyByte(random));
+      for (const char byte : piece) {
+        decoder.Feed(static_cast<uint8_t>(byte));
+        ++held;
+        if (!decoder.Pending()) {
+          stretchEnds();
+        } else {
+          strokes += Drain(decoder).size();
+        }
+      }
+      if (percent(random) < 3) {
+        decoder.TimeOut();
+        stretchEnds();
+      }
     }
     decoder.TimeOut();
-    strokes += Drain(decoder).size();
-    SCOPED_TRACE(run);
     ASSERT_FALSE(decoder.Pending());
-    ASSERT_LE(strokes, static_cast<size_t>(bytes));
-    ASSERT_GE(strokes * 32, static_cast<size_t>(bytes));
+    stretchEnds();
+    ASSERT_EQ(decoder.Next(), std::nullopt);
   }
 }
 
@@ -334,6 +544,76 @@ TEST_P(KeyTerminalTest, OwnKeyStringsDecode) {
     KeyDecoder decoder(KeyTableForCurrentTerminal());
     ExpectDecodes(decoder, c);
   }
+}
+
+std::string Hex(const std::string& bytes) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string text;
+  for (const char byte : bytes) {
+    const auto c = static_cast<unsigned char>(byte);
+    text += kDigits[c >> 4];
+    text += kDigits[c & 15];
+  }
+  return text;
+}
+
+std::string CapabilityOrEmpty(const char* name) {
+  const char* value = tigetstr(const_cast<char*>(name));
+  if (value == nullptr || reinterpret_cast<intptr_t>(value) == -1) return {};
+  return value;
+}
+
+// Every installed terminfo entry: each key string it names is its key, alone
+// and twice in a row, with the mouse report form the entry declares on.
+// Strings two keys of one entry share are left out: only one can win.
+TEST(KeyTerminalSweepTest, EveryEntrysKeyStringsDecode) {
+  std::set<std::string> names;
+  for (const char* folder : {"/usr/share/terminfo", "/lib/terminfo", "/etc/terminfo"}) {
+    std::error_code error;
+    for (auto it = std::filesystem::recursive_directory_iterator(folder, error);
+         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
+      if (it->is_regular_file()) names.insert(it->path().filename().string());
+    }
+  }
+  ASSERT_TRUE(names.contains("xterm") && names.contains("linux")) << "no terminfo database found";
+  const int fd = open("/dev/null", O_WRONLY);
+  ASSERT_GE(fd, 0);
+  TERMINAL* const previous = cur_term;
+  std::vector<std::string> failures;
+  for (const std::string& name : names) {
+    int status = 0;
+    constexpr int kCursesOk = 0;
+    const bool loaded = setupterm(name.c_str(), fd, &status) == kCursesOk;
+    std::vector<KeySequence> own, table;
+    bool legacyMouse = false;
+    if (loaded) {
+      own = TerminfoKeySequences(CapabilityOrEmpty);
+      table = KeyTableForCurrentTerminal();
+      legacyMouse = CapabilityOrEmpty("kmous") == "\x1b[M";
+    }
+    // A refused entry (a hardcopy terminal) is left loaded all the same.
+    if (cur_term != previous) {
+      TERMINAL* const entry = cur_term;
+      set_curterm(previous);
+      del_curterm(entry);
+    }
+    std::map<std::string, int> uses;
+    for (const KeySequence& sequence : own) ++uses[sequence.bytes];
+    for (const KeySequence& sequence : own) {
+      if (uses[sequence.bytes] > 1) continue;
+      KeyDecoder decoder(table, legacyMouse);
+      FeedAll(decoder, sequence.bytes + sequence.bytes);
+      decoder.TimeOut();
+      const std::string got = Show(Drain(decoder));
+      if (got != Show({sequence.stroke, sequence.stroke})) {
+        failures.push_back(name + " " + Hex(sequence.bytes) + " gives " + got);
+      }
+    }
+  }
+  close(fd);
+  std::string shown;
+  for (size_t i = 0; i < failures.size() && i < 30; ++i) shown += failures[i] + "\n";
+  EXPECT_TRUE(failures.empty()) << failures.size() << " key strings decode wrongly, among them:\n" << shown;
 }
 
 INSTANTIATE_TEST_SUITE_P(
