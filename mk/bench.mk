@@ -7,6 +7,6 @@ BENCH_RUNS ?= 15
 
 bench:
 	@bash scripts/install-deps.sh bench
-	@$(MAKE) --no-print-directory $(BUILD)/quelt
+	@$(MAKE) $(BUILD)/quelt
 	cmake --build $(BUILD) --target quelt_bench -j $(JOBS)
 	$(BUILD)/bench/quelt_bench --runs $(BENCH_RUNS)
