@@ -7,6 +7,9 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 WERROR = $(if $(CI),ON,OFF)
+# The makes that cmake --build starts under this one show the build's
+# progress, not make's "Entering directory" bookkeeping.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps test-deps tests-built run test asan-tests fuzz clean FORCE
 
@@ -34,12 +37,21 @@ run: $(BUILD)/quelt
 	@mkdir -p run
 	cd run && $(abspath $(BUILD))/quelt
 
-# Every CTest test of the build tree (labels unit, fuzz, terminal, faults,
-# packaging), then the unit and fuzz tests again under ASan and UBSan.
+# Every CTest test of the build tree (labels unit, fuzz, structure,
+# terminal, faults, packaging), then the unit and fuzz tests again under ASan
+# and UBSan. CTest shows a script that skipped some of its parts as passed:
+# the scripts add each part they skipped, with the reason, to SKIPPED, which
+# is listed after CTest's summary, whether the tests passed or not.
+SKIPPED = $(abspath $(BUILD))/skipped-parts.txt
 test: tests-built
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory asan-tests
-	@for extra in $(TEST_EXTRA); do $(MAKE) --no-print-directory $$extra || exit 1; done
+	@rm -f $(SKIPPED)
+	@echo "cd $(BUILD) && ctest --output-on-failure -j $(JOBS)"; \
+	  cd $(BUILD) && QUELT_SKIPPED=$(SKIPPED) ctest --output-on-failure -j $(JOBS); status=$$?; \
+	  if [ -s $(SKIPPED) ]; then \
+	    echo; echo "Skipped on this machine, and why:"; sort $(SKIPPED) | sed 's/^/  /'; echo; \
+	  fi; \
+	  exit $$status
+	@$(MAKE) asan-tests
 
 # The unit tests and the fuzz corpus replay under ASan and UBSan; any report
 # fails the run.
@@ -64,8 +76,7 @@ fuzz:
 	    $(FUZZ_BUILD)/corpus/$$name fuzz/corpus/$$name 2>&1 | grep -E '^(stat::number_of_executed_units|Done|==.*ERROR)|property failed' || true; \
 	done
 
-# Further targets (bench, faults, install, package) live in mk/. make test
-# runs what CTest knows; TEST_EXTRA names any other target it should run.
+# Further targets (bench, faults, install, package) live in mk/.
 -include $(wildcard mk/*.mk)
 
 # Every tree the targets above make, and make run's working directory.
