@@ -41,17 +41,15 @@ run: $(BUILD)/quelt
 # terminal, faults, packaging), then the unit and fuzz tests again under ASan
 # and UBSan. CTest shows a script that skipped some of its parts as passed:
 # the scripts add each part they skipped, with the reason, to SKIPPED, which
-# is listed after CTest's summary, whether the tests passed or not.
+# is listed at the end, or after CTest's summary when a test failed.
 SKIPPED = $(abspath $(BUILD))/skipped-parts.txt
+list_skipped = if [ -s $(SKIPPED) ]; then echo; echo "Skipped on this machine, and why:"; sort $(SKIPPED) | sed 's/^/  /'; fi
 test: tests-built
 	@rm -f $(SKIPPED)
 	@echo "cd $(BUILD) && ctest --output-on-failure -j $(JOBS)"; \
-	  cd $(BUILD) && QUELT_SKIPPED=$(SKIPPED) ctest --output-on-failure -j $(JOBS); status=$$?; \
-	  if [ -s $(SKIPPED) ]; then \
-	    echo; echo "Skipped on this machine, and why:"; sort $(SKIPPED) | sed 's/^/  /'; echo; \
-	  fi; \
-	  exit $$status
+	  cd $(BUILD) && QUELT_SKIPPED=$(SKIPPED) ctest --output-on-failure -j $(JOBS) || { $(list_skipped); exit 1; }
 	@$(MAKE) asan-tests
+	@$(list_skipped)
 
 # The unit tests and the fuzz corpus replay under ASan and UBSan; any report
 # fails the run.
