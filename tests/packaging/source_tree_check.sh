@@ -26,6 +26,7 @@ mkdir "$source"
 tar -C . --exclude=./.git --exclude-tag-all=CMakeCache.txt -cf - . | tar -C "$source" -xf - \
   || { echo "source-tree-check: cannot copy the source tree" >&2; exit 1; }
 [ ! -e "$source/.git" ] || { echo "source-tree-check: the copy still has .git" >&2; exit 1; }
+[ -f "$source/CMakeLists.txt" ] || { echo "source-tree-check: nothing copied (a build in the source tree itself?)" >&2; exit 1; }
 
 # git must not find a checkout above the copy either, and the date must come
 # from the tree, not from the caller.
