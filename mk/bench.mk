@@ -1,5 +1,5 @@
 # make bench: installs the benchmarks' packages (dialog and nano, the peers),
-# builds, and runs the harness in bench/, which prints one table of medians
+# builds, and runs the harness in bench/, which prints a table of medians
 # with each figure's ratio against its baseline. Not part of make test.
 .PHONY: bench
 
