@@ -7,6 +7,9 @@ FUZZ_BUILD ?= build-fuzz
 JOBS ?= $(shell nproc 2>/dev/null || echo 2)
 PREFIX ?= /usr/local
 WERROR = $(if $(CI),ON,OFF)
+# The makes that cmake --build starts under this one show the build's
+# progress, not make's "Entering directory" bookkeeping.
+MAKEFLAGS += --no-print-directory
 
 .PHONY: all deps test-deps tests-built run test asan-tests fuzz clean FORCE
 
@@ -34,12 +37,19 @@ run: $(BUILD)/quelt
 	@mkdir -p run
 	cd run && $(abspath $(BUILD))/quelt
 
-# Every CTest test of the build tree (labels unit, fuzz, terminal, faults,
-# packaging), then the unit and fuzz tests again under ASan and UBSan.
+# Every CTest test of the build tree (labels unit, fuzz, structure,
+# terminal, faults, packaging), then the unit and fuzz tests again under ASan
+# and UBSan. CTest shows a script that skipped some of its parts as passed:
+# the scripts add each part they skipped, with the reason, to SKIPPED, which
+# is listed at the end, or after CTest's summary when a test failed.
+SKIPPED = $(abspath $(BUILD))/skipped-parts.txt
+list_skipped = if [ -s $(SKIPPED) ]; then echo; echo "Skipped on this machine, and why:"; sort $(SKIPPED) | sed 's/^/  /'; fi
 test: tests-built
-	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
-	@$(MAKE) --no-print-directory asan-tests
-	@for extra in $(TEST_EXTRA); do $(MAKE) --no-print-directory $$extra || exit 1; done
+	@rm -f $(SKIPPED)
+	@echo "cd $(BUILD) && ctest --output-on-failure -j $(JOBS)"; \
+	  cd $(BUILD) && QUELT_SKIPPED=$(SKIPPED) ctest --output-on-failure -j $(JOBS) || { $(list_skipped); exit 1; }
+	@$(MAKE) asan-tests
+	@$(list_skipped)
 
 # The unit tests and the fuzz corpus replay under ASan and UBSan; any report
 # fails the run.
@@ -71,8 +81,7 @@ fuzz:
 	done; \
 	if [ -n "$$failed" ]; then echo "make fuzz: findings in$$failed" >&2; exit 1; fi
 
-# Further targets (bench, faults, install, package) live in mk/. make test
-# runs what CTest knows; TEST_EXTRA names any other target it should run.
+# Further targets (bench, faults, install, package) live in mk/.
 -include $(wildcard mk/*.mk)
 
 # Every tree the targets above make, and make run's working directory.

@@ -1,6 +1,7 @@
-// The benchmarks: runs the built program, the minimal ncurses program and
-// dialog in pseudo-terminals, repeats each road, and prints one table of
-// medians with each figure's ratio against its baseline from the same run.
+// The benchmarks: runs the built program, the minimal ncurses program, and
+// dialog and nano as peers, in pseudo-terminals, repeats each road, and
+// prints one table of medians with each figure's ratio against its baseline
+// from the same run.
 #define NCURSES_NOMACROS
 #include <curses.h>
 #include <stdlib.h>
@@ -99,6 +100,35 @@ bool AwaitTitle(PtySession& session, Samples& samples, const std::string& name, 
   return true;
 }
 
+// The parts of memory in the table of resident pages, in its order.
+const std::vector<std::string> kMemoryParts = {
+    "the program's own file pages", "libm", "libstdc++ and libgcc_s", "libc", "libncursesw and libtinfo",
+    "ld.so", "heap", "other anonymous pages and the stack", "other files (locales, gconv cache)"};
+
+std::string MemoryPart(const std::string& mapping, const std::string& program) {
+  const auto has = [&](const char* part) { return mapping.find(part) != std::string::npos; };
+  if (mapping == program) return kMemoryParts[0];
+  if (has("/libm.so")) return kMemoryParts[1];
+  if (has("/libstdc++.so") || has("/libgcc_s.so")) return kMemoryParts[2];
+  if (has("/libc.so")) return kMemoryParts[3];
+  if (has("/libncurses") || has("/libtinfo")) return kMemoryParts[4];
+  if (has("/ld-linux")) return kMemoryParts[5];
+  if (mapping == "[heap]") return kMemoryParts[6];
+  if (mapping.empty() || mapping[0] == '[') return kMemoryParts[7];
+  return kMemoryParts[8];
+}
+
+// Where the resident pages of `name` are now, and its VmHWM.
+void SampleMemory(PtySession& session, Samples& samples, const std::string& name, const std::string& program) {
+  std::error_code error;
+  const std::string path = std::filesystem::canonical(program, error).string();
+  std::map<std::string, long> parts;
+  for (const std::string& part : kMemoryParts) parts[part] = 0;
+  for (const auto& [mapping, kb] : ResidentKbByMapping(session.pid())) parts[MemoryPart(mapping, path)] += kb;
+  for (const auto& [part, kb] : parts) samples.Add(name + ".part." + part, static_cast<double>(kb));
+  samples.Add(name + ".hwm.kb", static_cast<double>(StatusKb(session.pid(), "VmHWM")));
+}
+
 void Ended(PtySession& session, Samples& samples, const std::string& name, int64_t since) {
   const Ending ending = session.AwaitEnd();
   if (!ending.ended) {
@@ -116,6 +146,7 @@ void QueltMenuRun(const Settings& settings, Samples& samples) {
   PtySession session;
   if (!session.Start({settings.quelt}, dir.path)) return;
   if (!AwaitTitle(session, samples, "quelt.title", "Press any key")) return;
+  SampleMemory(session, samples, "quelt.title", settings.quelt);
   if (!Answer(session, samples, "quelt.question", "x", "multi-color")) return;
   samples.Add("quelt.question.hwm.kb", static_cast<double>(StatusKb(session.pid(), "VmHWM")));
   if (!Answer(session, samples, "quelt.menu", "y", "INSERT")) return;
@@ -155,6 +186,7 @@ void MinimalRun(const Settings& settings, Samples& samples) {
   PtySession session;
   if (!session.Start({settings.minimal}, dir.path)) return;
   if (!AwaitTitle(session, samples, "minimal.title", "Press any key")) return;
+  SampleMemory(session, samples, "minimal.title", settings.minimal);
   if (!Answer(session, samples, "minimal.first", kF9, "REPLACE")) return;
   if (!Answer(session, samples, "minimal.echo", kF9, "INSERT")) return;
   if (!Answer(session, samples, "minimal.echo", kF9, "REPLACE")) return;
@@ -173,6 +205,19 @@ void DialogRun(const Settings&, Samples& samples) {
   if (!AwaitTitle(session, samples, "dialog.title", "Press any key")) return;
   const int64_t sent = session.Send(kEnter);
   Ended(session, samples, "dialog", sent);
+}
+
+// nano on a new buffer: its first screen, a word typed, Ctrl-X, and "n" to
+// the question whether to save.
+void NanoRun(const Settings&, Samples& samples) {
+  RunDirectory dir;
+  PtySession session;
+  if (!session.Start({"/usr/bin/nano"}, dir.path)) return;
+  if (!AwaitTitle(session, samples, "nano.title", "Exit")) return;
+  if (!Answer(session, samples, "nano.typed", "KORVANE", "")) return;
+  if (!Answer(session, samples, "nano.quit", "\x18", "Save")) return;
+  const int64_t sent = session.Send("n");
+  Ended(session, samples, "nano", sent);
 }
 
 // With the large start-up file: from the key at the title to the question.
@@ -263,9 +308,6 @@ std::string Figure(double value, int decimals) {
   return text;
 }
 
-// A figure shown for information, with no goal of its own.
-constexpr const char* kReport = "bytes per cell";
-
 struct Row {
   std::string measure;
   double value;
@@ -273,7 +315,8 @@ struct Row {
   double baseline;
   int decimals;
   std::string goal;
-  // Whether the goal is met, given the value and the ratio value/baseline.
+  // Whether the goal is met, given the value and the ratio value/baseline;
+  // none for a figure shown for comparison only.
   std::function<bool(double value, double ratio)> met;
 };
 
@@ -283,7 +326,7 @@ void PrintRow(const Row& row) {
   const std::string baseline = haveBaseline ? Figure(row.baseline, row.decimals) + " (" + row.baselineName + ")" : "-";
   const std::string ratioText = ratio >= 0 ? Figure(ratio, 2) + "x" : "-";
   const bool known = row.value >= 0 && (!haveBaseline || ratio >= 0);
-  const char* verdict = row.goal == kReport ? "-" : !known ? "n/a" : (row.met(row.value, ratio) ? "yes" : "NO");
+  const char* verdict = !row.met ? "-" : !known ? "n/a" : (row.met(row.value, ratio) ? "yes" : "NO");
   std::printf("| %s | %s | %s | %s | %s | %s |\n", row.measure.c_str(), Figure(row.value, row.decimals).c_str(),
               baseline.c_str(), ratioText.c_str(), row.goal.c_str(), verdict);
 }
@@ -300,13 +343,14 @@ void PrintTable(const Samples& s, const CellCounts& cells, const Settings& setti
   const double echo = m("minimal.echo.ms");
   const double readMs = m("reading.question.ms");
   const auto megabytesPerSecond = [](double ms) { return ms > 0 ? static_cast<double>(kBigFileBytes) / 1e3 / ms : -1; };
-  std::printf("Machine: %s cores; ncurses %s; %s; medians of %d runs; output quiet for %d ms ends an answer.\n\n",
-              CommandOutput("nproc").c_str(), curses_version(), CommandOutput("dialog --version").c_str(),
-              settings.runs, PtySession::kQuietMs);
+  std::printf("Machine: %s cores; ncurses %s; %s; %s; medians of %d runs; output quiet for %d ms ends an answer.\n\n",
+              CommandOutput("nproc").c_str(), curses_version(), CommandOutput("dialog --version | sed 's/^Version: /dialog /'").c_str(),
+              CommandOutput("nano --version | sed -n '1s/^ *//p'").c_str(), settings.runs, PtySession::kQuietMs);
   std::printf("| Measure | QUELT | Baseline | Ratio | Goal | Met |\n|---|---|---|---|---|---|\n");
   const std::vector<Row> rows = {
       {"Start-up to title drawn (ms)", m("quelt.title.ms"), "minimal", m("minimal.title.ms"), 2, "<= 1.2x", RatioAtMost(1.2)},
       {"Start-up to title drawn (ms)", m("quelt.title.ms"), "dialog", m("dialog.title.ms"), 2, "< 1x", RatioAtMost(0.999)},
+      {"Start-up to title drawn (ms)", m("quelt.title.ms"), "nano", m("nano.title.ms"), 2, "for comparison", nullptr},
       {"F9 -> REPLACE arrived (ms)", m("quelt.f9.ms"), "minimal echo", echo, 3, "<= 1.2x", RatioAtMost(1.2)},
       {"F9 -> INSERT arrived (ms)", m("quelt.f9back.ms"), "minimal echo", echo, 3, "<= 1.2x", RatioAtMost(1.2)},
       {"F3 -> field open (ms)", m("quelt.f3.ms"), "minimal echo", echo, 3, "<= 1.2x", RatioAtMost(1.2)},
@@ -319,9 +363,9 @@ void PrintTable(const Samples& s, const CellCounts& cells, const Settings& setti
       {"Bytes: item edit F3 1 5 Enter Enter (" + std::to_string(cells.itemEdit) + " cells change)",
        m("quelt.f3.bytes") + m("quelt.digit1.bytes") + m("quelt.digit5.bytes") + m("quelt.enter1.bytes") +
            m("quelt.enter2.bytes"),
-       "changed cells", static_cast<double>(cells.itemEdit), 0, kReport, nullptr},
+       "changed cells", static_cast<double>(cells.itemEdit), 0, "bytes per cell", nullptr},
       {"Bytes: whole road to F10 (" + std::to_string(cells.road) + " cells change)", m("quelt.road.all.bytes"),
-       "changed cells", static_cast<double>(cells.road), 0, kReport, nullptr},
+       "changed cells", static_cast<double>(cells.road), 0, "bytes per cell", nullptr},
       {"Esc at the menu -> exit (ms)", m("quelt.menu.exit.ms"), "minimal", m("minimal.exit.ms"), 2, "<= 100 ms",
        ValueAtMost(100)},
       {"Idle 2 s at the menu: CPU (us)", m("quelt.idle.cpu.us"), "", 0, 0, "0", ValueAtMost(0)},
@@ -332,8 +376,20 @@ void PrintTable(const Samples& s, const CellCounts& cells, const Settings& setti
        "<= 1.05x", RatioAtMost(1.05)},
       {"Peak memory of a whole run (kB)", m("quelt.road.maxrss.kb"), "minimal", m("minimal.maxrss.kb"), 0, "<= 1.2x",
        RatioAtMost(1.2)},
+      {"Peak memory of a whole run (kB)", m("quelt.road.maxrss.kb"), "dialog", m("dialog.maxrss.kb"), 0,
+       "for comparison", nullptr},
+      {"Peak memory of a whole run (kB)", m("quelt.road.maxrss.kb"), "nano", m("nano.maxrss.kb"), 0, "for comparison",
+       nullptr},
   };
   for (const Row& row : rows) PrintRow(row);
+  std::printf("\nResident pages while the title shows (kB), by what is mapped:\n\n"
+              "| Part | QUELT | minimal |\n|---|---|---|\n");
+  for (const std::string& part : kMemoryParts) {
+    std::printf("| %s | %s | %s |\n", part.c_str(), Figure(m(("quelt.title.part." + part).c_str()), 0).c_str(),
+                Figure(m(("minimal.title.part." + part).c_str()), 0).c_str());
+  }
+  std::printf("| VmHWM | %s | %s |\n", Figure(m("quelt.title.hwm.kb"), 0).c_str(),
+              Figure(m("minimal.title.hwm.kb"), 0).c_str());
   std::printf("\nAlso: reading %s MB/s against wc -l's %s MB/s; key at the title -> question without a file %s ms; "
               "minimal's first toggle (cursor from the title) %s bytes.\n",
               Figure(megabytesPerSecond(readMs), 0).c_str(), Figure(megabytesPerSecond(m("wc.ms")), 0).c_str(),
@@ -379,6 +435,7 @@ int Main(int argc, char** argv) {
     QueltMenuRun(settings, samples);
     QueltRoadRun(settings, samples);
     DialogRun(settings, samples);
+    NanoRun(settings, samples);
     ReadingRun(settings, samples);
     WcRun(settings, samples);
   }

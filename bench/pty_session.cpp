@@ -196,6 +196,28 @@ long StatusKb(pid_t pid, const char* field) {
   return -1;
 }
 
+std::map<std::string, long> ResidentKbByMapping(pid_t pid) {
+  std::map<std::string, long> resident;
+  std::ifstream smaps("/proc/" + std::to_string(pid) + "/smaps");
+  std::string mapping;
+  for (std::string line; std::getline(smaps, line);) {
+    // A mapping's line: "start-end perms offset dev inode [name]"; its
+    // fields follow as "Name:   value kB".
+    const size_t colon = line.find(':');
+    const size_t space = line.find(' ');
+    if (space != std::string::npos && (colon == std::string::npos || colon > space)) {
+      std::istringstream fields(line);
+      std::string range, perms, offset, device, inode;
+      fields >> range >> perms >> offset >> device >> inode >> std::ws;
+      mapping.clear();  // anonymous memory has no name, and the line may end at the inode
+      std::getline(fields, mapping);
+    } else if (line.rfind("Rss:", 0) == 0) {
+      resident[mapping] += std::strtol(line.c_str() + 4, nullptr, 10);
+    }
+  }
+  return resident;
+}
+
 long ContextSwitches(pid_t pid) {
   const long voluntary = StatusKb(pid, "voluntary_ctxt_switches");
   const long involuntary = StatusKb(pid, "nonvoluntary_ctxt_switches");

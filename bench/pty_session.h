@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -79,6 +80,10 @@ int64_t TimeCommandNs(const std::vector<std::string>& argv);
 
 // A value from /proc/PID/status such as "VmHWM" in kB, or -1.
 long StatusKb(pid_t pid, const char* field);
+// The resident kB of the process's mappings (/proc/PID/smaps), summed by
+// what is mapped: a file's path, "[heap]", "[stack]", or "" for anonymous
+// memory. Empty when it cannot be read.
+std::map<std::string, long> ResidentKbByMapping(pid_t pid);
 // CPU time the process has used, in nanoseconds (/proc/PID/schedstat), or -1.
 int64_t CpuNs(pid_t pid);
 // Voluntary and involuntary context switches (/proc/PID/status), or -1.

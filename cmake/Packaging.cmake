@@ -53,7 +53,8 @@ install(FILES ${QUELT_MANPAGE_INSTALLED} DESTINATION ${CMAKE_INSTALL_MANDIR}/man
 # The changelog (Debian changelog format: for a native package it is both
 # the upstream and the Debian one) goes in as changelog.gz, compressed the
 # same way.
-quelt_gzip(${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog changelog QUELT_CHANGELOG_INSTALLED)
+set(QUELT_CHANGELOG ${CMAKE_CURRENT_SOURCE_DIR}/doc/changelog)
+quelt_gzip(${QUELT_CHANGELOG} changelog QUELT_CHANGELOG_INSTALLED)
 install(FILES ${QUELT_CHANGELOG_INSTALLED} DESTINATION ${CMAKE_INSTALL_DOCDIR})
 
 # The copyright file in Debian's machine-readable format, its licence text
@@ -110,25 +111,30 @@ set(CPACK_STRIP_FILES TRUE)
 # The package installs under /usr, whatever CMAKE_INSTALL_PREFIX says.
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 
-# dpkg-shlibdeps (dpkg-dev) reads the libraries the binary really links;
-# without it the package names the ones the build links today.
-find_program(QUELT_DPKG_SHLIBDEPS dpkg-shlibdeps)
-if(QUELT_DPKG_SHLIBDEPS)
-  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-else()
-  set(CPACK_DEBIAN_PACKAGE_DEPENDS "libc6, libncursesw6, libtinfo6")
-  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR QUELT_SANITIZE)
-    string(APPEND CPACK_DEBIAN_PACKAGE_DEPENDS ", libstdc++6, libgcc-s1")
-  endif()
-endif()
+# The dependencies, with their versions, are those dpkg-shlibdeps
+# (dpkg-dev) reads from the program; CPack finds the program with file(1).
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
+# Run by cpack before it packs. Without dpkg-shlibdeps CPack would write a
+# package without versioned dependencies, so cpack stops instead and names
+# the command that installs the tools.
+#
 # Reproducible packages: CPack stamps every member of the .deb with
-# SOURCE_DATE_EPOCH; when it is not set, the date of the last commit is
-# used, or outside a git checkout the date of the changelog's latest entry.
+# SOURCE_DATE_EPOCH; when it is not set, the date of the last commit of the
+# source tree is used, or in a tree that is not a git checkout (an unpacked
+# release, or one inside another checkout that does not track it) the date
+# of the changelog's latest entry.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_BINARY_DIR}/QueltCPackOptions.cmake)
 file(CONFIGURE OUTPUT ${CPACK_PROJECT_CONFIG_FILE} @ONLY CONTENT [[
+foreach(tool dpkg-shlibdeps dpkg-parsechangelog file)
+  find_program(found_${tool} ${tool})
+  if(NOT found_${tool})
+    message(FATAL_ERROR "${tool} is not installed: the package takes its dependencies and its date from dpkg-dev and file. "
+      "Run:  bash @CMAKE_CURRENT_SOURCE_DIR@/scripts/install-deps.sh package")
+  endif()
+endforeach()
 if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
-  execute_process(COMMAND git -C "@CMAKE_CURRENT_SOURCE_DIR@" log -1 --format=%ct
+  execute_process(COMMAND git -C "@CMAKE_CURRENT_SOURCE_DIR@" log -1 --format=%ct -- .
     OUTPUT_VARIABLE epoch OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET RESULT_VARIABLE status)
   if(NOT status EQUAL 0 OR NOT epoch MATCHES "^[0-9]+$")
     execute_process(COMMAND dpkg-parsechangelog -l "@QUELT_CHANGELOG@" -S Timestamp
@@ -137,7 +143,7 @@ if(NOT DEFINED ENV{SOURCE_DATE_EPOCH})
   if(status EQUAL 0 AND epoch MATCHES "^[0-9]+$")
     set(ENV{SOURCE_DATE_EPOCH} "${epoch}")
   else()
-    message(WARNING "SOURCE_DATE_EPOCH unset and not found: the package carries today's time stamps")
+    message(FATAL_ERROR "no date for the package: no commit, and no date in @QUELT_CHANGELOG@")
   endif()
 endif()
 ]])

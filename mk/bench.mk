@@ -1,5 +1,5 @@
-# make bench: installs the benchmarks' packages (dialog, the peer baseline),
-# builds, and runs the harness in bench/, which prints one table of medians
+# make bench: installs the benchmarks' packages (dialog and nano, the peers),
+# builds, and runs the harness in bench/, which prints a table of medians
 # with each figure's ratio against its baseline. Not part of make test.
 .PHONY: bench
 
@@ -7,6 +7,6 @@ BENCH_RUNS ?= 15
 
 bench:
 	@bash scripts/install-deps.sh bench
-	@$(MAKE) --no-print-directory $(BUILD)/quelt
+	@$(MAKE) $(BUILD)/quelt
 	cmake --build $(BUILD) --target quelt_bench -j $(JOBS)
 	$(BUILD)/bench/quelt_bench --runs $(BENCH_RUNS)

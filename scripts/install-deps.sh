@@ -4,21 +4,28 @@
 # otherwise it prints the command to run.
 set -euo pipefail
 
-# Usage: install-deps.sh [test] [fuzz] [bench]
+# Usage: install-deps.sh [package] [test] [fuzz] [bench]
+# This is the one list of what each target needs.
 # Without a group: what building and running the program needs (make run).
 packages=(cmake g++ make libncurses-dev)
+# make package: dpkg-shlibdeps (dpkg-dev) finds the versioned library
+# dependencies in the programs that file(1) picks out; dpkg-parsechangelog
+# (dpkg-dev) dates a package built outside git.
+package_tools=(dpkg-dev file)
 for group in "$@"; do
   case "$group" in
-    # gtest for the unit tests; tmux, the extra terminfo entries, strace and
-    # util-linux (unshare, setpriv) for the terminal and fault suites; groff
-    # and man for the manual page check; dpkg-dev for the package's
-    # dependencies and lintian for its check; openssl for the seeded random
-    # start-up files; procps, inotify-tools, acl and attr for the fault
-    # suite's other processes, intruders and kept metadata.
-    test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db dpkg-dev lintian strace util-linux openssl
-                     procps inotify-tools acl attr) ;;
+    package) packages+=("${package_tools[@]}") ;;
+    # make test: gtest for the unit tests; tmux, the extra terminfo entries,
+    # strace and util-linux (unshare, setpriv) for the terminal and fault
+    # suites; groff and man for the manual page check; the package's tools
+    # and lintian for its check; openssl for the seeded random start-up
+    # files; procps, inotify-tools, acl and attr for the fault suite's other
+    # processes, intruders and kept metadata.
+    test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db "${package_tools[@]}" lintian strace util-linux
+                     openssl procps inotify-tools acl attr) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
-    bench) packages+=(dialog) ;;
+    # make bench: the peer programs measured beside the minimal curses one.
+    bench) packages+=(dialog nano) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
   esac
 done

@@ -15,6 +15,11 @@ fail() {
   failures=$((failures + 1))
 }
 pass() { echo "doc-check: ok: $*"; }
+# A check not run here; with QUELT_SKIPPED set (make test), also listed there.
+skipped() {
+  echo "doc-check: skipped: $*"
+  [ -z "${QUELT_SKIPPED:-}" ] || echo "packaging.doc_check: $*" >>"$QUELT_SKIPPED"
+}
 
 [ -x "$quelt" ] || { echo "doc-check: $quelt is not built" >&2; exit 1; }
 
@@ -75,7 +80,7 @@ if command -v man >/dev/null 2>&1; then
     pass "man -l renders the page ($(printf '%s\n' "$man_output" | wc -l) lines)"
   fi
 else
-  echo "doc-check: note: man is not installed; man -l not tried"
+  skipped "man -l: man is not installed (make test installs it)"
 fi
 
 [ "$failures" -eq 0 ] || { echo "doc-check: $failures check(s) failed" >&2; exit 1; }

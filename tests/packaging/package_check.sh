@@ -18,6 +18,11 @@ fail() {
   failures=$((failures + 1))
 }
 pass() { echo "package-check: ok: $*"; }
+# A check not run here; with QUELT_SKIPPED set (make test), also listed there.
+skipped() {
+  echo "package-check: skipped: $*"
+  [ -z "${QUELT_SKIPPED:-}" ] || echo "packaging.package_check: $*" >>"$QUELT_SKIPPED"
+}
 expect_eq() {  # DESCRIPTION ACTUAL EXPECTED
   if [ "$2" = "$3" ]; then pass "$1: $2"; else fail "$1: '$2', expected '$3'"; fi
 }
@@ -41,13 +46,15 @@ expect_eq "Section" "$(field Section)" utils
 expect_eq "Maintainer" "$(field Maintainer)" "QUELT developers <quelt@example.invalid>"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
-# The packages of the libraries the program links; the C++ runtime is named
-# only when it is linked as a shared library.
+# The packages of the libraries the program links, each with the least
+# version that has the symbols it uses (as dpkg-shlibdeps reads them); the
+# C++ runtime is named only when it is linked as a shared library.
 wanted="libc6 libncursesw6"
 objdump -p "$build/quelt" 2>/dev/null | grep -q 'NEEDED.*libstdc++' && wanted="$wanted libstdc++6"
 for library in $wanted; do
-  case ", $depends" in
-    *", $library "* | *", $library,"* | *", $library") pass "Depends names $library" ;;
+  case ", $depends," in
+    *", $library (>= "[0-9]*")"*) pass "Depends names $library with its version" ;;
+    *", $library "* | *", $library,"*) fail "Depends '$depends' names $library without a version" ;;
     *) fail "Depends '$depends' lacks $library" ;;
   esac
 done
@@ -118,6 +125,8 @@ if command -v hardening-check >/dev/null 2>&1; then
   else
     fail "hardening-check:"$'\n'"$report"
   fi
+else
+  skipped "hardening-check: devscripts is not installed; the readelf checks above cover the same flags"
 fi
 
 # Both .gz files as Debian wants them: best compression, and no name and no
@@ -226,7 +235,7 @@ if command -v lintian >/dev/null 2>&1; then
     pass "lintian --pedantic: no error, no warning"
   fi
 else
-  echo "package-check: note: lintian is not installed; not run"
+  skipped "lintian: not installed (make test installs it)"
 fi
 
 [ "$failures" -eq 0 ] || { echo "package-check: $failures check(s) failed" >&2; exit 1; }

@@ -9,6 +9,9 @@
 # scripts reported as one table, and a closing count.
 # Exit status: 1 when a script failed or there is no program; 77 (skipped)
 # when tmux is missing or every script skipped; else 0.
+# With QUELT_SKIPPED set (make test sets it), every skipped part is also
+# added to that file as a line "SUITE.NAME: reason", for the list at the end
+# of make test: CTest shows a script that skipped only some parts as passed.
 set -u
 
 usage="usage: tests/support/suite_runner.sh SUITE PROGRAM [SCRIPT...]"
@@ -18,8 +21,14 @@ shift 2
 here=$(cd "$(dirname "$0")/.." && pwd)/$suite
 [ -d "$here" ] || { echo "$suite: no such suite ($here)"; exit 1; }
 
+# record_skip TEST REASON: a part not run, for the list at the end of make test.
+record_skip() {
+  [ -z "${QUELT_SKIPPED:-}" ] || printf '%s: %s\n' "$1" "$2" >>"$QUELT_SKIPPED"
+}
+
 if ! command -v tmux >/dev/null 2>&1; then
   echo "$suite: SKIPPED, tmux is not installed"
+  record_skip "$suite" "tmux is not installed"
   exit 77
 fi
 QUELT=$(cd "$(dirname "$program")" 2>/dev/null && pwd)/$(basename "$program")
@@ -75,6 +84,7 @@ for script in "${scripts[@]}"; do
       ;;
   esac
   sed -n 's/^skip: /    skipped: /p' "$log"
+  while IFS= read -r reason; do record_skip "$suite.${name%_test}" "$reason"; done < <(sed -n 's/^skip: //p' "$log")
   sed -n 's/^figure: //p' "$log" >>"$figures"
 done
 

@@ -9,8 +9,10 @@ install: $(BUILD)/quelt
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(abspath $(PREFIX))
 
-# cpack builds what is missing itself.
+# cpack builds what is missing itself; dpkg-dev and file give the package
+# its dependencies.
 package: $(BUILD)/quelt
+	@bash scripts/install-deps.sh package
 	rm -f $(BUILD)/quelt_*.deb
 	cd $(BUILD) && umask 022 && cpack -G DEB
 	@ls $(BUILD)/quelt_*.deb
