@@ -38,6 +38,10 @@ class FileServices {
   FileServices& operator=(const FileServices&) = delete;
 
   void OpenInput(int number, std::string_view name);
+  // A reading file may give at most `mostBytes` bytes: a larger one ends
+  // the run with "Input past end" now, and one that grows past the bound
+  // while it is read, when the reading gets there.
+  void LimitInput(int number, uint64_t mostBytes, std::string_view bound);
   // Removes a file of that name (a symbolic link is removed, never followed)
   // and creates it afresh, exclusively.
   void OpenOutput(int number, std::string_view name);
