@@ -1,7 +1,9 @@
 // The program on a terminal: the command line, the working directory, the
 // check without a terminal, the terminal back end and the run, and what is
 // said on standard output and standard error after the terminal is given
-// back.
+// back. Every line said there may carry bytes from outside (a name, a
+// file's text, a link's target, the environment), so each goes out
+// through PrintableText.
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +11,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "console/printable_text.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "driver/startup_file.h"
@@ -20,18 +24,29 @@
 
 namespace {
 
+// One line on standard error.
+void Complain(std::string_view line) { std::fputs((quelt::PrintableText(line) + "\n").c_str(), stderr); }
+
 int UsageError(const std::string& error) {
-  std::fprintf(stderr, "quelt: %s\nTry 'quelt --help' for more information.\n", error.c_str());
+  Complain("quelt: " + error);
+  Complain("Try 'quelt --help' for more information.");
   return 2;
 }
 
-// Writes `text` to standard output; a failed write (a full disk, a closed
-// pipe) is an error, exit status 1.
-int Say(const std::string& text) {
-  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, "quelt: write error: %s\n", std::strerror(errno));
+int WriteError(int error) {
+  Complain(std::string("quelt: write error: ") + std::strerror(error));
   return 1;
 }
+
+// Writes the program's own `text` to standard output; a failed write (a
+// full disk, a closed pipe) is an error, exit status 1.
+int Say(const std::string& text) {
+  if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
+  return WriteError(errno);
+}
+
+// One line on standard output.
+int SayLine(std::string_view line) { return Say(quelt::PrintableText(line) + "\n"); }
 
 // --check FILE: the directory part of FILE becomes the file system's, the
 // rest is the name the reader opens.
@@ -41,13 +56,13 @@ int Check(const std::string& path) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   quelt::PosixFileSystem fileSystem(directory.c_str());
   if (fileSystem.OpenError() != 0) {
-    std::fprintf(stderr, "quelt: cannot read %s: %s\n", path.c_str(), std::strerror(fileSystem.OpenError()));
+    Complain("quelt: cannot read " + path + ": " + std::strerror(fileSystem.OpenError()));
     return 1;
   }
-  const quelt::CheckReport report = quelt::CheckStartupFile(fileSystem, name, path);
-  const int written = Say(report.text);
-  std::fputs(report.error.c_str(), stderr);
-  return written != 0 ? written : report.status;
+  quelt::StreamReportSink sink(stdout, stderr);
+  const int status = quelt::CheckStartupFile(fileSystem, name, path, sink);
+  if (const int error = sink.Finish()) return WriteError(error);
+  return status;
 }
 
 std::string CurrentDirectory() {
@@ -60,7 +75,7 @@ std::string CurrentDirectory() {
 int Edit(const quelt::Options& options) {
   quelt::PosixFileSystem fileSystem;
   if (fileSystem.OpenError() != 0) {
-    std::fprintf(stderr, "quelt: cannot work in the current directory: %s\n", std::strerror(fileSystem.OpenError()));
+    Complain(std::string("quelt: cannot work in the current directory: ") + std::strerror(fileSystem.OpenError()));
     return 1;
   }
   quelt::TerminalOptions terminalOptions;
@@ -72,7 +87,7 @@ int Edit(const quelt::Options& options) {
   std::string error;
   auto terminal = quelt::TerminalMachine::Open(error, terminalOptions);
   if (!terminal) {
-    std::fprintf(stderr, "quelt: %s\n", error.c_str());
+    Complain("quelt: " + error);
     return 1;
   }
   // A signal during F10's write takes the unfinished KORVANE.XNI away with it.
@@ -80,13 +95,13 @@ int Edit(const quelt::Options& options) {
   const quelt::RunOutcome outcome = quelt::RunProgram(*terminal, fileSystem, {options.displayKind});
   terminal->Restore();
   if (outcome.error) {
-    std::fprintf(stderr, "%s\n", outcome.error->Line().c_str());
-    if (!outcome.error->detail.empty()) std::fprintf(stderr, "%s\n", outcome.error->detail.c_str());
+    Complain(outcome.error->Line());
+    if (!outcome.error->detail.empty()) Complain(outcome.error->detail);
   }
   if (outcome.written) {
     std::string directory = CurrentDirectory();
     if (directory.back() != '/') directory += '/';
-    if (const int failed = Say("quelt: wrote " + directory + quelt::kStartupFileName + "\n")) return failed;
+    if (const int failed = SayLine("quelt: wrote " + directory + quelt::kStartupFileName)) return failed;
   }
   return outcome.status;
 }
@@ -94,6 +109,9 @@ int Edit(const quelt::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The locale tells which characters of names and texts are printable,
+  // and the curses back end what the terminal takes.
+  std::setlocale(LC_ALL, "");
   const quelt::ParsedCommandLine parsed = quelt::ParseCommandLine(argc, argv);
   if (!parsed.error.empty()) return UsageError(parsed.error);
   const quelt::Options& options = parsed.options;
@@ -106,11 +124,9 @@ int main(int argc, char** argv) {
       break;
   }
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
-    std::fprintf(stderr, "quelt: cannot change to directory '%s': %s\n", options.directory.c_str(),
-                 std::strerror(errno));
+    Complain("quelt: cannot change to directory '" + options.directory + "': " + std::strerror(errno));
     return 1;
   }
   if (options.action == quelt::Options::Action::kCheck) return Check(options.checkFile);
-  std::setlocale(LC_ALL, "");
   return Edit(options);
 }
