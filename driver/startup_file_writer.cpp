@@ -8,6 +8,7 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
@@ -110,8 +111,8 @@ std::string ScratchShown(const StartupFileLocation& location) {
   return slash == std::string::npos ? kScratchFileName : target.substr(0, slash + 1) + kScratchFileName;
 }
 
-void Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location, const RunState& state,
-           ScratchNameClaim& claim) {
+std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
+                               const RunState& state, ScratchNameClaim& claim) {
   const std::string scratchShown = ScratchShown(location);
   AtStep(kCreateScratch, [&] { files.OpenOutput(kStartupFileNumber, kScratchFileName); });
   const int scratchFd = files.Descriptor(kStartupFileNumber);
@@ -151,15 +152,20 @@ void Write(FileServices& files, FileSystem& directory, const StartupFileLocation
     replaced = OldStartupFile{oldFile->fd(), *state.StartupFileRead};
     claim.OldCopy(old);
   }
-  ReplaceStartupFile({directory, location.name, location.shown, scratchShown}, scratch,
-                     replaced ? &*replaced : nullptr);
+  std::optional<ErrorStop> unfinished = ReplaceStartupFile({directory, location.name, location.shown, scratchShown},
+                                                            scratch, replaced ? &*replaced : nullptr);
   // The last close of the new file: where a network file system reports.
-  if (kept.Close() != 0 && errno != EINTR) RaiseSystemError(errno, StartupFilePlace(kCloseScratch), location.shown);
+  if (kept.Close() != 0 && errno != EINTR && !unfinished) {
+    const int error = errno;
+    unfinished = NotCompleted(MessageForErrno(error), kCloseScratch, location.shown, true,
+                              std::string("its last close failed (") + std::strerror(error) + ")");
+  }
+  return unfinished;
 }
 
 }  // namespace
 
-void WriteStartupFile(FileServices& files, const RunState& state) {
+std::optional<ErrorStop> WriteStartupFile(FileServices& files, const RunState& state) {
   const StartupFileLocation location = FindStartupFile(files.fileSystem(), state.StartupFileFound);
   FileSystem& directory = *location.directory;
   const WriterLock lock(directory);
@@ -167,7 +173,7 @@ void WriteStartupFile(FileServices& files, const RunState& state) {
   std::optional<FileServices> elsewhere;
   if (&directory != &files.fileSystem()) elsewhere.emplace(directory, files.clock());
   ScratchNameClaim claim(directory, lock.identity());
-  Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
+  return Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
 }
 
 std::string NumberText(int16_t value) { return std::to_string(value); }

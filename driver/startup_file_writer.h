@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/file_services.h"
@@ -10,8 +11,11 @@
 namespace quelt {
 
 // Writes KORVANE.XNI from the run state, flushed to the disk, and puts it
-// in the place of KORVANE.INI. Draws nothing and does not end the run.
-void WriteStartupFile(FileServices& files, const RunState& state);
+// in the place of KORVANE.INI. Draws nothing and does not end the run. A
+// failure before the new file holds the name is an error stop; one after it
+// comes back as the error stop to give, which says so (empty when all went
+// well).
+[[nodiscard]] std::optional<ErrorStop> WriteStartupFile(FileServices& files, const RunState& state);
 
 // The decimal digits of a value, "-" in front when negative.
 std::string NumberText(int16_t value);

@@ -114,7 +114,7 @@ void WriteFrom(const RunState& read, int16_t displayKind) {
   run.state.DisplayKind = displayKind;
   run.state.StartupFileFound = true;
   run.state.StartupFileRead = read.StartupFileRead;
-  quelt::WriteStartupFile(run.files, run.state);
+  FUZZ_CHECK(!quelt::WriteStartupFile(run.files, run.state));
 }
 
 // The bytes as the reader sees them: up to the first 1Ah, NULs left out.

@@ -189,8 +189,8 @@ TEST(StartupFileReader, AFileThatVanishedIsNotFound) {
 // Ends the run as F10 does; returns the error stop's message, or "".
 std::string Write(StartupRun& startup) {
   try {
-    EndRun(startup.run, EditorEnding::kWrite);
-    return "";
+    const std::optional<ErrorStop> unfinished = EndRun(startup.run, EditorEnding::kWrite);
+    return unfinished ? unfinished->message : "";
   } catch (const ErrorStop& stop) {
     return stop.message;
   }
