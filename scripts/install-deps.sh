@@ -14,9 +14,10 @@ for group in "$@"; do
     # and man for the manual page check; dpkg-dev for the package's
     # dependencies and lintian for its check; openssl for the seeded random
     # start-up files; procps, inotify-tools, acl and attr for the fault
-    # suite's other processes, intruders and kept metadata.
+    # suite's other processes, intruders and kept metadata; time for the
+    # peak memory of a whole --check.
     test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db dpkg-dev lintian strace util-linux openssl
-                     procps inotify-tools acl attr) ;;
+                     procps inotify-tools acl attr time) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     bench) packages+=(dialog) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
