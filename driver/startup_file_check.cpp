@@ -1,14 +1,12 @@
 // The report of quelt --check. The reader tells an observer about each line;
 // this turns each report into lines for the sink at once, then the
-// resulting table and the edit mode. Nothing of the file is kept beyond the
-// line being read.
+// resulting table and the edit mode. Nothing of the file is kept here
+// beyond the line being read (the reader's own copy of a small file, for
+// F10, is bounded).
 #include "driver/startup_file_check.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "console/file_services.h"
 #include "console/printable_text.h"
