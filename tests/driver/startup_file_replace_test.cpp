@@ -593,6 +593,8 @@ TEST(StartupFileReplace, ARunSaysWhetherTheNewFileIsInPlaceWhateverFailsAfterIt)
     const RunOutcome outcome = RunProgram(run);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.written, c.written);
+    // What the line after F10 names.
+    EXPECT_EQ(outcome.writtenFile, c.written ? kStartupFileName : "");
     EXPECT_EQ(outcome.error ? outcome.error->detail : "", c.detail);
     EXPECT_EQ(dir.Listing(), c.listing);
   }
