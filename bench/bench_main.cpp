@@ -29,13 +29,14 @@ constexpr const char* kF10 = "\x1b[21~";
 constexpr const char* kEsc = "\x1b";
 constexpr const char* kEnter = "\r";
 constexpr double kNsPerMs = 1e6;
-constexpr uintmax_t kBigFileBytes = 100u * 1000u * 1000u;
+// The largest start-up file the program reads.
+constexpr uintmax_t kBigFileBytes = 1024u * 1024u;
 constexpr const char* kItemLine = "&C 15,15,31\r\n";
 
 struct Settings {
   std::string quelt = QUELT_BENCH_QUELT;
   std::string minimal = QUELT_BENCH_MINIMAL;
-  std::string bigFile = "/tmp/quelt-bench/startup-100MB.ini";
+  std::string bigFile = "/tmp/quelt-bench/startup-1MiB.ini";
   int runs = 15;
 };
 
@@ -370,9 +371,9 @@ void PrintTable(const Samples& s, const CellCounts& cells, const Settings& setti
        ValueAtMost(100)},
       {"Idle 2 s at the menu: CPU (us)", m("quelt.idle.cpu.us"), "", 0, 0, "0", ValueAtMost(0)},
       {"Idle 2 s at the menu: wake-ups", m("quelt.idle.wakeups"), "", 0, 0, "0", ValueAtMost(0)},
-      {"Key at the title -> question, 100 MB start-up file (ms)", readMs, "wc -l", m("wc.ms"), 1,
-       "< 1000 ms", ValueAtMost(999.9)},
-      {"Peak memory at the question, 100 MB file (kB)", m("reading.hwm.kb"), "no file", m("quelt.question.hwm.kb"), 0,
+      {"Key at the title -> question, 1 MiB start-up file (ms)", readMs, "wc -l", m("wc.ms"), 2,
+       "< 10.5 ms (100 MB/s)", ValueAtMost(10.49)},
+      {"Peak memory at the question, 1 MiB file (kB)", m("reading.hwm.kb"), "no file", m("quelt.question.hwm.kb"), 0,
        "<= 1.05x", RatioAtMost(1.05)},
       {"Peak memory of a whole run (kB)", m("quelt.road.maxrss.kb"), "minimal", m("minimal.maxrss.kb"), 0, "<= 1.2x",
        RatioAtMost(1.2)},

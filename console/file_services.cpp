@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <thread>
 
@@ -64,6 +65,8 @@ struct FileServices::OpenFile {
   uint64_t markOffset = 0;     // reading: where the 1Ah that ended the data stands
   int64_t nextLineNumber = 1;  // reading: the line the next byte belongs to
   LinePlace place;             // reading: where the last ReadLine's text stood
+  uint64_t limit = std::numeric_limits<uint64_t>::max();  // reading: the most bytes the file may give
+  std::string bound;            // reading: the limit as messages show it
   uint64_t written = 0;    // writing: bytes handed to the system
   size_t keep = 0;         // reading: the most bytes kept, 0 once there were more
   std::string kept;        // reading: the bytes read, while keep allows
@@ -154,6 +157,20 @@ void FileServices::OpenOutput(int number, std::string_view name) {
   files_[number] = std::move(file);
 }
 
+void FileServices::LimitInput(int number, uint64_t mostBytes, std::string_view bound) {
+  OpenFile& file = Lookup(number, kOpenInput);
+  if (file.writing) Fail(message::kBadFileMode, kOpenInput);
+  struct stat info {};
+  if (fileSystem_.Fstat(file.fd, &info) != 0) FailSystem(errno, kOpenInput, file.name);
+  if (static_cast<uint64_t>(info.st_size) > mostBytes) {
+    RaiseError(message::kInputPastEnd, Place(kOpenInput),
+               file.name + ": " + std::to_string(info.st_size) + " bytes, larger than " + std::string(bound) +
+                   "; not read");
+  }
+  file.limit = mostBytes;
+  file.bound = bound;
+}
+
 // Refills the read buffer; false at the end of the data. A read that would
 // block (a pseudo-file with nothing to give yet) is tried again when poll()
 // says data may have come, never sooner than 20 ms after the last try and
@@ -163,11 +180,15 @@ bool FileServices::Fill(OpenFile& file, uint16_t operation) {
   constexpr auto kRetryPause = std::chrono::milliseconds(20);
   constexpr auto kPatience = std::chrono::seconds(3);
   if (file.endOfData) return false;
-  file.buffer.resize(kReadBufferSize);
+  // Never more than one byte past the limit, which the reading never
+  // passes: that byte already tells.
+  const uint64_t room = file.limit - file.bufferStart;
+  const size_t wanted = room >= kReadBufferSize ? kReadBufferSize : static_cast<size_t>(room) + 1;
+  file.buffer.resize(wanted);
   file.position = 0;
   std::optional<Clock::time_point> waitingSince;
   for (;;) {
-    const ssize_t got = fileSystem_.Read(file.fd, file.buffer.data(), kReadBufferSize);
+    const ssize_t got = fileSystem_.Read(file.fd, file.buffer.data(), wanted);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const Clock::time_point tried = Clock::now();
@@ -181,6 +202,10 @@ bool FileServices::Fill(OpenFile& file, uint16_t operation) {
       continue;
     }
     if (got < 0) FailSystem(errno, operation, file.name);
+    if (file.bufferStart + static_cast<uint64_t>(got) > file.limit) {
+      RaiseError(message::kInputPastEnd, Place(operation),
+                 file.name + ": grew past " + file.bound + " while it was read; not read to its end");
+    }
     file.buffer.resize(static_cast<size_t>(got));
     if (file.keep > 0 && file.kept.size() + file.buffer.size() <= file.keep) {
       file.kept.append(file.buffer.begin(), file.buffer.end());

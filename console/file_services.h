@@ -44,6 +44,10 @@ class FileServices {
   void OpenInputOn(int number, int fd, std::string_view name, size_t keep = 0);
   // Every byte a reading file has given so far, when it kept them all.
   std::optional<std::string_view> KeptBytes(int number);
+  // A reading file may give at most `mostBytes` bytes: a larger one ends
+  // the run with "Input past end" now, and one that grows past the bound
+  // while it is read, when the reading gets there.
+  void LimitInput(int number, uint64_t mostBytes, std::string_view bound);
   // Removes a file of that name (a symbolic link is removed, never followed)
   // and creates it afresh, exclusively.
   void OpenOutput(int number, std::string_view name);

@@ -1,7 +1,9 @@
 // The program on a terminal: the command line, the working directory, the
 // check and the set job without a terminal, the terminal back end and the
 // run, and what is said on standard output and standard error after the
-// terminal is given back.
+// terminal is given back. Every line said there may carry bytes from
+// outside (a name, a file's text, a link's target, a word of the command
+// line, the environment), so each goes out through PrintableText, once.
 #include <unistd.h>
 
 #include <cerrno>
@@ -10,7 +12,9 @@
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <string_view>
 
+#include "console/printable_text.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "driver/set_command.h"
@@ -23,17 +27,40 @@
 
 namespace {
 
+// One line on standard error.
+void Complain(std::string_view line) { std::fputs((quelt::PrintableText(line) + "\n").c_str(), stderr); }
+
 int UsageError(const std::string& error) {
-  std::fprintf(stderr, "quelt: %s\nTry 'quelt --help' for more information.\n", error.c_str());
+  Complain("quelt: " + error);
+  Complain("Try 'quelt --help' for more information.");
   return 2;
 }
 
-// Writes `text` to standard output; a failed write (a full disk, a closed
-// pipe) is an error, exit status 1.
+int WriteError(int error) {
+  Complain(std::string("quelt: write error: ") + std::strerror(error));
+  return 1;
+}
+
+// Writes the program's own `text` to standard output; a failed write (a
+// full disk, a closed pipe) is an error, exit status 1.
 int Say(const std::string& text) {
   if (std::fputs(text.c_str(), stdout) >= 0 && std::fflush(stdout) == 0) return 0;
-  std::fprintf(stderr, "quelt: write error: %s\n", std::strerror(errno));
-  return 1;
+  return WriteError(errno);
+}
+
+// One line on standard output.
+int SayLine(std::string_view line) { return Say(quelt::PrintableText(line) + "\n"); }
+
+// Each line of `text` (every one ended by a line end) by `say`, in turn;
+// the first non-zero result ends it.
+template <typename SayOne>
+int EachLine(std::string_view text, SayOne say) {
+  while (!text.empty()) {
+    const size_t end = text.find('\n');
+    if (const int failed = say(text.substr(0, end))) return failed;
+    text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+  }
+  return 0;
 }
 
 // --check FILE: the directory part of FILE becomes the file system's, the
@@ -44,13 +71,13 @@ int Check(const std::string& path) {
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   quelt::PosixFileSystem fileSystem(directory.c_str());
   if (fileSystem.OpenError() != 0) {
-    std::fprintf(stderr, "quelt: cannot read %s: %s\n", path.c_str(), std::strerror(fileSystem.OpenError()));
+    Complain("quelt: cannot read " + path + ": " + std::strerror(fileSystem.OpenError()));
     return 1;
   }
-  const quelt::CheckReport report = quelt::CheckStartupFile(fileSystem, name, path);
-  const int written = Say(report.text);
-  std::fputs(report.error.c_str(), stderr);
-  return written != 0 ? written : report.status;
+  quelt::StreamReportSink sink(stdout, stderr);
+  const int status = quelt::CheckStartupFile(fileSystem, name, path, sink);
+  if (const int error = sink.Finish()) return WriteError(error);
+  return status;
 }
 
 // The display kind --set works on: the one asked for, else the equipment
@@ -88,13 +115,16 @@ int Set(const quelt::Options& options) {
   if (usage = quelt::MakeSetJob(options, *kind, job); !usage.empty()) return UsageError(usage);
   quelt::PosixFileSystem fileSystem;
   if (fileSystem.OpenError() != 0) {
-    std::fprintf(stderr, "quelt: cannot work in the current directory: %s\n", std::strerror(fileSystem.OpenError()));
+    Complain(std::string("quelt: cannot work in the current directory: ") + std::strerror(fileSystem.OpenError()));
     return 1;
   }
   for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) std::signal(signal, EndBySignal);
   const quelt::SetReport report = quelt::RunSetJob(fileSystem, quelt::SystemClock(), job);
-  std::fputs(report.error.c_str(), stderr);
-  const int said = Say(report.text);
+  EachLine(report.error, [](std::string_view line) {
+    Complain(line);
+    return 0;
+  });
+  const int said = EachLine(report.text, SayLine);
   return report.status != 0 ? report.status : said;
 }
 
@@ -108,7 +138,7 @@ std::string CurrentDirectory() {
 int Edit(const quelt::Options& options) {
   quelt::PosixFileSystem fileSystem;
   if (fileSystem.OpenError() != 0) {
-    std::fprintf(stderr, "quelt: cannot work in the current directory: %s\n", std::strerror(fileSystem.OpenError()));
+    Complain(std::string("quelt: cannot work in the current directory: ") + std::strerror(fileSystem.OpenError()));
     return 1;
   }
   quelt::TerminalOptions terminalOptions;
@@ -120,7 +150,7 @@ int Edit(const quelt::Options& options) {
   std::string error;
   auto terminal = quelt::TerminalMachine::Open(error, terminalOptions);
   if (!terminal) {
-    std::fprintf(stderr, "quelt: %s\n", error.c_str());
+    Complain("quelt: " + error);
     return 1;
   }
   // A signal during F10's write takes the unfinished KORVANE.XNI away with it.
@@ -128,18 +158,18 @@ int Edit(const quelt::Options& options) {
   const quelt::RunOutcome outcome = quelt::RunProgram(*terminal, fileSystem, {options.displayKind});
   terminal->Restore();
   if (outcome.error) {
-    std::fprintf(stderr, "%s\n", outcome.error->Line().c_str());
-    if (!outcome.error->detail.empty()) std::fprintf(stderr, "%s\n", outcome.error->detail.c_str());
+    Complain(outcome.error->Line());
+    if (!outcome.error->detail.empty()) Complain(outcome.error->detail);
   }
   if (outcome.written) {
     std::string directory = CurrentDirectory();
     if (directory.back() != '/') directory += '/';
     // Through a link, the file replaced is the link's target; its path comes
-    // from link texts and is shown escaped.
+    // from link texts.
     const std::string& file = outcome.writtenFile.empty() ? quelt::kStartupFileName : outcome.writtenFile;
     std::string line = "quelt: wrote " + quelt::PathFrom(directory, file);
     if (file != quelt::kStartupFileName) line += " through the link " + directory + quelt::kStartupFileName;
-    if (const int failed = Say(quelt::Printable(line) + "\n")) return failed;
+    if (const int failed = SayLine(line)) return failed;
   }
   return outcome.status;
 }
@@ -147,6 +177,9 @@ int Edit(const quelt::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // The locale tells which characters of names and texts are printable,
+  // and the curses back end what the terminal takes.
+  std::setlocale(LC_ALL, "");
   const quelt::ParsedCommandLine parsed = quelt::ParseCommandLine(argc, argv);
   if (!parsed.error.empty()) return UsageError(parsed.error);
   const quelt::Options& options = parsed.options;
@@ -159,12 +192,10 @@ int main(int argc, char** argv) {
       break;
   }
   if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
-    std::fprintf(stderr, "quelt: cannot change to directory '%s': %s\n", options.directory.c_str(),
-                 std::strerror(errno));
+    Complain("quelt: cannot change to directory '" + options.directory + "': " + std::strerror(errno));
     return 1;
   }
   if (options.action == quelt::Options::Action::kCheck) return Check(options.checkFile);
   if (options.action == quelt::Options::Action::kSet) return Set(options);
-  std::setlocale(LC_ALL, "");
   return Edit(options);
 }

@@ -35,7 +35,7 @@ struct Run {
 // How a run ended.
 struct RunOutcome {
   int status = 0;                  // 0 normal end, 1 error stop
-  bool written = false;            // F10 wrote the start-up file
+  bool written = false;            // F10 put the new start-up file in place (also with an error stop after that)
   std::optional<ErrorStop> error;  // set by the error stop
   std::string writtenFile;         // F10: the file written (RunState::StartupFileWritten)
 };

@@ -33,6 +33,12 @@ std::string Apply(const SetJob& job, RunState& state) {
   return changes;
 }
 
+void Failed(SetReport& report, const ErrorStop& stop) {
+  report.status = 1;
+  report.error = stop.Line() + "\n";
+  if (!stop.detail.empty()) report.error += stop.detail + "\n";
+}
+
 }  // namespace
 
 std::string MakeSetJob(const Options& options, int16_t kind, SetJob& job) {
@@ -64,13 +70,14 @@ SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& jo
       report.text = "unchanged\n";
       return report;
     }
-    if (!job.dryRun) WriteStartupFile(files, state);
+    std::optional<ErrorStop> unfinished;
+    if (!job.dryRun) unfinished = WriteStartupFile(files, state);
+    // The changes are in place also when a step after the exchange failed.
     report.text = changes;
+    if (unfinished) Failed(report, *unfinished);
   } catch (const ErrorStop& stop) {
     files.CloseAll();
-    report.status = 1;
-    report.error = stop.Line() + "\n";
-    if (!stop.detail.empty()) report.error += stop.detail + "\n";
+    Failed(report, stop);
   }
   return report;
 }

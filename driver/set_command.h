@@ -32,15 +32,19 @@ std::string MakeSetJob(const Options& options, int16_t kind, SetJob& job);
 
 struct SetReport {
   int status = 0;     // 0 done (changed or unchanged); 1 an error stop
-  std::string text;   // for standard output: "unchanged", or one line per change
+  std::string text;   // for standard output: "unchanged", or one line per change made
   std::string error;  // for standard error: the error stop, with its detail
+  // The lines carry bytes from outside (names, link texts) as they are;
+  // they are made printable on their way out.
 };
 
 // Reads KORVANE.INI in fileSystem's directory as a run does, puts the job's
 // values in for its kind and, when anything differs (or there is no file
 // yet), writes it with F10's writer as F10 on that kind would. The other
 // kinds' values and the items not named stay as read. A dry run says the
-// same and writes nothing.
+// same and writes nothing. When a step after the exchange fails, the new
+// file is in place: the changes are told all the same, with status 1 and
+// the error stop that says what was not completed.
 SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& job);
 
 }  // namespace quelt

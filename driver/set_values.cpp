@@ -4,7 +4,6 @@
 #include "driver/set_values.h"
 
 #include <cctype>
-#include <cstdio>
 
 #include "driver/defaults.h"
 #include "screens/legal_values.h"
@@ -98,20 +97,7 @@ std::string ItemShown(int item) {
          ")";
 }
 
-std::string Quoted(std::string_view word) {
-  std::string shown = "'";
-  for (const char ch : word) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 32 && byte < 127 && byte != '\\') {
-      shown += ch;
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    }
-  }
-  return shown + "'";
-}
+std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
 std::optional<int16_t> AttributeFromText(int16_t kind, int item, std::string_view text, std::string& error) {
   if (IsDefault(text)) return BuiltinAttribute(kind, item);

@@ -20,9 +20,8 @@ std::string ItemWord(int item);
 // "C (Cmd window: frame)"
 std::string ItemShown(int item);
 
-// A word of the command line between single quotes, each byte outside
-// printable ASCII (and the backslash) as \xNN, so that no word can send
-// control sequences to the terminal that shows a message.
+// A word of the command line between single quotes, its bytes as they
+// are: the message that holds it is made printable on its way out.
 std::string Quoted(std::string_view word);
 
 // The attribute `text` asks for on display kind `kind`: a rendition of the

@@ -2,6 +2,7 @@
 // tables, the start-up file, the choice of display, the hand-off to the
 // editor that suits it, and the end the editor asks for. An error stop
 // unwinds back here.
+#include <optional>
 #include <string_view>
 
 #include "console/file_probe.h"
@@ -102,8 +103,12 @@ RunOutcome RunProgram(Run& run) {
     ShowTitle(run.console);
     LoadTables(run);
     const EditorEnding ending = ChooseEditor(run.console, run.state, run.settings);
-    EndRun(run, ending);
-    return RunOutcome{0, ending == EditorEnding::kWrite, {}, run.state.StartupFileWritten};
+    const std::optional<ErrorStop> unfinished = EndRun(run, ending);
+    const bool written = ending == EditorEnding::kWrite;
+    if (!unfinished) return RunOutcome{0, written, {}, run.state.StartupFileWritten};
+    // The new file is in place, but not all that goes with it was done.
+    ShowErrorStop(run.console, *unfinished);
+    return RunOutcome{1, written, unfinished, run.state.StartupFileWritten};
   } catch (const QuitRequest&) {
     run.files.CloseAll();
     run.console.EndProgram();

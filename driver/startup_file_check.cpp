@@ -1,16 +1,15 @@
 // The report of quelt --check. The reader tells an observer about each line;
-// this turns those reports, the resulting table and the edit mode into text.
-// Bytes of the file that are not printable are shown as \xNN, so a file can
-// never send control sequences to the terminal that shows the report.
+// this turns each report into lines for the sink at once, then the
+// resulting table and the edit mode. Nothing of the file is kept here
+// beyond the line being read (the reader's own copy of a small file, for
+// F10, is bounded).
 #include "driver/startup_file_check.h"
-
-#include <sys/stat.h>
 
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 
 #include "console/file_services.h"
+#include "console/printable_text.h"
 #include "driver/defaults.h"
 #include "driver/startup_file_reader.h"
 #include "platform/clock.h"
@@ -20,25 +19,6 @@ namespace quelt {
 namespace {
 
 constexpr const char* kKindNames[kKinds] = {"adapter", "single-colour", "multi-colour"};
-
-}  // namespace
-
-std::string Printable(std::string_view text) {
-  std::string shown;
-  for (const char ch : text) {
-    const auto byte = static_cast<unsigned char>(ch);
-    if (byte >= 32 && byte < 127 && byte != '\\') {
-      shown += ch;
-    } else {
-      char escape[8];
-      std::snprintf(escape, sizeof escape, "\\x%02X", byte);
-      shown += escape;
-    }
-  }
-  return shown;
-}
-
-namespace {
 
 std::string FieldVerdict(int kind, const FieldReport& field) {
   const std::string name = kKindNames[kind - 1];
@@ -86,35 +66,37 @@ std::string Verdict(const LineReport& report) {
 
 class ReportWriter : public StartupFileObserver {
  public:
-  ReportWriter(std::string& text, uint64_t fileSize) : text_(text), fileSize_(fileSize) {}
+  ReportWriter(ReportSink& sink, uint64_t fileSize) : sink_(sink), fileSize_(fileSize) {}
 
   void LineRead(const LineReport& report) override {
     ShowLine(report);
-    text_ += "        " + Verdict(report);
-    if (report.place.cut) text_ += " (cut at 255 characters: the rest of the line is read as a line of its own)";
-    text_ += "\n";
+    std::string verdict = "        " + Verdict(report);
+    if (report.place.cut) verdict += " (cut at 255 characters: the rest of the line is read as a line of its own)";
+    sink_.Out(verdict);
   }
 
   void LineStopsRun(const LineReport& report) override {
     ShowLine(report);
-    text_ += "        Overflow: a value here does not fit 16 bits; a run stops with this error before any editor\n";
+    sink_.Out("        Overflow: a value here does not fit 16 bits; a run stops with this error before any editor");
   }
 
   void DataEnded(std::optional<uint64_t> markOffset) override {
     if (!markOffset) return;
     const uint64_t after = fileSize_ > *markOffset + 1 ? fileSize_ - *markOffset - 1 : 0;
-    text_ += "        end-of-file mark (1Ah) at byte " + std::to_string(*markOffset) + ": the " + std::to_string(after) +
-             " bytes after it are not read\n";
+    sink_.Out("        end-of-file mark (1Ah) at byte " + std::to_string(*markOffset) + ": the " + std::to_string(after) +
+              " bytes after it are not read");
   }
 
  private:
   void ShowLine(const LineReport& report) {
     char number[32];
     std::snprintf(number, sizeof number, "%6lld  ", static_cast<long long>(report.place.number));
-    text_ += number + Printable(report.text) + "\n";
+    std::string line = number;
+    line.append(report.text);
+    sink_.Out(line);
   }
 
-  std::string& text_;
+  ReportSink& sink_;
   uint64_t fileSize_;
 };
 
@@ -128,63 +110,59 @@ std::string Cell(int kind, int16_t value) {
   return text;
 }
 
-std::string Table(const RunState& state) {
-  std::string text = "\nScreen element                 Adapter  Single  Multi-colour\n";
+void ShowTable(const RunState& state, ReportSink& sink) {
+  sink.Out("");
+  sink.Out("Screen element                 Adapter  Single  Multi-colour");
   for (int item = 1; item <= kItems; ++item) {
     char row[96];
-    std::snprintf(row, sizeof row, "%c %-26s %s %s  %s\n", '@' + item, kScreenItemNames[item - 1],
+    std::snprintf(row, sizeof row, "%c %-26s %s %s  %s", '@' + item, kScreenItemNames[item - 1],
                   Cell(kMonochromeAdapter, state.CurrentAttributes.at(kMonochromeAdapter, item)).c_str(),
                   Cell(kSingleColourMonitor, state.CurrentAttributes.at(kSingleColourMonitor, item)).c_str(),
                   Cell(kMultiColourMonitor, state.CurrentAttributes.at(kMultiColourMonitor, item)).c_str());
-    text += row;
+    sink.Out(row);
   }
-  text += std::string("Edit mode: ") + (state.EditDefault ? "INSERT" : "REPLACE") + "\n";
-  return text;
-}
-
-// The file found, vetted and opened as a run does, refusals included; else
-// why not: the run's message and its detail.
-std::optional<OpenedStartupFile> OpenAsARun(FileSystem& fileSystem, const std::string& name, std::string& why) {
-  try {
-    return OpenStartupFile(fileSystem, name);
-  } catch (const ErrorStop& stop) {
-    why = stop.message + "\n" + stop.detail;
-    return std::nullopt;
-  }
+  sink.Out(std::string("Edit mode: ") + (state.EditDefault ? "INSERT" : "REPLACE"));
 }
 
 }  // namespace
 
-CheckReport CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown) {
-  CheckReport report;
-  std::string why;
-  std::optional<OpenedStartupFile> opened = OpenAsARun(fileSystem, name, why);
-  if (!opened) {
-    report.status = 1;
-    report.error = "quelt: cannot read " + shown + ": " + why + "\n";
-    return report;
-  }
-  const auto size = static_cast<uint64_t>(opened->info().st_size);
+void StreamReportSink::Out(std::string_view line) {
+  const std::string shown = PrintableText(line) + "\n";
+  if (std::fputs(shown.c_str(), out_) < 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+}
+
+void StreamReportSink::Error(std::string_view line) {
+  if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+  std::fputs((PrintableText(line) + "\n").c_str(), error_);
+}
+
+int StreamReportSink::Finish() {
+  if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+  return outError_;
+}
+
+int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, ReportSink& sink) {
   RunState state;
   FillBuiltinAttributes(state);
   SystemClock clock;
   FileServices files(fileSystem, clock);
-  report.text = shown + "\n";
-  ReportWriter writer(report.text, size);
   try {
-    ReadOpenedStartupFile(files, state, std::move(*opened), &writer);
+    // Found, vetted and opened as a run does: what a run refuses is
+    // refused here too.
+    OpenedStartupFile opened = OpenStartupFile(fileSystem, name);
+    const auto size = static_cast<uint64_t>(opened.info().st_size);
+    sink.Out(shown);
+    ReportWriter writer(sink, size);
+    ReadOpenedStartupFile(files, state, std::move(opened), &writer);
   } catch (const ErrorStop& stop) {
+    // What a run would say, as a run says it.
     files.CloseAll();
-    report.status = 1;
-    if (stop.message != message::kOverflow) {
-      report.error = "quelt: cannot read " + shown + ": " + stop.message + "\n";
-      return report;
-    }
-    report.error = stop.Line() + "\n" + stop.detail + "\n";
-    return report;
+    sink.Error(stop.Line());
+    if (!stop.detail.empty()) sink.Error(stop.detail);
+    return 1;
   }
-  report.text += Table(state);
-  return report;
+  ShowTable(state, sink);
+  return 0;
 }
 
 }  // namespace quelt

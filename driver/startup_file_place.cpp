@@ -13,7 +13,6 @@
 #include <deque>
 #include <utility>
 
-#include "driver/startup_file_check.h"
 
 namespace quelt {
 
@@ -93,7 +92,7 @@ std::string LinkRefusal(const std::vector<LinkOnTheWay>& links, uid_t user, cons
   for (const LinkOnTheWay& link : links) {
     if (link.owner == user || link.owner == 0) continue;
     if (end && link.owner == end->fileOwner && link.owner == end->directoryOwner) continue;
-    const std::string which = "the link " + Printable(link.path) + ", of " + User(link.owner) + ", ";
+    const std::string which = "the link " + link.path + ", of " + User(link.owner) + ", ";
     if (!end) return which + "leads to no file; not followed";
     return which + "leads to a file of " + User(end->fileOwner) + " in a directory of " + User(end->directoryOwner) +
            "; not followed";
@@ -105,7 +104,7 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
   StartupFileLocation location;
   location.directory = &here;
   location.name = std::string(name);
-  location.shown = Printable(name);
+  location.shown = std::string(name);
   const std::string start = location.shown;
   if (!followLinks) return location;
   std::deque<std::string> rest;  // the names after location.name still to walk
@@ -128,7 +127,7 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
       if (links.size() > kMostLinks) Fail(ELOOP, location.shown);
       const std::string& target = link.text;
       location.throughLink = true;
-      location.shown = start + " -> " + Printable(target);
+      location.shown = start + " -> " + target;
       std::deque<std::string> names = Components(target);
       rest.insert(rest.begin(), names.begin(), names.end());
       if (target.front() == '/') {
@@ -150,7 +149,7 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
     rest.pop_front();
   }
   if (!location.throughLink) return location;
-  location.shown = start + " -> " + Printable(location.directoryPath + location.name);
+  location.shown = start + " -> " + location.directoryPath + location.name;
   std::optional<LinkEnd> end;
   if (location.found) {
     struct stat directory {};

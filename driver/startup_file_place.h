@@ -24,12 +24,13 @@ struct StartupFileLocation {
   std::unique_ptr<FileSystem> owned;  // set when the file is in another directory
   FileSystem* directory = nullptr;
   std::string name;  // the file's name in that directory
-  // For messages, made printable: the name looked for, and with a link
-  // " -> " and the path of the file it leads to.
+  // For messages: the name looked for, and with a link " -> " and the path
+  // of the file it leads to. Raw bytes of names and link texts, made
+  // printable on their way out.
   std::string shown;
   // The directory's path from the starting one (or from "/" after an
   // absolute link), as the walk went: "" for the starting one, else ending
-  // in "/". Raw bytes of link texts; made printable where shown.
+  // in "/". Raw bytes of link texts.
   std::string directoryPath;
   bool throughLink = false;
   // What the name held when it was vetted; empty when nothing.

@@ -21,6 +21,7 @@ constexpr int16_t kHighestAttribute = 255;
 constexpr std::string_view kHeaderStart = "KORVANE Start-up file created/revised";
 // The longest piece of an overflowing line the error stop shows.
 constexpr size_t kShownText = 60;
+static_assert(kLargestStartupFile == 1024 * 1024, "the messages say 1 MiB");
 
 [[noreturn]] void StopWithOverflow(const LineReport& report) {
   std::string shown(report.text.substr(0, kShownText));
@@ -89,6 +90,9 @@ void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFi
   files.OpenInputOn(kStartupFileNumber, opened.Release(), opened.location().shown, kKeptStartupFileBytes);
   state.StartupFileRead = IdentityOf(info);
   state.StartupFileContent.reset();
+  AtStep(kOpenForReading, [&] {
+    files.LimitInput(kStartupFileNumber, kLargestStartupFile, "the 1 MiB a start-up file may have");
+  });
   while (!AtStep(kReadLine, [&] { return files.AtEnd(kStartupFileNumber); })) {
     const std::string line = AtStep(kReadLine, [&] { return files.ReadLine(kStartupFileNumber); });
     LineReport report;

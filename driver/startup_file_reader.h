@@ -14,6 +14,11 @@
 
 namespace quelt {
 
+// The largest start-up file the reader takes: a real one is a few hundred
+// bytes, so a larger file is no start-up file (a sparse file of holes, one
+// that keeps growing) and is refused before it costs time.
+constexpr uint64_t kLargestStartupFile = 1024 * 1024;
+
 // What the reader made of one line.
 enum class LineKind {
   kHeader,         // the writer's header line (ignored)
@@ -69,7 +74,8 @@ constexpr size_t kKeptStartupFileBytes = 64 * 1024;
 // OpenStartupFile does, and sets REPLACE when the file says so; notes which
 // file it read, as it was, in state.StartupFileRead and its bytes in
 // state.StartupFileContent. A value beyond 16 bits stops the run with
-// "Overflow", naming the line.
+// "Overflow", naming the line; a file larger than kLargestStartupFile, or
+// one that grows past it while it is read, with "Input past end".
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr,
                      std::string_view name = kStartupFileName);
 // The same over a file the caller has opened with OpenStartupFile.

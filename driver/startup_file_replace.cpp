@@ -13,6 +13,9 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "driver/startup_file.h"
 
@@ -34,6 +37,18 @@ bool Holds(FileSystem& directory, const char* name, const struct stat& file, Sta
   if (directory.Lstat(name, &info) == 0) return SameFile(info, file);
   if (errno != ENOENT) FailStep(errno, step, name);
   return false;
+}
+
+// Whether the start-up name holds the new file, once it was given that name.
+// When the name cannot be looked at, nobody can say: the run stops so.
+bool HoldsNewFile(const ReplacePlace& place, const struct stat& scratch) {
+  struct stat info {};
+  if (place.directory.Lstat(place.name.c_str(), &info) == 0) return SameFile(info, scratch);
+  if (errno == ENOENT) return false;
+  const int error = errno;
+  RaiseError(MessageForErrno(error), StartupFilePlace(kCheckStartupName),
+             "the new file was given the name " + place.shown + ", but the name could not be looked at after that (" +
+                 std::strerror(error) + "): whether it holds the new settings is not known");
 }
 
 // What a name holds, for the message.
@@ -81,7 +96,76 @@ void CheckUnchanged(const ReplacePlace& place, const OldStartupFile& old, struct
   FoundInstead(kSwapBack, what + "; swapped back, " + place.shown + " is the old file");
 }
 
-void ReplaceOldFile(const ReplacePlace& place, const struct stat& scratch, const OldStartupFile& old) {
+// What could not be done once the new file held the start-up name. Each
+// step after that point still runs where it makes sense, and all that
+// failed is told at the end, the directory's flush first.
+class Leftovers {
+ public:
+  void Add(std::string_view message, StartupFileStep step, std::string what) {
+    if (whats_.empty()) first_ = {std::string(message), step};
+    whats_.push_back(std::move(what));
+  }
+  void AddSystem(int error, StartupFileStep step, const std::string& what) {
+    Add(MessageForErrno(error), step, what + " (" + std::strerror(error) + ")");
+  }
+  void NotFlushed(int error, bool oldCopyKept, const std::string& scratchShown) {
+    flushError_ = error;
+    flushNote_ = oldCopyKept ? "; the old file is kept as " + scratchShown : "";
+  }
+
+  std::optional<ErrorStop> Told(const std::string& shown) const {
+    if (flushError_ == 0 && whats_.empty()) return std::nullopt;
+    std::vector<std::string> whats;
+    std::pair<std::string, StartupFileStep> first = first_;
+    if (flushError_ != 0) {
+      whats.push_back(std::string("the directory could not be flushed to the disk (") + std::strerror(flushError_) +
+                      "), so a crash may still undo the change" + flushNote_);
+      first = {std::string(MessageForErrno(flushError_)), kSyncDirectory};
+    }
+    whats.insert(whats.end(), whats_.begin(), whats_.end());
+    std::string what;
+    for (const std::string& one : whats) what += (what.empty() ? "" : "; and ") + one;
+    return NotCompleted(first.first, first.second, shown, flushError_ == 0, what);
+  }
+
+ private:
+  std::pair<std::string, StartupFileStep> first_;
+  std::vector<std::string> whats_;
+  int flushError_ = 0;
+  std::string flushNote_;
+};
+
+// After the exchange: the old file's copy under the scratch name goes last,
+// once the directory is flushed, unless another object took that name since
+// (or came out of the start-up name at the exchange): that is not the
+// program's to remove or to put back. A name emptied since is done with.
+std::optional<ErrorStop> FinishExchange(const ReplacePlace& place, bool exchanged, const struct stat& oldNow) {
+  FileSystem& directory = place.directory;
+  Leftovers leftovers;
+  struct stat copy {};
+  const bool copyThere = exchanged && directory.Lstat(kScratchFileName, &copy) == 0;
+  if (exchanged && !copyThere && errno != ENOENT) {
+    leftovers.AddSystem(errno, kCheckScratchName, place.scratchShown + ", the old file's copy, could not be looked at");
+  }
+  const bool copyOurs = copyThere && SameFile(copy, oldNow);
+  if (copyThere && !copyOurs) {
+    leftovers.Add(message::kFileAlreadyExists, kCheckScratchName,
+                  place.scratchShown + " holds " + Found(directory, kScratchFileName) +
+                      " in place of the old copy after the swap, left there");
+  }
+  if (directory.SyncDirectory() != 0) {
+    // Until the directory is on the disk, the old file stays to hand.
+    leftovers.NotFlushed(errno, copyOurs, place.scratchShown);
+    return leftovers.Told(place.shown);
+  }
+  // A name another user has taken away since is no longer the program's.
+  if (copyOurs && directory.Unlink(kScratchFileName) != 0 && errno != ENOENT) {
+    leftovers.AddSystem(errno, kRemoveOldCopy, "the old file could not be removed from " + place.scratchShown);
+  }
+  return leftovers.Told(place.shown);
+}
+
+std::optional<ErrorStop> ReplaceOldFile(const ReplacePlace& place, const struct stat& scratch, const OldStartupFile& old) {
   FileSystem& directory = place.directory;
   const char* name = place.name.c_str();
   struct stat oldNow {};
@@ -94,7 +178,7 @@ void ReplaceOldFile(const ReplacePlace& place, const struct stat& scratch, const
     // what it replaced cannot be put back.
     if (directory.Rename(kScratchFileName, name, 0) != 0) FailStep(errno, kSwapFiles, place.shown);
   }
-  if (!Holds(directory, name, scratch, kCheckStartupName)) {
+  if (!HoldsNewFile(place, scratch)) {
     const std::string what = place.scratchShown + ": " + Found(directory, name) + " took the new file's place at the swap";
     if (!exchanged) FoundInstead(kCheckStartupName, what + "; it now stands as " + place.shown);
     if (!Holds(directory, kScratchFileName, oldNow, kCheckStartupName)) {
@@ -102,26 +186,11 @@ void ReplaceOldFile(const ReplacePlace& place, const struct stat& scratch, const
     }
     SwapBack(place, oldNow, what);
   }
-  // The old copy goes last, unless another object took its name since (or
-  // came out of the start-up name at the exchange): that is not the
-  // program's to remove or to put back. A name emptied since is done with.
-  struct stat copy {};
-  const bool copyThere = exchanged && directory.Lstat(kScratchFileName, &copy) == 0;
-  if (exchanged && !copyThere && errno != ENOENT) FailStep(errno, kCheckScratchName, place.scratchShown);
-  if (copyThere && !SameFile(copy, oldNow)) {
-    FoundInstead(kCheckScratchName, place.scratchShown + ": " + Found(directory, kScratchFileName) +
-                                        " in place of the old copy after the swap, left there; " + place.shown +
-                                        " is the new file");
-  }
-  SyncDirectory(directory);
-  // A name another user has taken away since is no longer the program's.
-  if (copyThere && directory.Unlink(kScratchFileName) != 0 && errno != ENOENT) {
-    FailStep(errno, kRemoveOldCopy, place.scratchShown);
-  }
+  return FinishExchange(place, exchanged, oldNow);
 }
 
 // There was no file at start: one that has appeared since is left alone.
-void PlaceNewFile(const ReplacePlace& place, const struct stat& scratch) {
+std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct stat& scratch) {
   FileSystem& directory = place.directory;
   const char* name = place.name.c_str();
   CheckScratchName(place, scratch);
@@ -132,7 +201,7 @@ void PlaceNewFile(const ReplacePlace& place, const struct stat& scratch) {
     if (directory.Link(kScratchFileName, name) != 0) FailStep(errno, kPlaceNewFile, place.shown);
     linked = true;
   }
-  if (!Holds(directory, name, scratch, kCheckStartupName)) {
+  if (!HoldsNewFile(place, scratch)) {
     // What the program itself put under the name goes again.
     const std::string what = place.scratchShown + ": " + Found(directory, name) + " took the new file's place";
     const bool undone = linked ? directory.Unlink(name) == 0
@@ -140,10 +209,13 @@ void PlaceNewFile(const ReplacePlace& place, const struct stat& scratch) {
     FoundInstead(kCheckStartupName, what + (undone ? "; taken back, " + place.shown + " is not written"
                                                    : "; it could not be taken back from " + place.shown));
   }
+  // The new file holds the name from here on.
+  Leftovers leftovers;
   if (linked && directory.Unlink(kScratchFileName) != 0 && errno != ENOENT) {
-    FailStep(errno, kRemoveScratchName, place.scratchShown);
+    leftovers.AddSystem(errno, kRemoveScratchName, "its second name " + place.scratchShown + " could not be removed");
   }
-  SyncDirectory(directory);
+  if (directory.SyncDirectory() != 0) leftovers.NotFlushed(errno, false, place.scratchShown);
+  return leftovers.Told(place.shown);
 }
 
 // The names of a claim, as plain values a signal handler may read.
@@ -163,17 +235,22 @@ std::string ChangedSinceRead(const std::string& shown, const std::string& scratc
   return shown + ": changed since it was read; the new settings are in " + scratchShown;
 }
 
-void ReplaceStartupFile(const ReplacePlace& place, const struct stat& scratch, const OldStartupFile* old) {
-  if (old) {
-    ReplaceOldFile(place, scratch, *old);
-  } else {
-    PlaceNewFile(place, scratch);
-  }
+ErrorStop NotCompleted(std::string_view message, StartupFileStep step, const std::string& shown, bool flushed,
+                       const std::string& what) {
+  return ErrorStop{std::string(message), StartupFilePlace(step),
+                   shown + " is the new file: the new settings are in place" + (flushed ? " and flushed to the disk" : "") +
+                       ", but " + what};
+}
+
+std::optional<ErrorStop> ReplaceStartupFile(const ReplacePlace& place, const struct stat& scratch,
+                                            const OldStartupFile* old) {
+  std::optional<ErrorStop> unfinished = old ? ReplaceOldFile(place, scratch, *old) : PlaceNewFile(place, scratch);
   // The end: this run's file and no other is in place.
-  if (!Holds(place.directory, place.name.c_str(), scratch, kCheckStartupName)) {
+  if (!HoldsNewFile(place, scratch)) {
     FoundInstead(kCheckStartupName, place.shown + ": " + Found(place.directory, place.name.c_str()) +
                                         " in place of the new file right after the swap");
   }
+  return unfinished;
 }
 
 ScratchNameClaim::ScratchNameClaim(FileSystem& directory, const struct stat& lockFile) {

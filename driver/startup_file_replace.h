@@ -6,8 +6,11 @@
 
 #include <sys/stat.h>
 
+#include <optional>
 #include <string>
+#include <string_view>
 
+#include "driver/startup_file.h"
 #include "platform/file_system.h"
 #include "shared/run_state.h"
 
@@ -35,8 +38,18 @@ struct ReplacePlace {
 // the old file as it was read; after, the start-up name must be the new
 // file and KORVANE.XNI the old one, before that goes. On a mismatch what was
 // done is undone where it can be, and the run stops with "File already
-// exists" saying what was found.
-void ReplaceStartupFile(const ReplacePlace& place, const struct stat& scratch, const OldStartupFile* old);
+// exists" saying what was found. Once the new file holds the name, a step
+// that fails (the directory's flush, the old copy's removal) stops nothing:
+// it comes back as the error stop to give, saying that the new settings are
+// in place and what could not be completed; empty when everything was.
+[[nodiscard]] std::optional<ErrorStop> ReplaceStartupFile(const ReplacePlace& place, const struct stat& scratch,
+                                                          const OldStartupFile* old);
+
+// The error stop for a step that failed once the new file held the name
+// `shown`: "<shown> is the new file: the new settings are in place [and
+// flushed to the disk], but <what>".
+ErrorStop NotCompleted(std::string_view message, StartupFileStep step, const std::string& shown, bool flushed,
+                       const std::string& what);
 
 // "changed since it was read; the new settings are in ..."
 std::string ChangedSinceRead(const std::string& shown, const std::string& scratchShown);

@@ -8,12 +8,12 @@
 #include <fcntl.h>
 
 #include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string_view>
 
 #include "driver/startup_file.h"
 #include "driver/startup_file_change.h"
-#include "driver/startup_file_check.h"
 #include "driver/startup_file_lock.h"
 #include "driver/startup_file_metadata.h"
 #include "driver/startup_file_place.h"
@@ -104,17 +104,17 @@ OldFileState OpenOldFile(const StartupFileLocation& location, const RunState& st
 // A name beside the start-up file as messages show it: beside a link's
 // target, with the path of its directory.
 std::string Beside(const StartupFileLocation& location, const char* name) {
-  return Printable(location.directoryPath) + name;
+  return location.directoryPath + name;
 }
 
 // The start-up file's directory, for the lock's messages.
 std::string DirectoryShown(const StartupFileLocation& location) {
   if (location.directoryPath.empty()) return "the current directory";
-  return "the link target's directory " + Printable(location.directoryPath);
+  return "the link target's directory " + location.directoryPath;
 }
 
-void Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location, const RunState& state,
-           ScratchNameClaim& claim) {
+std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
+                               const RunState& state, ScratchNameClaim& claim) {
   const std::string scratchShown = Beside(location, kScratchFileName);
   AtStep(kCreateScratch, [&] { files.OpenOutput(kStartupFileNumber, kScratchFileName); });
   const int scratchFd = files.Descriptor(kStartupFileNumber);
@@ -155,15 +155,20 @@ void Write(FileServices& files, FileSystem& directory, const StartupFileLocation
     replaced = OldStartupFile{oldFile->fd(), IdentityOf(old)};
     claim.OldCopy(old);
   }
-  ReplaceStartupFile({directory, location.name, location.shown, scratchShown}, scratch,
-                     replaced ? &*replaced : nullptr);
+  std::optional<ErrorStop> unfinished = ReplaceStartupFile({directory, location.name, location.shown, scratchShown},
+                                                            scratch, replaced ? &*replaced : nullptr);
   // The last close of the new file: where a network file system reports.
-  if (kept.Close() != 0 && errno != EINTR) RaiseSystemError(errno, StartupFilePlace(kCloseScratch), location.shown);
+  if (kept.Close() != 0 && errno != EINTR && !unfinished) {
+    const int error = errno;
+    unfinished = NotCompleted(MessageForErrno(error), kCloseScratch, location.shown, true,
+                              std::string("its last close failed (") + std::strerror(error) + ")");
+  }
+  return unfinished;
 }
 
 }  // namespace
 
-void WriteStartupFile(FileServices& files, RunState& state) {
+std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) {
   const StartupFileLocation location = FindStartupFile(files.fileSystem(), state.StartupFileFound);
   FileSystem& directory = *location.directory;
   const WriterLock lock(directory, kLockPatience, DirectoryShown(location));
@@ -171,8 +176,10 @@ void WriteStartupFile(FileServices& files, RunState& state) {
   std::optional<FileServices> elsewhere;
   if (&directory != &files.fileSystem()) elsewhere.emplace(directory, files.clock());
   ScratchNameClaim claim(directory, lock.identity());
-  Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
+  std::optional<ErrorStop> unfinished = Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
+  // The new file holds the name, also when something after that failed.
   state.StartupFileWritten = location.directoryPath + location.name;
+  return unfinished;
 }
 
 std::string NumberText(int16_t value) { return std::to_string(value); }

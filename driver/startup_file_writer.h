@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "console/file_services.h"
@@ -11,8 +12,11 @@ namespace quelt {
 
 // Writes KORVANE.XNI from the run state, flushed to the disk, and puts it
 // in the place of KORVANE.INI; notes the file written in
-// state.StartupFileWritten. Draws nothing and does not end the run.
-void WriteStartupFile(FileServices& files, RunState& state);
+// state.StartupFileWritten. Draws nothing and does not end the run. A
+// failure before the new file holds the name is an error stop; one after it
+// comes back as the error stop to give, which says so (empty when all went
+// well).
+[[nodiscard]] std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state);
 
 // The decimal digits of a value, "-" in front when negative.
 std::string NumberText(int16_t value);

@@ -115,7 +115,7 @@ void WriteFrom(const RunState& read, int16_t displayKind) {
   run.state.StartupFileFound = true;
   run.state.StartupFileRead = read.StartupFileRead;
   run.state.StartupFileContent = read.StartupFileContent;
-  quelt::WriteStartupFile(run.files, run.state);
+  FUZZ_CHECK(!quelt::WriteStartupFile(run.files, run.state));
 }
 
 // The bytes as the reader sees them: up to the first 1Ah, NULs left out.

@@ -20,9 +20,10 @@ for group in "$@"; do
     # suites; groff and man for the manual page check; the package's tools
     # and lintian for its check; openssl for the seeded random start-up
     # files; procps, inotify-tools, acl and attr for the fault suite's other
-    # processes, intruders and kept metadata.
+    # processes, intruders and kept metadata; time for the peak memory of a
+    # whole --check.
     test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db "${package_tools[@]}" lintian strace util-linux
-                     openssl procps inotify-tools acl attr) ;;
+                     openssl procps inotify-tools acl attr time) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     # make bench: the peer programs measured beside the minimal curses one.
     bench) packages+=(dialog nano) ;;

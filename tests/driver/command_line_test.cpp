@@ -81,7 +81,8 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--check", ""}, "the file for --check is empty"},
       {{"--d=x"}, "option '--d' is ambiguous; possibilities: '--directory' '--display' '--dry-run'"},
       {{"--di", "x"}, "option '--di' is ambiguous; possibilities: '--directory' '--display'"},
-      {{"bad\x1b[2J"}, "unexpected argument 'bad\\x1B[2J'"},
+      // The word as it is: the message is made printable on its way out.
+      {{"bad\x1b[2J\\"}, "unexpected argument 'bad\x1b[2J\\'"},
       // --set and its company.
       {{"--set"}, "option '--set' needs an argument"},
       {{"--set", "A"}, "--set 'A' needs the form ITEM=VALUE"},

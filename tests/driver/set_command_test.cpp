@@ -302,6 +302,25 @@ TEST(SetCommand, AFileChangedSinceItWasReadIsNotReplaced) {
   EXPECT_FALSE(dir.Exists(kLockFileName));
 }
 
+// A step that fails once the new file holds the name: the changes are in
+// place and told, and the job still ends with status 1 and the error stop
+// that says what was not completed.
+TEST(SetCommand, AFailureAfterTheExchangeTellsTheChangesAndTheError) {
+  ScratchDirectory dir;
+  dir.Write(kStartupFileName, kFile);
+  testing::FaultyFileSystem fileSystem(dir.path().c_str());
+  fileSystem.Fail(testing::Fault{testing::FsCall::SyncDirectory, 1, EIO});
+  const SetReport report = SetIn(fileSystem, kSingleColourMonitor, SetOptions({{1, "120"}}));
+  EXPECT_EQ(report.status, 1);
+  EXPECT_EQ(report.text, "A single-colour 7 -> 120\n");
+  EXPECT_EQ(report.error.substr(0, 36), "Disk Media Error at address 0012:000");
+  EXPECT_NE(report.error.find("\nKORVANE.INI is the new file: the new settings are in place, but the directory could "
+                              "not be flushed to the disk"),
+            std::string::npos)
+      << report.error;
+  EXPECT_NE(dir.Read(kStartupFileName).find("&A 7,120,30\r\n"), std::string::npos);
+}
+
 // A KORVANE.INI that is the user's own link is written through: the target
 // gets the new file, the link stays.
 TEST(SetCommand, WritesThroughAnOwnLink) {

@@ -132,7 +132,7 @@ TEST(SetValues, ARefusalNamesTheItemTheTextAndWhatIsLegal) {
        "A (Display utility: screen) on a multi-colour monitor: '0 on 0' is not legal; use a foreground 0-15 and a "
        "background 0-7, not 0 on 0, as 15/1, 15,1 or '15 on 1', or default"},
       {{kMultiColourMonitor, "\x1b[2J", 1},
-       "A (Display utility: screen) on a multi-colour monitor: '\\x1B[2J' is not legal; use a foreground 0-15 and a "
+       "A (Display utility: screen) on a multi-colour monitor: '\x1b[2J' is not legal; use a foreground 0-15 and a "
        "background 0-7, not 0 on 0, as 15/1, 15,1 or '15 on 1', or default"},
   };
   for (const auto& [c, message] : cases) {

@@ -1,27 +1,72 @@
-// quelt --check: what it says of each kind of line, its exit status, and
-// that its table is what a run over the same file starts with.
+// quelt --check: what it says of each kind of line, its exit status, that
+// its table is what a run over the same file starts with, that each line is
+// told while the file is still being read, and what reaches the streams.
 #include "driver/startup_file_check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "driver/startup_file_reader.h"
 #include "tests/screens/editor_run.h"
+#include "tests/support/faulty_file_system.h"
 
 namespace quelt {
 namespace {
 
 using testing::ScratchDirectory;
 
+// What the check printed on each stream, as the user sees it.
+struct CheckReport {
+  int status = 0;
+  std::string text;
+  std::string error;
+};
+
+// A stream held in memory.
+class MemoryStream {
+ public:
+  MemoryStream() : stream_(::open_memstream(&data_, &size_)) {}
+  ~MemoryStream() {
+    if (stream_) std::fclose(stream_);
+    std::free(data_);
+  }
+  MemoryStream(const MemoryStream&) = delete;
+  MemoryStream& operator=(const MemoryStream&) = delete;
+  std::FILE* stream() { return stream_; }
+  std::string Text() {
+    std::fflush(stream_);
+    return std::string(data_, size_);
+  }
+
+ private:
+  char* data_ = nullptr;
+  size_t size_ = 0;
+  std::FILE* stream_;
+};
+
+CheckReport CheckIn(FileSystem& fileSystem, const std::string& name, const std::string& shown) {
+  MemoryStream out, error;
+  StreamReportSink sink(out.stream(), error.stream());
+  CheckReport report;
+  report.status = CheckStartupFile(fileSystem, name, shown, sink);
+  EXPECT_EQ(sink.Finish(), 0);
+  report.text = out.Text();
+  report.error = error.Text();
+  return report;
+}
+
 CheckReport CheckBytes(const std::string& bytes, const std::string& name = "KORVANE.INI") {
   ScratchDirectory dir;
   dir.Write(name, bytes);
   PosixFileSystem fileSystem(dir.path().c_str());
-  return CheckStartupFile(fileSystem, name, name);
+  return CheckIn(fileSystem, name, name);
 }
 
 // The verdict printed under the line numbered `number`.
@@ -85,13 +130,13 @@ TEST(StartupFileCheck, StatusAndMessageForFilesThatStopARunOrCannotBeRead) {
   PosixFileSystem fileSystem(dir.path().c_str());
   // Neither the FIFO nor the device is ever opened: a FIFO would block.
   const std::pair<std::string, std::string> unreadable[] = {
-      {"KORVANE.INI", "quelt: cannot read KORVANE.INI: File not found\nKORVANE.INI: No such file or directory\n"},
-      {"SUB", "quelt: cannot read SUB: File not found\nSUB: a directory, not an ordinary file\n"},
-      {"FIFO", "quelt: cannot read FIFO: File not found\nFIFO: a FIFO, not an ordinary file\n"},
-      {"DEV", "quelt: cannot read DEV: File not found\nDEV -> /dev/null: a device, not an ordinary file\n"},
+      {"KORVANE.INI", "File not found at address 0012:0001\nKORVANE.INI: No such file or directory\n"},
+      {"SUB", "File not found at address 0012:0001\nSUB: a directory, not an ordinary file\n"},
+      {"FIFO", "File not found at address 0012:0001\nFIFO: a FIFO, not an ordinary file\n"},
+      {"DEV", "File not found at address 0012:0001\nDEV -> /dev/null: a device, not an ordinary file\n"},
   };
   for (const auto& [name, error] : unreadable) {
-    const CheckReport report = CheckStartupFile(fileSystem, name, name);
+    const CheckReport report = CheckIn(fileSystem, name, name);
     EXPECT_EQ(report.status, 1);
     EXPECT_EQ(report.error, error);
     EXPECT_EQ(report.text, "");
@@ -131,6 +176,72 @@ TEST(StartupFileCheck, ItsTableIsWhatARunStartsWith) {
     ASSERT_EQ(run.Go({keys::Esc}).status, 0);
     EXPECT_EQ(checked.attributes, run.run->state.CurrentAttributes) << bytes;
     EXPECT_EQ(checked.editDefault, run.run->state.EditDefault) << bytes;
+  }
+}
+
+
+// The report a reader of the file gets line by line, and what the reader
+// has read of the file when each line is told.
+struct WatchingSink : ReportSink {
+  explicit WatchingSink(const testing::FaultyFileSystem& fileSystem) : fileSystem(fileSystem) {}
+  void Out(std::string_view line) override {
+    size_t reads = 0;
+    for (const auto& call : fileSystem.calls()) reads += call.call == testing::FsCall::Read;
+    readsAtLine.push_back(reads);
+    lines.emplace_back(line);
+  }
+  void Error(std::string_view line) override { errors.emplace_back(line); }
+
+  const testing::FaultyFileSystem& fileSystem;
+  std::vector<size_t> readsAtLine;
+  std::vector<std::string> lines;
+  std::vector<std::string> errors;
+};
+
+TEST(StartupFileCheck, EachLineIsToldBeforeTheNextPartOfTheFileIsRead) {
+  // Bare line ends, the costliest file to report: many reads of the file,
+  // and each line must be told before the read after it.
+  ScratchDirectory dir;
+  const std::string bytes(kLargestStartupFile, '\n');
+  dir.Write("KORVANE.INI", bytes);
+  testing::FaultyFileSystem fileSystem(dir.path().c_str());
+  WatchingSink sink(fileSystem);
+  ASSERT_EQ(CheckStartupFile(fileSystem, "KORVANE.INI", "KORVANE.INI", sink), 0);
+  ASSERT_EQ(sink.lines.size(), 1 + 2 * bytes.size() + 11);
+  EXPECT_EQ(sink.lines[1], "     1  ");
+  EXPECT_EQ(sink.lines[2], "        ignored: shorter than two characters");
+  // The first line is told after the first read, not after the last.
+  EXPECT_EQ(sink.readsAtLine[1], 1u);
+  EXPECT_GT(sink.readsAtLine[sink.lines.size() - 1], 16u);
+}
+
+TEST(StartupFileCheck, AFileLargerThanAStartUpFileCanBeIsRefusedAsARunRefusesIt) {
+  const CheckReport largest = CheckBytes(std::string(kLargestStartupFile - 2, 'x') + "\r\n");
+  EXPECT_EQ(largest.status, 0);
+  EXPECT_EQ(largest.error, "");
+  const CheckReport larger = CheckBytes(std::string(kLargestStartupFile - 1, 'x') + "\r\n");
+  EXPECT_EQ(larger.status, 1);
+  EXPECT_EQ(larger.text, "KORVANE.INI\n");
+  EXPECT_EQ(larger.error, "Input past end at address 0012:0001\n"
+                          "KORVANE.INI: 1048577 bytes, larger than the 1 MiB a start-up file may have; not read\n");
+}
+
+// Bytes of the file, of its name and of a line that overflows never reach a
+// stream as they are.
+TEST(StartupFileCheck, NoByteFromOutsideReachesTheStreamsAsItIs) {
+  const std::string hostile = "\x1b]2;pwned\x07\x9b" "31m\xff\xc3";
+  ScratchDirectory dir;
+  const std::string name = "odd" + hostile + ".ini";
+  dir.Write(name, "; " + hostile + "\r\n&A 99999 " + hostile + "\r\n");
+  PosixFileSystem fileSystem(dir.path().c_str());
+  const CheckReport report = CheckIn(fileSystem, name, "dir/" + name);
+  EXPECT_EQ(report.status, 1);
+  const std::string shown = "\\x1B]2;pwned\\x07\\x9B31m\\xFF\\xC3";
+  EXPECT_EQ(report.text.substr(0, report.text.find('\n')), "dir/odd" + shown + ".ini");
+  EXPECT_NE(report.text.find("     1  ; " + shown + "\n"), std::string::npos);
+  EXPECT_EQ(report.error, "Overflow at address 0012:0003\nodd" + shown + ".ini, line 2: &A 99999 " + shown + "\n");
+  for (const std::string& stream : {report.text, report.error}) {
+    for (const char ch : stream) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << static_cast<int>(ch);
   }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "driver/startup_file_check.h"
@@ -73,11 +74,12 @@ TEST(LinkRule, FollowsOnlyLinksThatGiveNoOneAPowerTheyLacked) {
        "the link KORVANE.INI, of user 4343, leads to a file of user 0 in a directory of user 0; not followed"},
       {"a chain of the file owner's links and root's", {{"KORVANE.INI", kOther}, {"/lib", 0}}, kUser,
        LinkEnd{kOther, kOther}, ""},
-      {"a link text with control bytes is shown escaped",
-       {{"a\x1b]2;x\a", kOther}},
+      // Escaped once, on the way out: the message holds the bytes.
+      {"a link text with control bytes and a backslash, as it is",
+       {{"a\x1b]2;x\a\\", kOther}},
        0,
        rootFile,
-       "the link a\\x1B]2;x\\x07, of user 4343, leads to a file of user 0 in a directory of user 0; not followed"},
+       "the link a\x1b]2;x\a\\, of user 4343, leads to a file of user 0 in a directory of user 0; not followed"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -219,6 +221,14 @@ TEST(OpenStartupFile, ALinkSwappedBeforeItsTextIsReadIsVettedAsItself) {
   EXPECT_TRUE(swapped);
 }
 
+// What --check told, line by line.
+struct RecordingSink : ReportSink {
+  void Out(std::string_view line) override { lines.emplace_back(line); }
+  void Error(std::string_view line) override { errors.emplace_back(line); }
+  std::vector<std::string> lines;
+  std::vector<std::string> errors;
+};
+
 // Links of other users, with real owners (root only): a run and --check
 // refuse the same links with the same words, and read the same others.
 TEST(OpenStartupFile, ARunAndTheCheckFollowTheSameLinks) {
@@ -268,20 +278,22 @@ TEST(OpenStartupFile, ARunAndTheCheckFollowTheSameLinks) {
     fs::create_directories(run.dir / "rootonly");
     fs::create_directories(run.dir / "theirs");
     c.make(run.dir);
-    const CheckReport report = CheckStartupFile(run.fileSystem, kStartupFileName, kStartupFileName);
+    RecordingSink report;
+    const int status = CheckStartupFile(run.fileSystem, kStartupFileName, kStartupFileName, report);
     const RunOutcome outcome = run.Go({keys::Esc});
     if (c.message.empty()) {
-      EXPECT_EQ(report.status, 0) << report.error;
+      EXPECT_EQ(status, 0) << ::testing::PrintToString(report.errors);
       EXPECT_EQ(outcome.status, 0);
       EXPECT_EQ(run.Attribute(1), 1);
       continue;
     }
-    EXPECT_EQ(report.status, 1);
-    EXPECT_EQ(report.text, "");
+    EXPECT_EQ(status, 1);
+    EXPECT_TRUE(report.lines.empty()) << ::testing::PrintToString(report.lines);
     ASSERT_TRUE(outcome.error.has_value());
     EXPECT_EQ(outcome.error->message, c.message);
     EXPECT_NE(outcome.error->detail.find(c.detail), std::string::npos) << outcome.error->detail;
-    EXPECT_EQ(report.error, "quelt: cannot read KORVANE.INI: " + c.message + "\n" + outcome.error->detail + "\n");
+    // The run's own two lines.
+    EXPECT_EQ(report.errors, (std::vector<std::string>{outcome.error->Line(), outcome.error->detail}));
   }
 }
 

@@ -87,9 +87,11 @@ struct WriterRig {
     };
     std::optional<ErrorStop> error;
     try {
-      WriteStartupFile(run.files, run.state);
+      error = WriteStartupFile(run.files, run.state);
+      placed = true;
     } catch (const ErrorStop& stop) {
       error = stop;
+      placed = false;
     }
     fileSystem.afterEachCall = nullptr;
     return error;
@@ -103,6 +105,9 @@ struct WriterRig {
   Run run{machine, fileSystem};
   // KORVANE.INI before the write, then each different state it took.
   std::vector<std::string> iniStates;
+  // The writer said that the new file holds the name (with or without an
+  // error stop for what could not be completed after that).
+  bool placed = false;
   // Runs after each call of the write, before KORVANE.INI is looked at.
   std::function<void(const RecordedCall&)> between;
   bool keepsBytes = true;
@@ -209,6 +214,18 @@ TEST(StartupFileReplace, EveryFailingCallLeavesTheOldOrTheNewFileWhole) {
       EXPECT_EQ(error->message, injected->message);
       EXPECT_EQ(error->place.module, 0x0012);
       EXPECT_EQ(rig.Ini(), index <= placingIndex ? before : "file:" + kNewFile);
+      // Once the new file has the name, the message says so, and says what
+      // could not be done; or, where the name could not be looked at, that
+      // nobody can say.
+      if (index <= placingIndex) {
+        EXPECT_FALSE(rig.placed);
+      } else if (rig.placed) {
+        EXPECT_EQ(error->detail.rfind("KORVANE.INI is the new file: the new settings are in place", 0), 0u)
+            << error->detail;
+      } else {
+        EXPECT_NE(error->detail.find("whether it holds the new settings is not known"), std::string::npos)
+            << error->detail;
+      }
     }
   }
 }
@@ -533,6 +550,54 @@ TEST(WriterLock, ALockOnAFileNoLongerNamedIsNotTrusted) {
     ::close(third);
   }
   EXPECT_FALSE(dir.Exists(kLockFileName));
+}
+
+
+// A whole run's ending after F10, when a step fails once the new file has
+// taken the name: the run is an error stop (status 1) that still counts as
+// written, so that the program says which file holds the new settings.
+TEST(StartupFileReplace, ARunSaysWhetherTheNewFileIsInPlaceWhateverFailsAfterIt) {
+  struct Case {
+    const char* name;
+    std::vector<Fault> faults;
+    int status;
+    bool written;
+    std::string detail;  // how the second line starts
+    std::string listing;
+  };
+  const std::string edited = "KORVANE Start-up file created/revised 12-22-2026\r\n%C\r\n&A 1,2,3\r\n" +
+                             std::string(64, '\x1A');
+  const std::string editedEntry = "KORVANE.INI=" + edited + "\n";
+  const std::vector<Case> cases = {
+      {"nothing fails", {}, 0, true, "", editedEntry},
+      {"the exchange fails", {Fault{FsCall::Rename, 1, EIO}}, 1, false, "KORVANE.INI: Input/output error",
+       "KORVANE.INI=" + kOldFile + "\nKORVANE.XNI=" + edited + "\n"},
+      {"the directory's flush fails", {Fault{FsCall::SyncDirectory, 1, EIO}}, 1, true,
+       "KORVANE.INI is the new file: the new settings are in place, but the directory could not be flushed to the "
+       "disk (Input/output error), so a crash may still undo the change; the old file is kept as KORVANE.XNI",
+       editedEntry + "KORVANE.XNI=" + kOldFile + "\n"},
+      {"the old copy cannot be removed", {Fault{FsCall::Unlink, 2, EIO}}, 1, true,
+       "KORVANE.INI is the new file: the new settings are in place and flushed to the disk, but the old file could "
+       "not be removed from KORVANE.XNI (Input/output error)",
+       editedEntry + "KORVANE.XNI=" + kOldFile + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.Write(kStartupFileName, kOldFile);
+    FaultyFileSystem fileSystem(dir.path().c_str());
+    for (const Fault& fault : c.faults) fileSystem.Fail(fault);
+    ScriptedMachine machine;
+    machine.Press(keys::Enter).Press(keys::F(10));
+    quelt::Run run(machine, fileSystem, {kMultiColourMonitor});
+    const RunOutcome outcome = RunProgram(run);
+    EXPECT_EQ(outcome.status, c.status);
+    EXPECT_EQ(outcome.written, c.written);
+    // What the line after F10 names.
+    EXPECT_EQ(outcome.writtenFile, c.written ? kStartupFileName : "");
+    EXPECT_EQ(outcome.error ? outcome.error->detail : "", c.detail);
+    EXPECT_EQ(dir.Listing(), c.listing);
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include "driver/defaults.h"
+#include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"
 
 namespace quelt {
@@ -218,11 +219,60 @@ TEST(StartupFileReader, KeepsTheBytesOfASmallFileAndTheStatusOfAnyFile) {
   }
 }
 
+// The size bound: a file of the largest size reads; one byte more is
+// refused before any line, and a file that grows past it while it is read
+// stops there.
+TEST(StartupFileReader, NoFileLargerThanAStartUpFileCanBeIsRead) {
+  const std::string line = "&A 5,5,45\r\n";
+  const std::string largest = std::string(kLargestStartupFile - line.size(), '\n') + line;
+  const int16_t builtin = BuiltinWith({}).at(1, 1);
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string grown;  // added after the first read
+    std::string error;
+    std::string detail;
+    int16_t itemA;  // for the adapter, once read
+  };
+  const Case cases[] = {
+      {"the largest", largest, "", "", "", 5},
+      {"one byte more", largest + " ", "", "Input past end at address 0012:0001",
+       "KORVANE.INI: 1048577 bytes, larger than the 1 MiB a start-up file may have; not read", builtin},
+      {"grown while read: the lines before the bound are read, then the run stops", line, largest,
+       "Input past end at address 0012:0002",
+       "KORVANE.INI: grew past the 1 MiB a start-up file may have while it was read; not read to its end", 5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.Write("KORVANE.INI", c.bytes);
+    testing::FaultyFileSystem fileSystem(dir.path().c_str());
+    fileSystem.afterEachCall = [&](const testing::RecordedCall& call) {
+      if (call.call != testing::FsCall::Read || c.grown.empty()) return;
+      std::ofstream(dir / "KORVANE.INI", std::ios::binary | std::ios::app) << c.grown;
+      fileSystem.afterEachCall = nullptr;
+    };
+    ScriptedMachine machine;
+    quelt::Run run(machine, fileSystem);
+    FillBuiltinAttributes(run.state);
+    std::string error, detail;
+    try {
+      ReadStartupFile(run.files, run.state);
+    } catch (const ErrorStop& stop) {
+      error = stop.Line();
+      detail = stop.detail;
+    }
+    EXPECT_EQ(error, c.error);
+    EXPECT_EQ(detail, c.detail);
+    EXPECT_EQ(run.state.CurrentAttributes.at(1, 1), c.itemA);
+  }
+}
+
 // Ends the run as F10 does; returns the error stop's message, or "".
 std::string Write(StartupRun& startup) {
   try {
-    EndRun(startup.run, EditorEnding::kWrite);
-    return "";
+    const std::optional<ErrorStop> unfinished = EndRun(startup.run, EditorEnding::kWrite);
+    return unfinished ? unfinished->message : "";
   } catch (const ErrorStop& stop) {
     return stop.message;
   }

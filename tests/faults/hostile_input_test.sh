@@ -1,18 +1,20 @@
-# Hostile start-up files through the real program: 1 GB of NUL bytes (a
-# sparse file), 1 GB of generated lines of mixed content, one line of 10 MB,
-# a 10 MB number, random bytes, and thousands of random item lines. Each is
-# read from the key at the title to the question (or the error stop); the
-# time, the peak memory (VmHWM) and the outcome are recorded. Memory must
-# stay near that of a run without a file, nothing may hang, and the values
-# shown and written must be those the reader's rules give: later lines win,
-# values outside 1..255 keep the value in force, lower-case letters and
-# other lines are ignored, NULs are dropped, a line is read in pieces of at
-# most 255 characters, a number too large for 16 bits stops the run with
-# "Overflow".
+# Hostile start-up files through the real program: files past the 1 MiB a
+# start-up file may have (a sparse file of 4 GiB, one that grows while it is
+# read), and at that size 1 MiB of NUL bytes (a sparse file), of generated
+# lines of mixed content, one long line, a long number, random bytes, and
+# thousands of random item lines. Each is read from the key at the title to
+# the question (or the error stop); the time, the peak memory (VmHWM) and the
+# outcome are recorded. Memory must stay near that of a run without a file,
+# nothing may hang, a file too large must stop the run at once with nothing
+# written, and the values shown and written must be those the reader's
+# rules give: later lines win, values outside 1..255 keep the value in force,
+# lower-case letters and other lines are ignored, NULs are dropped, a line is
+# read in pieces of at most 255 characters, a number too large for 16 bits
+# stops the run with "Overflow". --check reports the largest file of bare
+# line ends in the memory of an empty one.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
-gigabyte=$((1024 * 1024 * 1024))
-ten_mb=$((10 * 1024 * 1024))
+largest=$((1024 * 1024))  # the most bytes a start-up file may have
 # Peak memory a file may add to that of a run without one.
 memory_margin_kb=8192
 
@@ -78,69 +80,112 @@ send Escape
 wait_exit >/dev/null
 report "none (baseline)" "0 B" "defaults"
 
-# ----- 1 GB of NUL bytes, sparse: NULs are dropped, one empty line
+# ----- 1 MiB of NUL bytes, sparse: NULs are dropped, one empty line
 
 dir=$(quelt_new_dir)
-truncate -s "$gigabyte" "$dir/KORVANE.INI"
-read_in "$dir" 60
-expect_editor "1 GB of NULs" "$defaults" INSERT
-report "1 GB of NUL bytes (sparse)" "1 GiB" "$OUTCOME, defaults"
-rm -f "$dir/KORVANE.INI"
+truncate -s "$largest" "$dir/KORVANE.INI"
+read_in "$dir" 10
+expect_editor "1 MiB of NULs" "$defaults" INSERT
+report "1 MiB of NUL bytes (sparse)" "1 MiB" "$OUTCOME, defaults"
 
-# ----- 1 GB of generated lines: item lines, comments, lower case, values
+# ----- past the largest start-up file: refused at once, nothing written,
+# by a run and by --check alike; 4 GiB of holes cost the other user nothing
+
+for size in $((largest + 1)) 4G; do
+  dir=$(quelt_new_dir)
+  truncate -s "$size" "$dir/KORVANE.INI"
+  bytes=$(stat -c %s "$dir/KORVANE.INI")
+  before=$(ls -A "$dir")
+  read_in "$dir" 10
+  label="$bytes bytes of NULs"
+  check_eq "$label: stops" "$OUTCOME" stop
+  expect_stop "$label" "Input past end" "KORVANE.INI: $bytes bytes, larger than the 1 MiB a start-up file may have"
+  check "$label: at once (${SECONDS_TAKEN} s)" awk -v s="$SECONDS_TAKEN" 'BEGIN { exit !(s < 1) }'
+  check_eq "$label: nothing written" "$(ls -A "$dir")" "$before"
+  started=$(date +%s%N)
+  checked=$("$QUELT" --check "$dir/KORVANE.INI" 2>&1)
+  status=$?
+  took_ms=$((($(date +%s%N) - started) / 1000000))
+  check_eq "$label: --check exit status" "$status" 1
+  check_contains "$label: --check says why" "$checked" "$bytes bytes, larger than the 1 MiB a start-up file may have"
+  check "$label: --check at once (${took_ms} ms)" test "$took_ms" -lt 1000
+  report "$bytes bytes of NULs (sparse), past the largest" "$bytes B" "$STOP_LINE; --check status $status in $took_ms ms"
+done
+
+# ----- a file that grows past the largest while it is read: its second
+# read is held back (strace) until another writer has added 2 MiB, woken by
+# inotify when the first read is done
+
+if can_strace && command -v inotifywait >/dev/null 2>&1; then
+  dir=$(quelt_new_dir)
+  yes $'&A 5,5,45\r' | head -c $((largest / 2)) >"$dir/KORVANE.INI"
+  start_via "$(strace_launcher)" -d "$dir" -e "FAULT_LOG=$QUELT_TMP/grow.log" -e "FAULT_INJECT=read:delay_enter=1000000:when=2"
+  to_title || fail "growing file: no title"
+  inotifywait -t 10 -e access "$dir/KORVANE.INI" >/dev/null 2>"$QUELT_TMP/watch.log" &
+  watcher=$!
+  wait_until "the watch on KORVANE.INI" 5 grep -q "Watches established" "$QUELT_TMP/watch.log"
+  send x
+  wait "$watcher" || fail "growing file: the first read was not seen"
+  yes $'&B 1,2,3\r' | head -c $((2 * largest)) >>"$dir/KORVANE.INI"
+  expect_stop "growing file" "Input past end" "KORVANE.INI: grew past the 1 MiB a start-up file may have while it was read"
+  read_bytes=$(awk '/^[0-9]+ +read\(/ && match($0, / = [0-9]+/) { n += substr($0, RSTART + 3, RLENGTH - 3) }
+    END { print n + 0 }' "$QUELT_TMP/grow.log")
+  check "growing file: read no more than one byte past the bound ($read_bytes bytes)" test "$read_bytes" -le $((largest + 1))
+  check_eq "growing file: nothing written" "$(ls -A "$dir")" "KORVANE.INI"
+  SECONDS_TAKEN="" PEAK_KB=""
+  report "a file growing past 1 MiB while it is read" "$((largest / 2)) B, then 2 MiB more" "$STOP_LINE; $read_bytes bytes read"
+else
+  skip "growing file: needs strace that may trace and inotifywait"
+fi
+
+# ----- 1 MiB of generated lines: item lines, comments, lower case, values
 # out of range, short lines; the lines after the last block win.
 
 dir=$(quelt_new_dir)
-available_kb=$(df -k --output=avail "$dir" | tail -n 1 | tr -d ' ')
-if [ "$available_kb" -lt $((gigabyte / 1024 + 262144)) ]; then
-  skip "1 GB of generated lines: only ${available_kb} kB free in $dir"
-else
-  block=$'&A 7,7,31\r\n&B 1,2,3\r\n; a comment line\r\n&c 9,9,9\r\n%C\r\n&D 0,256,-5\r\n&E 300, -1 ,256\r\n&F 1,2\r'
-  lines_per_block=8
-  blocks=$((gigabyte / (${#block} + 1)))
-  start=$(date +%s%N)
-  { yes "$block" | head -n $((blocks * lines_per_block)); printf '&A 5,5,45\r\n&B 112,112,100\r\n%%E\r\n'; } >"$dir/KORVANE.INI"
-  made=$(awk -v ns=$(($(date +%s%N) - start)) 'BEGIN { printf "%.1f", ns / 1e9 }')
-  size=$(stat -c %s "$dir/KORVANE.INI")
-  mark=$QUELT_FAILURES
-  read_in "$dir" 120
-  # A: 45 = 13 on 2; B: 100 = 4 on 6; D and E only out of range; F sets
-  # the other two kinds; c is lower case.
-  expect_editor "1 GB of lines" "$(rows_with "1 13 2;2 4 6")" REPLACE
-  report "1 GB of generated lines, last lines win" "$size B in $((blocks * lines_per_block + 3)) lines (made in $made s)" \
-    "$OUTCOME, shown A=13/2 B=4/6 REPLACE: $([ "$QUELT_FAILURES" = "$mark" ] && echo as expected || echo WRONG)"
-  rm -f "$dir/KORVANE.INI"
-fi
+block=$'&A 7,7,31\r\n&B 1,2,3\r\n; a comment line\r\n&c 9,9,9\r\n%C\r\n&D 0,256,-5\r\n&E 300, -1 ,256\r\n&F 1,2\r'
+lines_per_block=8
+tail_lines=$'&A 5,5,45\r\n&B 112,112,100\r\n%E\r\n'
+blocks=$(((largest - ${#tail_lines}) / (${#block} + 1)))
+{ yes "$block" | head -n $((blocks * lines_per_block)); printf '%s' "$tail_lines"; } >"$dir/KORVANE.INI"
+size=$(stat -c %s "$dir/KORVANE.INI")
+mark=$QUELT_FAILURES
+read_in "$dir" 10
+# A: 45 = 13 on 2; B: 100 = 4 on 6; D and E only out of range; F sets
+# the other two kinds; c is lower case.
+expect_editor "1 MiB of lines" "$(rows_with "1 13 2;2 4 6")" REPLACE
+report "1 MiB of generated lines, last lines win" "$size B in $((blocks * lines_per_block + 3)) lines" \
+  "$OUTCOME, shown A=13/2 B=4/6 REPLACE: $([ "$QUELT_FAILURES" = "$mark" ] && echo as expected || echo WRONG)"
 
-# ----- one line of 10 MB, then an item line
+# ----- one line of almost 1 MiB, then an item line
 
 dir=$(quelt_new_dir)
-{ head -c "$ten_mb" /dev/zero | tr '\0' x; printf '\r\n&A 5,5,45\r\n'; } >"$dir/KORVANE.INI"
+{ head -c $((largest - 13)) /dev/zero | tr '\0' x; printf '\r\n&A 5,5,45\r\n'; } >"$dir/KORVANE.INI"
 mark=$QUELT_FAILURES
-read_in "$dir" 30
-expect_editor "10 MB line" "$(rows_with "1 13 2")" INSERT
-report "one line of 10 MB, then &A 5,5,45" "10 MiB" "$OUTCOME, A=13/2: $([ "$QUELT_FAILURES" = "$mark" ] && echo as expected || echo WRONG)"
-
-# ----- a line of 10 MB cut into 255-character lines: after whole pieces of
-# x, its last nine characters are a line of their own, an item line.
-
-dir=$(quelt_new_dir)
-pieces=$((ten_mb / 255))
-{ head -c $((pieces * 255)) /dev/zero | tr '\0' x; printf '&A 5,5,45\r\n'; } >"$dir/KORVANE.INI"
-mark=$QUELT_FAILURES
-read_in "$dir" 30
-expect_editor "10 MB line in pieces" "$(rows_with "1 13 2")" INSERT
-report "a 10 MB line read in 255-character pieces, the last one &A 5,5,45" "$((pieces * 255 + 9)) B" \
+read_in "$dir" 10
+expect_editor "1 MiB line" "$(rows_with "1 13 2")" INSERT
+report "one line of 1 MiB less 13 bytes, then &A 5,5,45" "1 MiB" \
   "$OUTCOME, A=13/2: $([ "$QUELT_FAILURES" = "$mark" ] && echo as expected || echo WRONG)"
 
-# ----- a number of 10 MB: its first 255 characters already overflow
+# ----- a line of almost 1 MiB cut into 255-character lines: after whole
+# pieces of x, its last nine characters are a line of their own, an item line.
 
 dir=$(quelt_new_dir)
-{ printf '&A '; head -c "$ten_mb" /dev/zero | tr '\0' 9; printf '\r\n'; } >"$dir/KORVANE.INI"
-read_in "$dir" 30
-check_eq "10 MB number: stops" "$OUTCOME" stop
-expect_stop "10 MB number" "Overflow" ""
-report "a 10 MB number (&A 999...)" "10 MiB" "$STOP_LINE"
+pieces=$(((largest - 11) / 255))
+{ head -c $((pieces * 255)) /dev/zero | tr '\0' x; printf '&A 5,5,45\r\n'; } >"$dir/KORVANE.INI"
+mark=$QUELT_FAILURES
+read_in "$dir" 10
+expect_editor "1 MiB line in pieces" "$(rows_with "1 13 2")" INSERT
+report "a 1 MiB line read in 255-character pieces, the last one &A 5,5,45" "$((pieces * 255 + 11)) B" \
+  "$OUTCOME, A=13/2: $([ "$QUELT_FAILURES" = "$mark" ] && echo as expected || echo WRONG)"
+
+# ----- a number of almost 1 MiB: its first 255 characters already overflow
+
+dir=$(quelt_new_dir)
+{ printf '&A '; head -c $((largest - 5)) /dev/zero | tr '\0' 9; printf '\r\n'; } >"$dir/KORVANE.INI"
+read_in "$dir" 10
+check_eq "1 MiB number: stops" "$OUTCOME" stop
+expect_stop "1 MiB number" "Overflow" ""
+report "a number of 1 MiB less 5 bytes (&A 999...)" "1 MiB" "$STOP_LINE"
 
 # ----- random bytes, with a fixed seed; once as they come (an early 1Ah
 # ends the data) and once without any 1Ah. The rules allow two outcomes:
@@ -153,11 +198,11 @@ if command -v openssl >/dev/null 2>&1; then
   for variant in "as generated" "without 1Ah"; do
     dir=$(quelt_new_dir)
     if [ "$variant" = "as generated" ]; then
-      random_bytes $((4 * 1024 * 1024)) >"$dir/KORVANE.INI"
+      random_bytes "$largest" >"$dir/KORVANE.INI"
     else
-      random_bytes $((5 * 1024 * 1024)) | tr -d '\032' | head -c $((4 * 1024 * 1024)) >"$dir/KORVANE.INI"
+      random_bytes $((2 * largest)) | tr -d '\032' | head -c "$largest" >"$dir/KORVANE.INI"
     fi
-    read_in "$dir" 30
+    read_in "$dir" 10
     label="random bytes, $variant"
     case $OUTCOME in
       question)
@@ -172,7 +217,7 @@ if command -v openssl >/dev/null 2>&1; then
         ;;
       *) fail "$label: neither the question nor an end" ;;
     esac
-    report "4 MiB random bytes, $variant (seeded)" "4 MiB" "$result"
+    report "1 MiB random bytes, $variant (seeded)" "1 MiB" "$result"
   done
 else
   skip "random bytes: openssl is not installed to make them from a seed"
@@ -236,3 +281,21 @@ check_eq "item lines: F10" "$(wait_exit)" 0
 check_eq "item lines: the file written" "$(tr -d '\032' <"$dir/KORVANE.INI" | tr -d '\r' | sed 1d)" "$(cat "$expected")"
 report "$count random item lines" "$size B" \
   "shown and written back as the rules give: $([ "$QUELT_FAILURES" = "$mark" ] && echo yes || echo NO)"
+
+# ----- --check on the largest file of bare line ends: every line and its
+# verdict go out as they are read, in the memory of an empty file's report
+
+if [ -x /usr/bin/time ]; then
+  dir=$(quelt_new_dir)
+  : >"$dir/EMPTY.INI"
+  head -c "$largest" /dev/zero | tr '\0' '\n' >"$dir/KORVANE.INI"
+  empty_kb=$(/usr/bin/time -f %M "$QUELT" --check "$dir/EMPTY.INI" 2>&1 >/dev/null | tail -n 1)
+  lines_kb=$(/usr/bin/time -f %M "$QUELT" --check "$dir/KORVANE.INI" 2>&1 >"$QUELT_TMP/report" | tail -n 1)
+  check_eq "--check, 1 MiB of line ends: every line reported" "$(grep -c '^ *[0-9]*  $' "$QUELT_TMP/report")" "$largest"
+  check "--check, 1 MiB of line ends: peak ${lines_kb} kB, empty file ${empty_kb} kB" \
+    test "$lines_kb" -le $((empty_kb + 1024))
+  report_size=$(stat -c %s "$QUELT_TMP/report")
+  figure "hostile input: --check on 1 MiB of bare line ends" "report of $report_size B; peak $lines_kb kB (empty file $empty_kb kB)"
+else
+  skip "--check memory: /usr/bin/time is missing (make test installs it)"
+fi

@@ -14,7 +14,9 @@
 #    run's own words;
 #  - a user's link to their own file in their own directory: root writes
 #    through it, and the line after F10 names the file written, its link
-#    text's control bytes escaped;
+#    text's control bytes and backslash escaped once; another user's link
+#    of such a name refused, a run's and --check's second line naming it
+#    escaped once;
 #  - KORVANE.INI rewritten in place since it was read, its size kept and its
 #    modification time put back with touch -d (by name, and through a
 #    second hard link): refused; a chmod, a user attribute, a new hard link
@@ -218,12 +220,12 @@ refusal="the link KORVANE.INI, of user $intruder, leads to a file of user 0 in a
 status=$?
 check_eq "--check, sticky directory: exit status" "$status" 1
 check "--check, sticky directory: not one line of the root-only file" lacks 'root only\|&A 1,1,1' "$QUELT_TMP/check.out"
-check_eq "--check, sticky directory: the message" "$(sed -n 1p "$QUELT_TMP/check.err")" \
-  "quelt: cannot read KORVANE.INI: Access denied"
+check "--check, sticky directory: the message" grep -qxE "Access denied at address [0-9A-F]{4}:[0-9A-F]{4}" \
+  <(sed -n 1p "$QUELT_TMP/check.err")
 quelt_start -d "$dir"
 status_run=$(through_f10)
 stopped_with "a run, sticky directory" "$status_run" "Access denied" "$refusal"
-check_eq "--check, sticky directory: the run's own detail" "$(sed -n 2p "$QUELT_TMP/check.err")" "$(stderr_lines | sed -n 2p)"
+check_eq "--check, sticky directory: the run's own two lines" "$(cat "$QUELT_TMP/check.err")" "$(stderr_lines)"
 figure "links: --check on another user's link in a sticky directory" \
   "status $status; root-only lines printed: $(grep -c 'root only\|&A 1,1,1' "$QUELT_TMP/check.out")"
 
@@ -231,7 +233,8 @@ figure "links: --check on another user's link in a sticky directory" \
 # through it; the line after F10 names the file written, escaped
 
 dir=$(dir_of $planter 755)
-odd=$'d\e]2;pwned\a'
+odd=$'d\e]2;pwned\a\\b'
+odd_shown='d\x1B]2;pwned\x07\x5Cb'
 mkdir "$dir/$odd"
 cp "$old_file" "$dir/$odd/target.ini"
 chown $planter:$planter "$dir/$odd" "$dir/$odd/target.ini"
@@ -244,9 +247,27 @@ check "through the owner's own link: the target is the new file" holds_new "$dir
 check "through the owner's own link: the link stays" test -L "$dir/KORVANE.INI"
 check_eq "through the owner's own link: the target's owner and bits" "$(stat -c '%a %u' "$dir/$odd/target.ini")" "640 $planter"
 check_eq "through the owner's own link: the line after F10" "$(cat "$QUELT_TMP/f10.out")" \
-  "quelt: wrote $dir/d\\x1B]2;pwned\\x07/target.ini through the link $dir/KORVANE.INI"
+  "quelt: wrote $dir/$odd_shown/target.ini through the link $dir/KORVANE.INI"
 check "through the owner's own link: no control byte on standard output" lacks $'[\e\a]' "$QUELT_TMP/f10.out"
 figure "links: root through user $planter's link to their own file, the line after F10" "$(sed "s|$QUELT_TMP|TMP|g" "$QUELT_TMP/f10.out")"
+
+# ----- root's own link to another user's link of such a name, which leads
+# to the root-only file: refused by a run and by --check, the second line
+# naming that link with its bytes escaped once
+
+dir=$(dir_of $planter 755)
+as $planter ln -s "$rootonly/secret.ini" "$dir/$odd"
+ln -s "$odd" "$dir/KORVANE.INI"
+refusal="KORVANE.INI -> $rootonly/secret.ini: the link $odd_shown, of user $planter, leads to a file of user 0 in a directory of user 0; not followed"
+"$QUELT" -C "$dir" --check >"$QUELT_TMP/check.out" 2>"$QUELT_TMP/check.err"
+check_eq "a link of a hostile name, --check: exit status" "$?" 1
+check_eq "a link of a hostile name, --check: the second line" "$(sed -n 2p "$QUELT_TMP/check.err")" "$refusal"
+quelt_start -d "$dir"
+status=$(through_f10)
+stopped_with "a link of a hostile name, a run" "$status" "Access denied" "$refusal"
+check_eq "a link of a hostile name, a run: the second line exactly" "$(stderr_lines | sed -n 2p)" "$refusal"
+check "a link of a hostile name: no control byte on standard error" lacks $'[\e\a]' "$QUELT_META/stderr"
+check_eq "a link of a hostile name: the root-only file untouched" "$(secret_state)" "$secret_before"
 
 # ----- changed since it was read: rewritten in place, the size kept and
 # the modification time put back, by name or through a second hard link

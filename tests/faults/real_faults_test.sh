@@ -4,8 +4,12 @@
 # FIFO or a symbolic link, a file that vanishes between the probe and the
 # read (its open made to fail by strace), and one whose reads would block
 # (EAGAIN, made by strace). Each error ends the run with its message and
-# status 1 and leaves KORVANE.INI as it was. Where the machine does not allow
-# a case it is skipped with the reason.
+# status 1 and leaves KORVANE.INI as it was. Last, the steps after F10's
+# exchange made to fail (the directory's fsync, the old copy's unlinkat:
+# EIO by strace): the run still ends with status 1, but says that the new
+# settings are in place and what could not be completed, and names the file
+# it wrote on standard output. Where the machine does not allow a case it is
+# skipped with the reason.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 old_file=$QUELT_TMP/old.ini
@@ -229,4 +233,60 @@ if can_strace; then
   figure "real faults: every read EAGAIN" "$STOP_LINE after ${took_ms} ms; $reads reads; $busy ticks of CPU in 1 s; status 1"
 else
   skip "vanishing file: strace is missing or cannot trace here"
+fi
+
+# ----- a step after the exchange fails: the new file is in place, and the
+# run says so
+
+if can_strace; then
+  tracer=$(strace_launcher)
+  new_line=$'&C 15,15,79\r'
+  in_place='KORVANE.INI is the new file: the new settings are in place'
+  after_cases=(
+    "yes|fsync|Disk Media Error|$in_place, but the directory could not be flushed to the disk (Input/output error), so a crash may still undo the change; the old file is kept as KORVANE.XNI|old"
+    "yes|unlinkat|Disk Media Error|$in_place and flushed to the disk, but the old file could not be removed from KORVANE.XNI (Input/output error)|old"
+    "no|fsync|Disk Media Error|$in_place, but the directory could not be flushed to the disk (Input/output error), so a crash may still undo the change|absent"
+  )
+  for case in "${after_cases[@]}"; do
+    IFS='|' read -r with_old call message detail scratch <<<"$case"
+    label="after the exchange, $call EIO (old file: $with_old)"
+    seeded() {
+      local dir
+      dir=$(quelt_new_dir)
+      [ "$with_old" = yes ] && cp "$old_file" "$dir/KORVANE.INI"
+      echo "$dir"
+    }
+    # The recording run: the call's number after the one that placed the file.
+    dir=$(seeded)
+    log=$QUELT_TMP/after.log
+    start_via "$tracer" -d "$dir" -e "FAULT_LOG=$log"
+    to_menu y && edit_and_write
+    check_eq "$label: recording run" "$(wait_exit)" 0
+    number=$(strace_calls "$log" | awk -v call="$call" '
+      $3 ~ /^renameat2\(/ && / = 0$/ { placed = 1; next }
+      placed && $1 == call && (call != "unlinkat" || /"KORVANE\.XNI"/) { print $2; exit }')
+    if [ -z "$number" ]; then
+      fail "$label: no $call after the exchange was recorded"
+      continue
+    fi
+    dir=$(seeded)
+    start_via "$tracer" -d "$dir" -e "FAULT_LOG=$log" -e "FAULT_INJECT=$call:error=EIO:when=$number"
+    to_menu y && edit_and_write
+    expect_stop "$label" "$message" "$detail"
+    check "$label: KORVANE.INI is the new file" grep -q "$new_line" "$dir/KORVANE.INI"
+    case $scratch in
+      old) check "$label: KORVANE.XNI is the old file" cmp -s "$dir/KORVANE.XNI" "$old_file" ;;
+      absent) check "$label: no KORVANE.XNI" test ! -e "$dir/KORVANE.XNI" ;;
+    esac
+    wait_for "quelt-ended" && check "$label: standard output names the file written" \
+      screen_has "quelt: wrote $(cd "$dir" && pwd -P)/KORVANE.INI"
+    figure "real faults: $label" "$STOP_LINE; status 1; $(sed -n 2p <<<"$(quelt_stderr | grep -v '^strace: ')" | cut -c1-90)..."
+    # The next F10 there ends normally, over the copy left behind.
+    quelt_start -d "$dir"
+    to_menu y && send F10
+    check_eq "$label: the next F10" "$(wait_exit)" 0
+    check "$label: then no KORVANE.XNI" test ! -e "$dir/KORVANE.XNI"
+  done
+else
+  skip "after the exchange: strace is missing or cannot trace here"
 fi

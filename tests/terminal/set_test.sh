@@ -1,7 +1,8 @@
 # quelt --set on the real program: without any terminal (no TERM, standard
 # input closed, no controlling terminal), the display kind from the
 # terminal when --display is not given, an illegal value refused with
-# nothing written, a second identical --set that writes nothing at all, a
+# nothing written, words with control bytes and a backslash escaped once in
+# the usage error, a second identical --set that writes nothing at all, a
 # dry run, and --check reading back what was set.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
@@ -51,6 +52,23 @@ check_eq "illegal value: nothing written" "$(identity "$dir/KORVANE.INI")" "$bef
 env -i setsid "$QUELT" -C "$dir" --display=multi --set B=0/0 </dev/null 2>"$QUELT_TMP/err"
 check_eq "0 on 0: exit status" "$?" 2
 check_contains "0 on 0: the message" "$(cat "$QUELT_TMP/err")" "B (Display utility: fields) on a multi-colour monitor: '0/0' is not legal"
+
+# Words of the command line with control bytes and a backslash: the usage
+# error shows each of those bytes as \xNN, once.
+usage_shown() {
+  local label=$1 expected=$2
+  shift 2
+  env -i setsid "$QUELT" -C "$dir" "$@" </dev/null >/dev/null 2>"$QUELT_TMP/err"
+  check_eq "$label: exit status" "$?" 2
+  check_eq "$label: the message" "$(head -1 "$QUELT_TMP/err")" "$expected"
+}
+usage_shown "hostile value" \
+  "quelt: A (Display utility: screen) on a multi-colour monitor: '\x1B[2J\x5C' is not legal; use a foreground 0-15 and a background 0-7, not 0 on 0, as 15/1, 15,1 or '15 on 1', or default" \
+  --display=multi --set $'A=\e[2J\\'
+usage_shown "hostile edit mode" "quelt: invalid edit mode '\x1B]2;t\x07\x5C'; use insert or replace" \
+  --set A=7 --display=single --edit-mode=$'\e]2;t\a\\'
+usage_shown "hostile word" "quelt: unexpected argument 'x\x9B31m\x5Cy'" --set A=7 --display=single $'x\x9b31m\\y'
+check_eq "hostile words: nothing written" "$(identity "$dir/KORVANE.INI")" "$before"
 
 # Without --display and without a terminal the command says what it needs.
 env -i setsid "$QUELT" -C "$dir" --set A=7 </dev/null >"$QUELT_TMP/out" 2>"$QUELT_TMP/err"

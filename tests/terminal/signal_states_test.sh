@@ -4,8 +4,8 @@
 # cursor shown, echo and icanon), the exit status is 128 + signal, and
 # nothing is written: KORVANE.INI is byte for byte what it was and no
 # KORVANE.XNI is left behind. Every other signal that ends a program by
-# default does the same at the menu, SIGXCPU also from a real limit of
-# processor time.
+# default does the same at the menu, SIGXCPU also in the middle of reading
+# the start-up file.
 #
 # The write is too short to hit by timing, so the program runs under strace,
 # which sends it the signal itself on entry to the flush of KORVANE.XNI (its
@@ -109,23 +109,25 @@ for signal in USR1 USR2 ALRM VTALRM PROF XCPU IO PWR SYS TRAP STKFLT RTMIN RTMIN
   unwritten "$what" "$dir"
 done
 
-# SIGXCPU as the system sends it: a limit of 1 s of processor time, used up
-# reading a start-up file of 4 GB of NULs (sparse, so it takes no disk).
-what="a processor time limit while the file is read"
+[ $have_strace = yes ] || exit 0
+
+# SIGXCPU while the start-up file is read, sent by strace on entry to the
+# second read of the largest file the reader takes (1 MiB of NULs, sparse).
+# No file can keep the reader busy long enough for a real processor time
+# limit to fall due there: a larger one is refused unread.
+what="SIGXCPU while the file is read"
 dir=$(quelt_new_dir)
-truncate -s 4G "$dir/KORVANE.INI"
-limited="$QUELT_TMP/limited-quelt"
-printf '#!/bin/sh\nulimit -S -t 1\nexec %q "$@"\n' "$QUELT" >"$limited"
-chmod +x "$limited"
-QUELT=$limited quelt_start -d "$dir"
+truncate -s 1M "$dir/KORVANE.INI"
+start_in "$dir" -e trace=read -P "$(cd "$dir" && pwd -P)/KORVANE.INI" -e "inject=read:signal=SIGXCPU:when=2"
 if to_title; then
   send x
   given_back "$what" $((128 + $(signal_number XCPU)))
   check_eq "$what: KORVANE.INI alone and as it was" "$(ls -A "$dir") $(stat -c %s "$dir/KORVANE.INI")" \
-    "KORVANE.INI 4294967296"
+    "KORVANE.INI 1048576"
+  check "$what: the signal came at a read of KORVANE.INI" \
+    awk '/read\([0-9]+<[^>]*\/KORVANE\.INI>/ { reads++ } /--- SIGXCPU / && !seen { seen = 1; at = reads }
+      END { exit !(seen && at == 2) }' "$QUELT_TMP/strace.log"
 fi
-
-[ $have_strace = yes ] || exit 0
 
 # No KORVANE.INI at the start: an interrupted write creates neither name.
 what="SIGTERM during the first write"
