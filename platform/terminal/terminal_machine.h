@@ -13,15 +13,15 @@
 #include <memory>
 #include <string>
 
+#include "platform/key_decoder.h"
 #include "platform/machine.h"
+#include "platform/terminal/give_back.h"
 #include "platform/terminal/size_notice.h"
 #include "platform/terminal/tone_queue.h"
 
 struct screen;  // ncurses' SCREEN
 
 namespace quelt {
-
-class KeyDecoder;
 
 // How the program wants the terminal.
 struct TerminalOptions {
@@ -60,9 +60,10 @@ class TerminalMachine : public Machine {
  private:
   struct Painter;
 
-  TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse, std::string restoreBytes);
+  TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse, GiveBackCapabilities giveBack);
 
-  bool Start(std::string& error);
+  bool Start(std::vector<KeySequence> keys, std::string& error);
+  void SetGiveBackBytes();
   void SetProgramModes();
   void Draw();
   void DrawNotice();
@@ -76,6 +77,7 @@ class TerminalMachine : public Machine {
   void FollowWindowSize();
   bool FollowSignals();
   bool Reenter();
+  void EndCursesUnseen();
   void DropHiddenStrokes();
   bool WaitForInput(int timeoutMs);
   void SoundDueTone();
@@ -88,7 +90,7 @@ class TerminalMachine : public Machine {
   termios saved_;
   bool monochrome_;
   bool mouse_;  // the terminal reports clicks while the program has it
-  std::string restoreBytes_;  // what the signal handlers write on the way out and before a stop
+  GiveBackCapabilities giveBack_;  // what the give-back bytes are made of
   int escapeDelayMs_ = 25;
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;

@@ -5,10 +5,12 @@
 # the script ends. Rows and columns are 1-based everywhere.
 #
 # Running the program
-#   quelt_start [-s COLSxROWS] [-t TERM] [-e NAME=VALUE]... [-u NAME]... [-d DIR] [-- ARG...]
+#   quelt_start [-s COLSxROWS] [-t TERM] [-e NAME=VALUE]... [-u NAME]... [-o OPTION=VALUE]... [-d DIR] [-- ARG...]
 #       Starts $QUELT in a window of the given size (default 80x25) with the
 #       given TERM (default xterm-256color), LC_ALL=C.UTF-8, and NO_COLOR,
-#       LINES, COLUMNS unset unless -e sets them; -u unsets more variables.
+#       LINES, COLUMNS unset unless -e sets them; -u unsets more variables;
+#       -o sets a tmux window option before the window opens
+#       (alternate-screen=off: a terminal that keeps one screen).
 #       The working directory is DIR, else a fresh empty directory. Sets
 #       QUELT_DIR (the working directory) and QUELT_PID (the program's pid),
 #       and QUELT_GRID_WIDTH to 80, the title's width.
@@ -206,14 +208,15 @@ quelt_new_dir() { mktemp -d "$QUELT_TMP/cwd.XXXXXX"; }
 
 quelt_start() {
   local size=80x25 term=xterm-256color dir="" option
-  local -a settings=(LC_ALL=C.UTF-8) unsets=(-u NO_COLOR -u LINES -u COLUMNS)
+  local -a settings=(LC_ALL=C.UTF-8) unsets=(-u NO_COLOR -u LINES -u COLUMNS) tmux_options=()
   OPTIND=1
-  while getopts "s:t:e:u:d:" option; do
+  while getopts "s:t:e:u:o:d:" option; do
     case $option in
       s) size=$OPTARG ;;
       t) term=$OPTARG ;;
       e) settings+=("$OPTARG") ;;
       u) unsets+=(-u "$OPTARG") ;;
+      o) tmux_options+=(set-option -g -w "${OPTARG%%=*}" "${OPTARG#*=}" \;) ;;
       d) dir=$OPTARG ;;
       *) fail "quelt_start: bad option"; return 1 ;;
     esac
@@ -251,7 +254,8 @@ quelt_start() {
 
   : >"$QUELT_META/bells"
   # The hook is set in the same command, before the server reads the pane.
-  qtmux new-session -d -s quelt -x "${size%x*}" -y "${size#*x}" "bash $(printf %q "$script")" \; \
+  qtmux start-server \; "${tmux_options[@]}" \
+    new-session -d -s quelt -x "${size%x*}" -y "${size#*x}" "bash $(printf %q "$script")" \; \
     set-hook -g alert-bell "run-shell \"echo >> $(printf %q "$QUELT_META/bells")\"" || {
     fail "tmux could not start a session"
     return 1
