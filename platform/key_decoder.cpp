@@ -236,7 +236,7 @@ Match DecodeFront(const Table& table, std::string_view held, bool timedOut) {
 
 }  // namespace
 
-KeyDecoder::KeyDecoder(std::vector<KeySequence> table) {
+KeyDecoder::KeyDecoder(std::vector<KeySequence> table, bool /*legacyMouseReports*/) {
   // emplace keeps the first of equal sequences: earlier entries win.
   for (KeySequence& sequence : table) {
     if (!sequence.bytes.empty()) table_.emplace(std::move(sequence.bytes), sequence.stroke);

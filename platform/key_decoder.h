@@ -33,7 +33,7 @@ struct KeySequence {
 // (Ctrl+@) gives (0, 3), as Ctrl+2 does on a PC.
 class KeyDecoder {
  public:
-  explicit KeyDecoder(std::vector<KeySequence> table);
+  explicit KeyDecoder(std::vector<KeySequence> table, bool legacyMouseReports = false);
 
   // Adds one byte from the terminal.
   void Feed(uint8_t byte);

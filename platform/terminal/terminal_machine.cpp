@@ -34,6 +34,7 @@
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
 #include "platform/terminal/give_back.h"
+#include "platform/terminal/mouse_choice.h"
 #include "platform/terminal/renditions.h"
 #include "platform/terminal/screen_diff.h"
 #include "platform/terminal/size_notice.h"
@@ -169,15 +170,6 @@ struct TerminalType {
   std::vector<KeySequence> keys;
 };
 
-// Whether the terminal sends mouse reports in the SGR form when asked:
-// its entry says so (the mouse key is the SGR report's start), or it is
-// tmux, which has done so for years though its entry names the older form.
-// A terminal that would answer in the older form, whose bytes could pass for
-// typed characters, is never asked.
-bool ReportsSgrMouse(const char* type) {
-  return RawCapability("kmous") == "\x1b[<" || std::string_view(type).starts_with("tmux");
-}
-
 // Looks the terminal type up with setupterm alone, so that a bad TERM is
 // reported here instead of by the library's own exit, and every refusal
 // comes before anything is written to the terminal.
@@ -202,7 +194,8 @@ std::optional<TerminalType> CheckTerminalType(int tty, const TerminalOptions& op
   found.monochrome = colours < 8 || (options.honourNoColor && Set(std::getenv("NO_COLOR")));
   found.giveBack = GiveBackCapabilitiesOfTerminal();
   found.keys = KeyTableForCurrentTerminal();
-  found.mouse = options.mouse && ReportsSgrMouse(type);
+  const std::string mouseKey = RawCapability("kmous");
+  found.mouse = options.mouse && AsksForMouse({mouseKey, type, Set(std::getenv("TMUX")), &found.keys});
   del_curterm(cur_term);
   if (!addressable) {
     error = "terminal type '" + std::string(type) + "' cannot move the cursor; QUELT needs a full-screen terminal";
@@ -361,7 +354,9 @@ bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
     monochrome_ = true;  // the colours cannot be set after all
   }
   painter_ = std::make_unique<Painter>(monochrome_, colours, pairs);
-  decoder_ = std::make_unique<KeyDecoder>(std::move(keys));
+  // Mouse reports asked for may come in the older form from a terminal
+  // that does not know the SGR one: the decoder then takes those whole.
+  decoder_ = std::make_unique<KeyDecoder>(std::move(keys), mouse_);
   window_ = reported.value_or(WindowSize{COLS, LINES});
   SetGiveBackBytes();
   FollowWindowSize();
