@@ -147,10 +147,10 @@ attr_t CursesAttributes(uint8_t attributes) {
   return curses;
 }
 
-// One curses cell: a character in a look.
-void SetCell(cchar_t& cell, wchar_t character, const Look& look) {
+// One curses cell: a character in a look, and `mark` (the cursor's) on it.
+void SetCell(cchar_t& cell, wchar_t character, const Look& look, attr_t mark = A_NORMAL) {
   const wchar_t text[2] = {character, L'\0'};
-  setcchar(&cell, text, CursesAttributes(look.attributes), look.pair, nullptr);
+  setcchar(&cell, text, CursesAttributes(look.attributes) | mark, look.pair, nullptr);
 }
 
 int EscapeDelayMs() {
@@ -224,9 +224,10 @@ struct TerminalMachine::Painter {
   }
 
   // Window columns span.first..span.last of grid row `row` (0-based; outside
-  // the grid: the border) as curses cells. Most of a screen is runs of one
+  // the grid: the border) as curses cells, the cursor's mark on window
+  // column `cursorX` (-1: not in this row). Most of a screen is runs of one
   // blank, so a repeated cell is copied rather than made again.
-  void LayRow(const ScreenGrid& grid, int row, int left, Span span, std::vector<cchar_t>& line) {
+  void LayRow(const ScreenGrid& grid, int row, int left, Span span, int cursorX, std::vector<cchar_t>& line) {
     const bool inGridRow = row >= 0 && row < kScreenRows;
     const Look border = renditions.ForBorder(grid.border);
     bool previousInside = false;
@@ -235,19 +236,24 @@ struct TerminalMachine::Painter {
       const int column = x - left;
       const bool inside = inGridRow && column >= 0 && column < grid.width;
       const Cell cell = inside ? grid.cells[row][column] : Cell{' ', 0};
-      if (x > span.first && inside == previousInside && cell == previous) {
+      const bool marked = x == cursorX;
+      if (x > span.first && !marked && x - 1 != cursorX && inside == previousInside && cell == previous) {
         line[x] = line[x - 1];
         continue;
       }
       previousInside = inside;
       previous = cell;
       const Look look = inside ? renditions.ForAttribute(cell.attribute) : border;
-      SetCell(line[x], look.blank ? L' ' : glyphs[cell.character], look);
+      SetCell(line[x], look.blank ? L' ' : glyphs[cell.character], look, marked ? cursorMark : A_NORMAL);
     }
   }
 
   Renditions renditions;
   std::array<wchar_t, 256> glyphs{};  // the character each code shows
+  // The PC's cursor, an underline in the colour of the character under it,
+  // drawn into the cell; A_NORMAL where the terminal cannot underline, and
+  // its own cursor shows instead.
+  attr_t cursorMark = A_NORMAL;
 };
 
 std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error, const TerminalOptions& options) {
@@ -354,6 +360,10 @@ bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
     monochrome_ = true;  // the colours cannot be set after all
   }
   painter_ = std::make_unique<Painter>(monochrome_, colours, pairs);
+  // The terminal's own cursor has the terminal's colour, which may be the
+  // colour of the cells under it (black in urxvt's default colours on the
+  // screens' black): the cursor is drawn as the PC drew it instead.
+  if (!RawCapability("smul").empty()) painter_->cursorMark = A_UNDERLINE;
   // Mouse reports asked for may come in the older form from a terminal
   // that does not know the SGR one: the decoder then takes those whole.
   decoder_ = std::make_unique<KeyDecoder>(std::move(keys), mouse_);
@@ -446,31 +456,41 @@ void TerminalMachine::DrawGrid() {
   const int top = GridTop();
   const int left = GridLeft();
   const bool whole = !drawnValid_ || !SameFrame(drawn_, grid_);
+  const std::optional<WindowCell> place = CursorPlace(top, left);
+  const std::optional<WindowCell> mark = painter_->cursorMark != A_NORMAL ? place : std::nullopt;
   std::vector<cchar_t> line(static_cast<size_t>(COLS));
   for (int y = 0; y < LINES; ++y) {
     const int row = y - top;  // 0-based grid row
     const bool inGrid = row >= 0 && row < kScreenRows;
-    // Unless the whole window is drawn, only the span of changed cells.
+    // Unless the whole window is drawn, only the span of changed cells and
+    // of the cursor's mark, where it was and where it goes.
     Span span{0, COLS - 1};
     if (!whole) {
-      const std::optional<Span> changed = inGrid ? ChangedColumns(drawn_, grid_, row) : std::nullopt;
+      std::optional<Span> changed = inGrid ? ChangedColumns(drawn_, grid_, row) : std::nullopt;
+      if (changed) changed = Span{left + changed->first, left + changed->last};
+      for (const std::optional<WindowCell>& cell : {drawnMark_, mark}) {
+        if (cell && cell->y == y) changed = Widen(changed, cell->x);
+      }
       if (!changed) continue;
-      span = Span{left + changed->first, left + changed->last};
+      span = *changed;
     }
-    painter_->LayRow(grid_, row, left, span, line);
+    painter_->LayRow(grid_, row, left, span, mark && mark->y == y ? mark->x : -1, line);
     mvadd_wchnstr(y, span.first, line.data() + span.first, span.last - span.first + 1);
   }
   drawnValid_ = true;
   drawn_ = grid_;
-  PlaceCursor(top, left);
+  drawnMark_ = mark;
+  if (place) move(place->y, place->x);
+  // The terminal's own cursor only where the mark cannot be drawn.
+  curs_set(place && !mark ? 1 : 0);
 }
 
-void TerminalMachine::PlaceCursor(int top, int left) {
+// The window cell of the grid's cursor, when it is shown and in the window.
+std::optional<TerminalMachine::WindowCell> TerminalMachine::CursorPlace(int top, int left) const {
   const int y = top + grid_.cursorRow - 1;
   const int x = left + grid_.cursorColumn - 1;
-  const bool visible = grid_.cursorShown && y >= 0 && y < LINES && x >= 0 && x < COLS;
-  if (visible) move(y, x);
-  curs_set(visible ? 1 : 0);
+  if (!grid_.cursorShown || y < 0 || y >= LINES || x < 0 || x >= COLS) return std::nullopt;
+  return WindowCell{y, x};
 }
 
 void TerminalMachine::DrawNotice() {

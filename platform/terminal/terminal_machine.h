@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/key_decoder.h"
@@ -68,7 +69,11 @@ class TerminalMachine : public Machine {
   void Draw();
   void DrawNotice();
   void DrawGrid();
-  void PlaceCursor(int top, int left);
+  struct WindowCell {
+    int y;  // 0-based window row and column
+    int x;
+  };
+  std::optional<WindowCell> CursorPlace(int top, int left) const;
   // The window's row and column (0-based) of the grid's first cell.
   int GridTop() const;
   int GridLeft() const;
@@ -112,6 +117,7 @@ class TerminalMachine : public Machine {
   // first draw, after a window size change or the notice.
   ScreenGrid drawn_;
   bool drawnValid_ = false;
+  std::optional<WindowCell> drawnMark_;  // where stdscr holds the cursor's mark
 
   // One machine at a time: the signal handlers serve a single terminal.
   static inline bool inUse_ = false;

@@ -62,6 +62,8 @@
 #                         numbers (0-255) or "default"; a cell past the last
 #                         character of its row gives "none". Blanks that the
 #                         terminal erased rather than wrote show fg=default.
+#   cursor_style          the same for the cell under the cursor, a blank at the
+#                         end of its row included.
 #   screen_has TEXT, not_on_screen TEXT  predicates, for check and wait_until.
 #   wait_for TEXT [SECONDS]            until TEXT is on the screen (default 5 s).
 #   wait_gone TEXT [SECONDS]           until TEXT is no longer on the screen.
@@ -315,8 +317,15 @@ pane_text() {
 # The state of SGR attributes at one cell, read from capture-pane -e, which
 # carries the state from one line to the next. Bytes 0x80-0xbf continue a
 # UTF-8 character and take no column.
-pane_style() {
-  capture_with_colours | sed -n "1,${1}p" | LC_ALL=C awk -v row="$1" -v column="$2" '
+pane_style() { capture_with_colours | style_at "$1" "$2"; }
+# The look of the cell under the cursor, shown or not, blanks at the end of
+# its row kept (-N): where the program draws the cursor itself.
+cursor_style() {
+  qtmux capture-pane -p -e -N -t quelt | style_at $(($(pane_flag cursor_y) + 1)) $(($(pane_flag cursor_x) + 1))
+}
+# style_at ROW COL: the look of that cell in the capture on standard input.
+style_at() {
+  sed -n "1,${1}p" | LC_ALL=C awk -v row="$1" -v column="$2" '
     function reset() { fg = "default"; bg = "default"; bold = under = blink = rev = 0 }
     function sgr(params,    n, p, i) {
       if (params == "") params = "0"
