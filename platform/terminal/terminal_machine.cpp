@@ -323,9 +323,11 @@ bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
     error = std::string("cannot use the terminal: ") + std::strerror(errno);
     return false;
   }
-  // From here a signal gives the terminal back; undoing a step not yet taken
-  // does no harm.
+  // From here a signal gives the terminal back. The ending signals and
+  // Ctrl-Z wait until curses has set the terminal up, so that they never
+  // give back a terminal curses has not yet taken.
   terminal_signals::SetActive(true);
+  const terminal_signals::HeldSignals held;
   // Curses starts at the window's size unless it could not hold it; where
   // even that fails for want of memory, at the fallback size, and the
   // notice then says the window's size could not be taken.
@@ -341,6 +343,7 @@ bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
     // alternate-charset switch first) must not reach the terminal before
     // the message.
     ::__fpurge(out_);
+    terminal_signals::SetActive(false);  // nothing to give back
     error = "cannot start the terminal of type '" + std::string(std::getenv("TERM")) + "'";
     return false;
   }
