@@ -561,7 +561,7 @@ bool TerminalMachine::FollowSignals() {
 // state changes. Its next refresh then takes the terminal back as it does
 // after any ending of its own: the program's modes, the alternate screen,
 // the scroll region, every cell. After SIGSTOP the same does no harm.
-// Keypad mode and the mouse reports are asked for again.
+// Keypad mode and the mouse reports are asked for again after it.
 // False, and nothing done, while the program is still in the background:
 // its return to the foreground brings another SIGCONT.
 bool TerminalMachine::Reenter() {
@@ -569,8 +569,6 @@ bool TerminalMachine::Reenter() {
   const terminal_signals::HeldSignals held;
   FollowWindowSize();
   EndCursesUnseen();
-  keypad(stdscr, TRUE);
-  SendMouseMode(true);
   clearok(curscr, TRUE);
   drawnValid_ = false;
   terminal_signals::SetActive(true);
@@ -579,6 +577,9 @@ bool TerminalMachine::Reenter() {
   } else {
     refresh();
   }
+  // On the program's screen again: keypad mode and the mouse reports.
+  keypad(stdscr, TRUE);
+  SendMouseMode(true);
   return true;
 }
 
