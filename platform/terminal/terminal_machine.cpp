@@ -185,7 +185,10 @@ std::optional<TerminalType> CheckTerminalType(int tty, const TerminalOptions& op
   }
   int status = 0;
   if (setupterm(type, tty, &status) != OK) {
-    error = "unknown terminal type '" + std::string(type) + "'";
+    // setupterm's status 1: the entry is found, but for a printing terminal.
+    const std::string name(type);
+    error = status == 1 ? "terminal type '" + name + "' is a printing terminal; QUELT needs a full-screen terminal"
+                        : "unknown terminal type '" + name + "'";
     return std::nullopt;
   }
   TerminalType found;

@@ -16,7 +16,8 @@ GiveBackCapabilities Xterm() {
 }
 // Padding everywhere, no colours, no normal screen of its own.
 GiveBackCapabilities Vt100() {
-  return {"\x1b[m\x0f$<2>", "", "\x1b[%i%p1%d;%p2%dr", "\x1b[%i%p1%d;%p2%dH$<5>", "\x1b[K$<3>", "", "\x1b[?1l\x1b>", ""};
+  return {"\x1b[m\x0f$<2>", "",   "\x1b[%i%p1%d;%p2%dr", "\x1b[%i%p1%d;%p2%dH$<5>",
+          "\x1b[K$<3>",     "",   "\x1b[?1l\x1b>",       ""};
 }
 // Neither a scroll region nor a line erase.
 GiveBackCapabilities Bare() { return {"", "", "", "\x1b=%p1%' '%+%c%p2%' '%+%c", "", "", "", ""}; }
