@@ -1,9 +1,10 @@
 // Signal handling of the terminal back end: the terminal is given back with
-// escape strings and modes captured at start-up, since a handler may use only
-// async-signal-safe calls; then the program's cleanup hook runs and the
-// program ends (or dies of the same signal, where that is the signal's own
-// way). A stop (Ctrl-Z) gives the terminal back first; the return from any
-// stop is left to the main loop, woken through the pipe, to set it up again.
+// escape strings made beforehand (for the window's current size) and modes
+// captured at start-up, since a handler may use only async-signal-safe
+// calls; then the program's cleanup hook runs and the program ends (or dies
+// of the same signal, where that is the signal's own way). A stop (Ctrl-Z)
+// gives the terminal back first; the return from any stop is left to the
+// main loop, woken through the pipe, to set it up again.
 #include "platform/terminal/terminal_signals.h"
 
 #include <errno.h>
