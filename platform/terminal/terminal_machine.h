@@ -47,8 +47,10 @@ class TerminalMachine : public Machine {
   TerminalMachine(const TerminalMachine&) = delete;
   TerminalMachine& operator=(const TerminalMachine&) = delete;
 
-  // Gives the terminal back: normal screen, cursor shown, the modes it had
-  // before Open. Idempotent; after it the machine draws nothing.
+  // Gives the terminal back: normal screen, cursor shown on the last line,
+  // the scroll region over the whole window, mouse reports and keypad mode
+  // off, the modes it had before Open. Idempotent; after it the machine
+  // draws nothing.
   void Restore();
 
   void Present(const ScreenGrid& grid) override;
