@@ -21,4 +21,9 @@ std::optional<Span> ChangedColumns(const ScreenGrid& before, const ScreenGrid& a
   return Span{static_cast<int>(changed - now.begin()), last};
 }
 
+Span Widen(std::optional<Span> span, int column) {
+  if (!span) return Span{column, column};
+  return Span{std::min(span->first, column), std::max(span->last, column)};
+}
+
 }  // namespace quelt

@@ -24,4 +24,7 @@ bool SameFrame(const ScreenGrid& before, const ScreenGrid& after);
 // For grids of the same frame.
 std::optional<Span> ChangedColumns(const ScreenGrid& before, const ScreenGrid& after, int row);
 
+// `span` widened to take in `column` too; without a span, that column alone.
+Span Widen(std::optional<Span> span, int column);
+
 }  // namespace quelt

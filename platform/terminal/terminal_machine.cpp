@@ -11,6 +11,7 @@
 #include <curses.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <stdio_ext.h>
 #include <sys/ioctl.h>
 #include <term.h>
 #include <unistd.h>
@@ -32,6 +33,8 @@
 
 #include "platform/cp437.h"
 #include "platform/key_decoder.h"
+#include "platform/terminal/give_back.h"
+#include "platform/terminal/mouse_choice.h"
 #include "platform/terminal/renditions.h"
 #include "platform/terminal/screen_diff.h"
 #include "platform/terminal/size_notice.h"
@@ -66,36 +69,64 @@ int CeilMs(SteadyClock::duration wait) {
   ::_exit(128 + SIGHUP);
 }
 
-// A terminfo string with its padding ("$<5>") taken out, or "" when absent.
-std::string Capability(const char* name) {
+// A terminfo string as the entry has it, or "" when absent.
+std::string RawCapability(const char* name) {
   const char* value = tigetstr(name);
   if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  std::string text;
-  for (const char* p = value; *p != '\0'; ++p) {
-    if (p[0] == '$' && p[1] == '<') {
-      const char* end = std::strchr(p, '>');
-      if (end != nullptr) {
-        p = end;
-        continue;
-      }
-    }
-    text += *p;
-  }
-  return text;
+  return value;
 }
 
-// Mouse reports: presses and releases (1000), in the SGR form (1006) that
-// has no limit on the column and the row.
-constexpr const char* kMouseOn = "\x1b[?1000h\x1b[?1006h";
-constexpr const char* kMouseOff = "\x1b[?1006l\x1b[?1000l";
+// The capabilities the give-back bytes are made of.
+GiveBackCapabilities GiveBackCapabilitiesOfTerminal() {
+  return {RawCapability("sgr0"), RawCapability("op"),    RawCapability("csr"),  RawCapability("cup"),
+          RawCapability("el"),   RawCapability("cnorm"), RawCapability("rmkx"), RawCapability("rmcup")};
+}
 
-// What a signal handler writes to give the terminal back, as endwin would,
-// the mouse reports switched off first.
-std::string RestoreBytes(bool mouse) {
-  std::string bytes = (mouse ? std::string(kMouseOff) : std::string()) + Capability("sgr0") + Capability("cnorm") +
-                      Capability("rmkx");
-  const std::string normalScreen = Capability("rmcup");
-  return normalScreen.empty() ? bytes + "\r\n" : bytes + normalScreen;
+// The window's size as the terminal reports it; nothing when it reports
+// none (0 rows or 0 columns) or cannot be asked.
+std::optional<WindowSize> ReportedWindowSize(int tty) {
+  winsize size{};
+  if (::ioctl(tty, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
+  return WindowSize{size.ws_col, size.ws_row};
+}
+
+// The size curses starts at where the window cannot be held (too large, or
+// too large for the memory there is): the title's size.
+constexpr WindowSize kFallbackSize{80, 24};
+
+// Starts curses on the terminal. Its size is the window's own, read from
+// the terminal (never from LINES and COLUMNS, which may be stale: a shell
+// sets them once and keeps them); a terminal that reports none gets the
+// entry's lines# and cols#, else 80x24. Where `fallback` is set, curses
+// starts at that size whatever the window's: LINES and COLUMNS, which
+// curses then takes over the window's size, are set for the call alone.
+// Either way curses reads the size from the terminal alone afterwards.
+::screen* NewTerm(std::FILE* out, std::FILE* in, std::optional<WindowSize> fallback) {
+  if (!fallback) {
+    use_env(FALSE);
+    use_tioctl(TRUE);
+    return newterm(nullptr, out, in);
+  }
+  std::optional<std::string> saved[2];
+  const char* names[2] = {"LINES", "COLUMNS"};
+  const int values[2] = {fallback->height, fallback->width};
+  for (int i = 0; i < 2; ++i) {
+    if (const char* value = std::getenv(names[i])) saved[i] = value;
+    ::setenv(names[i], std::to_string(values[i]).c_str(), 1);
+  }
+  use_env(TRUE);
+  use_tioctl(FALSE);
+  ::screen* screen = newterm(nullptr, out, in);
+  for (int i = 0; i < 2; ++i) {
+    if (saved[i]) {
+      ::setenv(names[i], saved[i]->c_str(), 1);
+    } else {
+      ::unsetenv(names[i]);
+    }
+  }
+  use_env(FALSE);
+  use_tioctl(TRUE);
+  return screen;
 }
 
 // The character a cell shows. Where the locale cannot show the PC glyph in
@@ -116,10 +147,10 @@ attr_t CursesAttributes(uint8_t attributes) {
   return curses;
 }
 
-// One curses cell: a character in a look.
-void SetCell(cchar_t& cell, wchar_t character, const Look& look) {
+// One curses cell: a character in a look, and `mark` (the cursor's) on it.
+void SetCell(cchar_t& cell, wchar_t character, const Look& look, attr_t mark = A_NORMAL) {
   const wchar_t text[2] = {character, L'\0'};
-  setcchar(&cell, text, CursesAttributes(look.attributes), look.pair, nullptr);
+  setcchar(&cell, text, CursesAttributes(look.attributes) | mark, look.pair, nullptr);
 }
 
 int EscapeDelayMs() {
@@ -135,21 +166,13 @@ int EscapeDelayMs() {
 struct TerminalType {
   bool monochrome = false;
   bool mouse = false;
-  std::string restoreBytes;
+  GiveBackCapabilities giveBack;
+  std::vector<KeySequence> keys;
 };
 
-// Whether the terminal sends mouse reports in the SGR form when asked:
-// its entry says so (the mouse key is the SGR report's start), or it is
-// tmux, which has done so for years though its entry names the older form.
-// A terminal that would answer in the older form, whose bytes could pass for
-// typed characters, is never asked.
-bool ReportsSgrMouse(const char* type) {
-  return Capability("kmous") == "\x1b[<" || std::string_view(type).starts_with("tmux");
-}
-
 // Looks the terminal type up with setupterm alone, so that a bad TERM is
-// reported here instead of by the library's own exit, with the terminal
-// untouched.
+// reported here instead of by the library's own exit, and every refusal
+// comes before anything is written to the terminal.
 std::optional<TerminalType> CheckTerminalType(int tty, const TerminalOptions& options, std::string& error) {
   const char* type = std::getenv("TERM");
   if (type == nullptr) {
@@ -162,15 +185,20 @@ std::optional<TerminalType> CheckTerminalType(int tty, const TerminalOptions& op
   }
   int status = 0;
   if (setupterm(type, tty, &status) != OK) {
-    error = "unknown terminal type '" + std::string(type) + "'";
+    // setupterm's status 1: the entry is found, but for a printing terminal.
+    const std::string name(type);
+    error = status == 1 ? "terminal type '" + name + "' is a printing terminal and cannot move the cursor; QUELT needs a full-screen terminal"
+                        : "unknown terminal type '" + name + "'";
     return std::nullopt;
   }
   TerminalType found;
-  const bool addressable = !Capability("cup").empty();
+  const bool addressable = !RawCapability("cup").empty();
   const int colours = tigetnum("colors");
   found.monochrome = colours < 8 || (options.honourNoColor && Set(std::getenv("NO_COLOR")));
-  found.mouse = options.mouse && ReportsSgrMouse(type);
-  found.restoreBytes = RestoreBytes(found.mouse);
+  found.giveBack = GiveBackCapabilitiesOfTerminal();
+  found.keys = KeyTableForCurrentTerminal();
+  const std::string mouseKey = RawCapability("kmous");
+  found.mouse = options.mouse && AsksForMouse({mouseKey, type, Set(std::getenv("TMUX")), &found.keys});
   del_curterm(cur_term);
   if (!addressable) {
     error = "terminal type '" + std::string(type) + "' cannot move the cursor; QUELT needs a full-screen terminal";
@@ -199,9 +227,10 @@ struct TerminalMachine::Painter {
   }
 
   // Window columns span.first..span.last of grid row `row` (0-based; outside
-  // the grid: the border) as curses cells. Most of a screen is runs of one
+  // the grid: the border) as curses cells, the cursor's mark on window
+  // column `cursorX` (-1: not in this row). Most of a screen is runs of one
   // blank, so a repeated cell is copied rather than made again.
-  void LayRow(const ScreenGrid& grid, int row, int left, Span span, std::vector<cchar_t>& line) {
+  void LayRow(const ScreenGrid& grid, int row, int left, Span span, int cursorX, std::vector<cchar_t>& line) {
     const bool inGridRow = row >= 0 && row < kScreenRows;
     const Look border = renditions.ForBorder(grid.border);
     bool previousInside = false;
@@ -210,19 +239,24 @@ struct TerminalMachine::Painter {
       const int column = x - left;
       const bool inside = inGridRow && column >= 0 && column < grid.width;
       const Cell cell = inside ? grid.cells[row][column] : Cell{' ', 0};
-      if (x > span.first && inside == previousInside && cell == previous) {
+      const bool marked = x == cursorX;
+      if (x > span.first && !marked && x - 1 != cursorX && inside == previousInside && cell == previous) {
         line[x] = line[x - 1];
         continue;
       }
       previousInside = inside;
       previous = cell;
       const Look look = inside ? renditions.ForAttribute(cell.attribute) : border;
-      SetCell(line[x], look.blank ? L' ' : glyphs[cell.character], look);
+      SetCell(line[x], look.blank ? L' ' : glyphs[cell.character], look, marked ? cursorMark : A_NORMAL);
     }
   }
 
   Renditions renditions;
   std::array<wchar_t, 256> glyphs{};  // the character each code shows
+  // The PC's cursor, an underline in the colour of the character under it,
+  // drawn into the cell; A_NORMAL where the terminal cannot underline, and
+  // its own cursor shows instead.
+  attr_t cursorMark = A_NORMAL;
 };
 
 std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error, const TerminalOptions& options) {
@@ -245,9 +279,9 @@ std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error, const
     ::close(tty);
     return nullptr;
   }
-  std::unique_ptr<TerminalMachine> machine(
-      new TerminalMachine(tty, saved, type->monochrome, type->mouse, std::move(type->restoreBytes)));
-  if (!machine->Start(error)) return nullptr;
+  std::unique_ptr<TerminalMachine> machine(new TerminalMachine(tty, saved, type->monochrome, type->mouse,
+                                                               std::move(type->giveBack)));
+  if (!machine->Start(std::move(type->keys), error)) return nullptr;
   return machine;
 }
 
@@ -268,12 +302,12 @@ std::optional<bool> TerminalMachine::DecideMonochrome(std::string& error) {
 void TerminalMachine::SetSignalCleanup(void (*hook)()) { terminal_signals::SetCleanup(hook); }
 
 TerminalMachine::TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse,
-                                 std::string restoreBytes)
+                                 GiveBackCapabilities giveBack)
     : tty_(tty),
       saved_(saved),
       monochrome_(monochrome),
       mouse_(mouse),
-      restoreBytes_(std::move(restoreBytes)),
+      giveBack_(std::move(giveBack)),
       escapeDelayMs_(EscapeDelayMs()) {
   inUse_ = true;
 }
@@ -287,7 +321,7 @@ TerminalMachine::~TerminalMachine() {
   inUse_ = false;
 }
 
-bool TerminalMachine::Start(std::string& error) {
+bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
   int wake[2];
   if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
     error = std::string("cannot make a pipe: ") + std::strerror(errno);
@@ -295,8 +329,10 @@ bool TerminalMachine::Start(std::string& error) {
   }
   wakeRead_ = wake[0];
   wakeWrite_ = wake[1];
+  const std::optional<WindowSize> reported = ReportedWindowSize(tty_);
   // The handlers go in before newterm, which then leaves them alone.
-  terminal_signals::Install(tty_, saved_, restoreBytes_, wakeWrite_);
+  terminal_signals::Install(tty_, saved_, GiveBackBytes(giveBack_, reported ? reported->height : 0, mouse_),
+                            wakeWrite_);
 
   out_ = ::fdopen(::dup(tty_), "w");
   in_ = ::fdopen(::dup(tty_), "r");
@@ -304,14 +340,27 @@ bool TerminalMachine::Start(std::string& error) {
     error = std::string("cannot use the terminal: ") + std::strerror(errno);
     return false;
   }
-  // From here a signal gives the terminal back; undoing a step not yet taken
-  // does no harm.
+  // From here a signal gives the terminal back. The ending signals and
+  // Ctrl-Z wait until curses has set the terminal up, so that they never
+  // give back a terminal curses has not yet taken.
   terminal_signals::SetActive(true);
-  // The window's size comes from the terminal alone, through
-  // FollowWindowSize, so curses never starts at a size it cannot hold.
-  use_env(FALSE);
-  screen_ = newterm(nullptr, out_, in_);
+  const terminal_signals::HeldSignals held;
+  // Curses starts at the window's size unless it could not hold it; where
+  // even that fails for want of memory, at the fallback size, and the
+  // notice then says the window's size could not be taken.
+  const bool holdable = !reported || !TooLargeToDraw(*reported);
+  screen_ = NewTerm(out_, in_, holdable ? std::nullopt : std::optional(kFallbackSize));
+  if (screen_ == nullptr && holdable && reported) {
+    ::__fpurge(out_);
+    screen_ = NewTerm(out_, in_, kFallbackSize);
+    cannotFollow_ = screen_ != nullptr;
+  }
   if (screen_ == nullptr) {
+    // What a failed newterm left in the buffer (it sends the entry's
+    // alternate-charset switch first) must not reach the terminal before
+    // the message.
+    ::__fpurge(out_);
+    terminal_signals::SetActive(false);  // nothing to give back
     error = "cannot start the terminal of type '" + std::string(std::getenv("TERM")) + "'";
     return false;
   }
@@ -331,8 +380,15 @@ bool TerminalMachine::Start(std::string& error) {
     monochrome_ = true;  // the colours cannot be set after all
   }
   painter_ = std::make_unique<Painter>(monochrome_, colours, pairs);
-  decoder_ = std::make_unique<KeyDecoder>(KeyTableForCurrentTerminal());
-  window_ = WindowSize{COLS, LINES};
+  // The terminal's own cursor has the terminal's colour, which may be the
+  // colour of the cells under it (black in urxvt's default colours on the
+  // screens' black): the cursor is drawn as the PC drew it instead.
+  if (!RawCapability("smul").empty()) painter_->cursorMark = A_UNDERLINE;
+  // Mouse reports asked for may come in the older form from a terminal
+  // that does not know the SGR one: the decoder then takes those whole.
+  decoder_ = std::make_unique<KeyDecoder>(std::move(keys), mouse_);
+  window_ = reported.value_or(WindowSize{COLS, LINES});
+  SetGiveBackBytes();
   FollowWindowSize();
   return true;
 }
@@ -356,19 +412,38 @@ void TerminalMachine::SetProgramModes() {
 
 void TerminalMachine::Restore() {
   if (screen_ != nullptr) {
-    SendMouseMode(false);
-    keypad(stdscr, FALSE);  // sends rmkx
-    curs_set(1);
-    endwin();
+    const terminal_signals::HeldSignals held;
+    if (window_ == WindowSize{COLS, LINES}) {
+      SendMouseMode(false);
+      keypad(stdscr, FALSE);  // sends rmkx
+      curs_set(1);
+      endwin();
+    } else {
+      // Curses holds less than the window (one too large for it): its
+      // ending would put the cursor on its own last row and leave the
+      // scroll region it set over its own rows. The bytes the signal
+      // handlers write, made for the whole window, end it instead.
+      EndCursesUnseen();
+      std::fputs(GiveBackBytes(giveBack_, window_.height, mouse_).c_str(), out_);
+      std::fflush(out_);
+    }
     delscreen(screen_);
     screen_ = nullptr;
     ::tcsetattr(tty_, TCSADRAIN, &saved_);
+    // Given back: a signal held meanwhile must not give it back again.
+    terminal_signals::SetActive(false);
   }
   for (std::FILE** file : {&out_, &in_}) {
     if (*file != nullptr) std::fclose(*file);
     *file = nullptr;
   }
   terminal_signals::SetActive(false);
+}
+
+// What the signal handlers write to give the terminal back, for the window
+// as it is now.
+void TerminalMachine::SetGiveBackBytes() {
+  terminal_signals::SetRestoreBytes(GiveBackBytes(giveBack_, window_.height, mouse_));
 }
 
 // --- The screen ------------------------------------------------------------
@@ -401,31 +476,41 @@ void TerminalMachine::DrawGrid() {
   const int top = GridTop();
   const int left = GridLeft();
   const bool whole = !drawnValid_ || !SameFrame(drawn_, grid_);
+  const std::optional<WindowCell> place = CursorPlace(top, left);
+  const std::optional<WindowCell> mark = painter_->cursorMark != A_NORMAL ? place : std::nullopt;
   std::vector<cchar_t> line(static_cast<size_t>(COLS));
   for (int y = 0; y < LINES; ++y) {
     const int row = y - top;  // 0-based grid row
     const bool inGrid = row >= 0 && row < kScreenRows;
-    // Unless the whole window is drawn, only the span of changed cells.
+    // Unless the whole window is drawn, only the span of changed cells and
+    // of the cursor's mark, where it was and where it goes.
     Span span{0, COLS - 1};
     if (!whole) {
-      const std::optional<Span> changed = inGrid ? ChangedColumns(drawn_, grid_, row) : std::nullopt;
+      std::optional<Span> changed = inGrid ? ChangedColumns(drawn_, grid_, row) : std::nullopt;
+      if (changed) changed = Span{left + changed->first, left + changed->last};
+      for (const std::optional<WindowCell>& cell : {drawnMark_, mark}) {
+        if (cell && cell->y == y) changed = Widen(changed, cell->x);
+      }
       if (!changed) continue;
-      span = Span{left + changed->first, left + changed->last};
+      span = *changed;
     }
-    painter_->LayRow(grid_, row, left, span, line);
+    painter_->LayRow(grid_, row, left, span, mark && mark->y == y ? mark->x : -1, line);
     mvadd_wchnstr(y, span.first, line.data() + span.first, span.last - span.first + 1);
   }
   drawnValid_ = true;
   drawn_ = grid_;
-  PlaceCursor(top, left);
+  drawnMark_ = mark;
+  if (place) move(place->y, place->x);
+  // The terminal's own cursor only where the mark cannot be drawn.
+  curs_set(place && !mark ? 1 : 0);
 }
 
-void TerminalMachine::PlaceCursor(int top, int left) {
+// The window cell of the grid's cursor, when it is shown and in the window.
+std::optional<TerminalMachine::WindowCell> TerminalMachine::CursorPlace(int top, int left) const {
   const int y = top + grid_.cursorRow - 1;
   const int x = left + grid_.cursorColumn - 1;
-  const bool visible = grid_.cursorShown && y >= 0 && y < LINES && x >= 0 && x < COLS;
-  if (visible) move(y, x);
-  curs_set(visible ? 1 : 0);
+  if (!grid_.cursorShown || y < 0 || y >= LINES || x < 0 || x >= COLS) return std::nullopt;
+  return WindowCell{y, x};
 }
 
 void TerminalMachine::DrawNotice() {
@@ -447,11 +532,10 @@ void TerminalMachine::DrawNotice() {
 // where curses cannot take a size it goes back to the one it had. Either
 // way curses draws the notice in the part of the window it holds.
 void TerminalMachine::FollowWindowSize() {
-  winsize size{};
-  if (::ioctl(tty_, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return;
-  const WindowSize now{size.ws_col, size.ws_row};
-  const bool changed = now != window_ || cannotFollow_;
-  window_ = now;
+  const std::optional<WindowSize> reported = ReportedWindowSize(tty_);
+  if (!reported) return;
+  const bool changed = *reported != window_ || cannotFollow_;
+  window_ = *reported;
   cannotFollow_ = false;
   if (!TooLargeToDraw(window_) && (window_.height != LINES || window_.width != COLS)) {
     const int rows = LINES;
@@ -463,6 +547,7 @@ void TerminalMachine::FollowWindowSize() {
   } else if (!changed) {
     return;
   }
+  SetGiveBackBytes();
   clearok(curscr, TRUE);  // the terminal may have moved what it showed
   drawnValid_ = false;    // and the grid lies elsewhere in the window
 }
@@ -486,22 +571,51 @@ bool TerminalMachine::FollowSignals() {
 }
 
 // Back from a stop: whoever had the terminal meanwhile (the shell, after
-// Ctrl-Z or SIGSTOP) set its own modes and screen. Curses is told the
-// terminal was given back, and its next draw then puts the program's modes,
-// the alternate screen and every cell back; keypad mode is sent again.
+// Ctrl-Z or SIGSTOP) set its own modes and screen. After Ctrl-Z the stop
+// handler has given the terminal back already, so curses must not end it a
+// second time: its ending, which would clear the shell's last line and
+// leave the alternate screen again, is written to /dev/null, and only its
+// state changes. Its next refresh then takes the terminal back as it does
+// after any ending of its own: the program's modes, the alternate screen,
+// the scroll region, every cell. After SIGSTOP the same does no harm.
+// Keypad mode and the mouse reports are asked for again after it.
 // False, and nothing done, while the program is still in the background:
 // its return to the foreground brings another SIGCONT.
 bool TerminalMachine::Reenter() {
   if (::tcgetpgrp(tty_) != ::getpgrp()) return false;
   const terminal_signals::HeldSignals held;
   FollowWindowSize();
-  endwin();
-  keypad(stdscr, TRUE);
-  SendMouseMode(true);
+  EndCursesUnseen();
   clearok(curscr, TRUE);
   drawnValid_ = false;
-  if (!haveGrid_) refresh();
+  terminal_signals::SetActive(true);
+  if (haveGrid_) {
+    Draw();
+  } else {
+    refresh();
+  }
+  // On the program's screen again: keypad mode and the mouse reports.
+  keypad(stdscr, TRUE);
+  SendMouseMode(true);
   return true;
+}
+
+// Curses' endwin with its output sent nowhere: curses takes the terminal
+// for given back, as it already is.
+void TerminalMachine::EndCursesUnseen() {
+  std::fflush(out_);
+  const int output = ::fileno(out_);
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere < 0 || ::dup3(nowhere, output, O_CLOEXEC) < 0) {
+    // Without /dev/null the ending is written after all.
+    if (nowhere >= 0) ::close(nowhere);
+    endwin();
+    return;
+  }
+  endwin();
+  std::fflush(out_);
+  ::dup3(tty_, output, O_CLOEXEC);
+  ::close(nowhere);
 }
 
 // --- The keyboard ----------------------------------------------------------
@@ -618,7 +732,7 @@ KeyStroke TerminalMachine::OnGrid(KeyStroke click) const {
 
 void TerminalMachine::SendMouseMode(bool on) {
   if (!mouse_ || out_ == nullptr) return;
-  std::fputs(on ? kMouseOn : kMouseOff, out_);
+  std::fputs(on ? kMouseReportsOn : kMouseReportsOff, out_);
   std::fflush(out_);
 }
 

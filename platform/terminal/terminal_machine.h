@@ -14,15 +14,15 @@
 #include <optional>
 #include <string>
 
+#include "platform/key_decoder.h"
 #include "platform/machine.h"
+#include "platform/terminal/give_back.h"
 #include "platform/terminal/size_notice.h"
 #include "platform/terminal/tone_queue.h"
 
 struct screen;  // ncurses' SCREEN
 
 namespace quelt {
-
-class KeyDecoder;
 
 // How the program wants the terminal.
 struct TerminalOptions {
@@ -52,8 +52,10 @@ class TerminalMachine : public Machine {
   TerminalMachine(const TerminalMachine&) = delete;
   TerminalMachine& operator=(const TerminalMachine&) = delete;
 
-  // Gives the terminal back: normal screen, cursor shown, the modes it had
-  // before Open. Idempotent; after it the machine draws nothing.
+  // Gives the terminal back: normal screen, cursor shown on the last line,
+  // the scroll region over the whole window, mouse reports and keypad mode
+  // off, the modes it had before Open. Idempotent; after it the machine
+  // draws nothing.
   void Restore();
 
   void Present(const ScreenGrid& grid) override;
@@ -66,14 +68,19 @@ class TerminalMachine : public Machine {
  private:
   struct Painter;
 
-  TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse, std::string restoreBytes);
+  TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse, GiveBackCapabilities giveBack);
 
-  bool Start(std::string& error);
+  bool Start(std::vector<KeySequence> keys, std::string& error);
+  void SetGiveBackBytes();
   void SetProgramModes();
   void Draw();
   void DrawNotice();
   void DrawGrid();
-  void PlaceCursor(int top, int left);
+  struct WindowCell {
+    int y;  // 0-based window row and column
+    int x;
+  };
+  std::optional<WindowCell> CursorPlace(int top, int left) const;
   // The window's row and column (0-based) of the grid's first cell.
   int GridTop() const;
   int GridLeft() const;
@@ -82,6 +89,7 @@ class TerminalMachine : public Machine {
   void FollowWindowSize();
   bool FollowSignals();
   bool Reenter();
+  void EndCursesUnseen();
   void DropHiddenStrokes();
   bool WaitForInput(int timeoutMs);
   void SoundDueTone();
@@ -94,7 +102,7 @@ class TerminalMachine : public Machine {
   termios saved_;
   bool monochrome_;
   bool mouse_;  // the terminal reports clicks while the program has it
-  std::string restoreBytes_;  // what the signal handlers write on the way out and before a stop
+  GiveBackCapabilities giveBack_;  // what the give-back bytes are made of
   int escapeDelayMs_ = 25;
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;
@@ -116,6 +124,7 @@ class TerminalMachine : public Machine {
   // first draw, after a window size change or the notice.
   ScreenGrid drawn_;
   bool drawnValid_ = false;
+  std::optional<WindowCell> drawnMark_;  // where stdscr holds the cursor's mark
 
   // One machine at a time: the signal handlers serve a single terminal.
   static inline bool inUse_ = false;

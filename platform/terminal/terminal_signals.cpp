@@ -1,9 +1,10 @@
 // Signal handling of the terminal back end: the terminal is given back with
-// escape strings and modes captured at start-up, since a handler may use only
-// async-signal-safe calls; then the program's cleanup hook runs and the
-// program ends (or dies of the same signal, where that is the signal's own
-// way). A stop (Ctrl-Z) gives the terminal back first; the return from any
-// stop is left to the main loop, woken through the pipe, to set it up again.
+// escape strings made beforehand (for the window's current size) and modes
+// captured at start-up, since a handler may use only async-signal-safe
+// calls; then the program's cleanup hook runs and the program ends (or dies
+// of the same signal, where that is the signal's own way). A stop (Ctrl-Z)
+// gives the terminal back first; the return from any stop is left to the
+// main loop, woken through the pipe, to set it up again.
 #include "platform/terminal/terminal_signals.h"
 
 #include <errno.h>
@@ -43,8 +44,14 @@ constexpr std::array kIgnoredSignals{SIGXFSZ, SIGPIPE};
 int tty = -1;
 int wakeFd = -1;
 termios savedModes{};
-char restoreBytes[1024];
-size_t restoreLength = 0;
+// The give-back bytes, twice: a new text is written into the one not in use
+// and then put in use, so a handler always finds a whole text.
+struct RestoreText {
+  char bytes[1024];
+  size_t length = 0;
+};
+RestoreText restoreTexts[2];
+volatile sig_atomic_t restoreInUse = 0;
 volatile sig_atomic_t active = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
@@ -70,7 +77,8 @@ void WriteAll(int fd, const char* bytes, size_t length) {
 }
 
 void WriteRestore() {
-  WriteAll(tty, restoreBytes, restoreLength);
+  const RestoreText& text = restoreTexts[restoreInUse];
+  WriteAll(tty, text.bytes, text.length);
   ::tcsetattr(tty, TCSANOW, &savedModes);
 }
 
@@ -113,10 +121,12 @@ void OnResize(int) {
 }
 
 // Ctrl-Z: the terminal given back, then the stop itself, by the default
-// action; the handler goes on once the program is continued.
+// action; the handler goes on once the program is continued. Until the main
+// loop takes the terminal again (SetActive), it is the shell's: an ending
+// meanwhile writes nothing to it.
 void OnStop(int) {
   const int savedErrno = errno;
-  if (active) WriteRestore();
+  GiveBack();
   struct sigaction stopping{};
   stopping.sa_handler = SIG_DFL;
   sigemptyset(&stopping.sa_mask);
@@ -164,8 +174,7 @@ void Install(int terminal, const termios& modes, std::string_view bytes, int wak
   tty = terminal;
   wakeFd = wake;
   savedModes = modes;
-  restoreLength = std::min(bytes.size(), sizeof restoreBytes);
-  std::memcpy(restoreBytes, bytes.data(), restoreLength);
+  SetRestoreBytes(bytes);
   active = 0;
   resized = 0;
   resumed = 0;
@@ -196,6 +205,14 @@ void Install(int terminal, const termios& modes, std::string_view bytes, int wak
     Handle(SIGTSTP, OnStop, SA_RESTART);
     sigaddset(&heldSet, SIGTSTP);
   }
+}
+
+void SetRestoreBytes(std::string_view bytes) {
+  const sig_atomic_t unused = 1 - restoreInUse;
+  RestoreText& text = restoreTexts[unused];
+  text.length = std::min(bytes.size(), sizeof text.bytes);
+  std::memcpy(text.bytes, bytes.data(), text.length);
+  restoreInUse = unused;
 }
 
 void SetActive(bool on) { active = on ? 1 : 0; }

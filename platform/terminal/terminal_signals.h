@@ -14,7 +14,12 @@ namespace quelt::terminal_signals {
 // `wakeFd` gets a byte on each window size change and each return from a
 // stop.
 void Install(int tty, const termios& saved, std::string_view restoreBytes, int wakeFd);
-// The terminal is in the program's hands (true) or given back (false).
+// Replaces the bytes written on the way out and before a stop (they depend
+// on the window's size); a handler meanwhile writes the old or the new.
+void SetRestoreBytes(std::string_view restoreBytes);
+// The terminal is in the program's hands (true) or given back (false). A
+// stop gives it back and so sets it false; the return from a stop sets it
+// true again once the terminal is taken back.
 void SetActive(bool active);
 // Puts the dispositions found at Install back.
 void Uninstall();

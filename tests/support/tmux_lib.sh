@@ -5,10 +5,12 @@
 # the script ends. Rows and columns are 1-based everywhere.
 #
 # Running the program
-#   quelt_start [-s COLSxROWS] [-t TERM] [-e NAME=VALUE]... [-u NAME]... [-d DIR] [-- ARG...]
+#   quelt_start [-s COLSxROWS] [-t TERM] [-e NAME=VALUE]... [-u NAME]... [-o OPTION=VALUE]... [-d DIR] [-- ARG...]
 #       Starts $QUELT in a window of the given size (default 80x25) with the
 #       given TERM (default xterm-256color), LC_ALL=C.UTF-8, and NO_COLOR,
-#       LINES, COLUMNS unset unless -e sets them; -u unsets more variables.
+#       LINES, COLUMNS unset unless -e sets them; -u unsets more variables;
+#       -o sets a tmux window option before the window opens
+#       (alternate-screen=off: a terminal that keeps one screen).
 #       The working directory is DIR, else a fresh empty directory. Sets
 #       QUELT_DIR (the working directory) and QUELT_PID (the program's pid),
 #       and QUELT_GRID_WIDTH to 80, the title's width.
@@ -60,6 +62,8 @@
 #                         numbers (0-255) or "default"; a cell past the last
 #                         character of its row gives "none". Blanks that the
 #                         terminal erased rather than wrote show fg=default.
+#   cursor_style          the same for the cell under the cursor, a blank at the
+#                         end of its row included.
 #   screen_has TEXT, not_on_screen TEXT  predicates, for check and wait_until.
 #   wait_for TEXT [SECONDS]            until TEXT is on the screen (default 5 s).
 #   wait_gone TEXT [SECONDS]           until TEXT is no longer on the screen.
@@ -206,14 +210,15 @@ quelt_new_dir() { mktemp -d "$QUELT_TMP/cwd.XXXXXX"; }
 
 quelt_start() {
   local size=80x25 term=xterm-256color dir="" option
-  local -a settings=(LC_ALL=C.UTF-8) unsets=(-u NO_COLOR -u LINES -u COLUMNS)
+  local -a settings=(LC_ALL=C.UTF-8) unsets=(-u NO_COLOR -u LINES -u COLUMNS) tmux_options=()
   OPTIND=1
-  while getopts "s:t:e:u:d:" option; do
+  while getopts "s:t:e:u:o:d:" option; do
     case $option in
       s) size=$OPTARG ;;
       t) term=$OPTARG ;;
       e) settings+=("$OPTARG") ;;
       u) unsets+=(-u "$OPTARG") ;;
+      o) tmux_options+=(set-option -g -w "${OPTARG%%=*}" "${OPTARG#*=}" \;) ;;
       d) dir=$OPTARG ;;
       *) fail "quelt_start: bad option"; return 1 ;;
     esac
@@ -251,7 +256,8 @@ quelt_start() {
 
   : >"$QUELT_META/bells"
   # The hook is set in the same command, before the server reads the pane.
-  qtmux new-session -d -s quelt -x "${size%x*}" -y "${size#*x}" "bash $(printf %q "$script")" \; \
+  qtmux start-server \; "${tmux_options[@]}" \
+    new-session -d -s quelt -x "${size%x*}" -y "${size#*x}" "bash $(printf %q "$script")" \; \
     set-hook -g alert-bell "run-shell \"echo >> $(printf %q "$QUELT_META/bells")\"" || {
     fail "tmux could not start a session"
     return 1
@@ -311,8 +317,15 @@ pane_text() {
 # The state of SGR attributes at one cell, read from capture-pane -e, which
 # carries the state from one line to the next. Bytes 0x80-0xbf continue a
 # UTF-8 character and take no column.
-pane_style() {
-  capture_with_colours | sed -n "1,${1}p" | LC_ALL=C awk -v row="$1" -v column="$2" '
+pane_style() { capture_with_colours | style_at "$1" "$2"; }
+# The look of the cell under the cursor, shown or not, blanks at the end of
+# its row kept (-N): where the program draws the cursor itself.
+cursor_style() {
+  qtmux capture-pane -p -e -N -t quelt | style_at $(($(pane_flag cursor_y) + 1)) $(($(pane_flag cursor_x) + 1))
+}
+# style_at ROW COL: the look of that cell in the capture on standard input.
+style_at() {
+  sed -n "1,${1}p" | LC_ALL=C awk -v row="$1" -v column="$2" '
     function reset() { fg = "default"; bg = "default"; bold = under = blink = rev = 0 }
     function sgr(params,    n, p, i) {
       if (params == "") params = "0"

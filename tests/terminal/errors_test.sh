@@ -2,7 +2,8 @@
 # stderr and ends with status 1, leaving the terminal as it was.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
-for case in "dumb|cannot move the cursor" "no-such-terminal|unknown terminal type 'no-such-terminal'" "|TERM is set but empty"; do
+for case in "dumb|cannot move the cursor" "lpr|terminal type 'lpr' is a printing terminal" \
+  "no-such-terminal|unknown terminal type 'no-such-terminal'" "|TERM is set but empty"; do
   term=${case%%|*}
   reason=${case#*|}
   quelt_start -t "$term"

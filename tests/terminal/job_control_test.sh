@@ -17,11 +17,11 @@ printf '#!/bin/sh\nexec bash --norc --noprofile -i 2>&1\n' >"$JOB_SHELL"
 chmod +x "$JOB_SHELL"
 JOB_PROMPT_COMMAND="s=\$?; stty -a > $QUELT_TMP/job.stty; echo \$s > $QUELT_TMP/job.status"
 
-# job_start: the shell in a fresh directory, the program started from it,
-# waiting at the title. Sets JOB_PID.
+# job_start [quelt_start option...]: the shell in a fresh directory, the
+# program started from it, waiting at the title. Sets JOB_PID.
 job_start() {
   rm -f "$QUELT_TMP"/job.*
-  QUELT=$JOB_SHELL quelt_start -e 'PS1=job-shell$ ' -e "PROMPT_COMMAND=$JOB_PROMPT_COMMAND"
+  QUELT=$JOB_SHELL quelt_start "$@" -e 'PS1=job-shell$ ' -e "PROMPT_COMMAND=$JOB_PROMPT_COMMAND"
   wait_for 'job-shell$' || return 1
   send_text "sh -c 'echo \$\$ > $QUELT_TMP/job.pid; exec $PROGRAM'"
   send Enter
@@ -71,6 +71,24 @@ given_back() {
   check_contains "$1: icanon" "$modes" " icanon "
 }
 
+# shell_screen_kept WHAT: after a stop and fg, the end gives back the shell's
+# screen as the shell left it: the "Stopped" line and the fg line kept, the
+# prompt on the line right after the command line fg printed (which ends
+# with a quote), the cursor there, and the scroll
+# region over the whole window.
+row_of() { capture | grep -nF -- "$1" | tail -n 1 | cut -d: -f1; }
+shell_screen_kept() {
+  wait_until "$1: the shell's prompt" 5 test "$(row_of 'job-shell$')" -gt "$(row_of 'job-shell$ fg')" || return
+  check "$1: the Stopped line kept" screen_has "Stopped"
+  local prompt_row before
+  prompt_row=$(row_of 'job-shell$')
+  before=$(pane_line $((prompt_row - 1)))
+  check_eq "$1: the line before the prompt ends fg's command line" "${before: -1}" "'"
+  check_eq "$1: the cursor at the prompt" "$(pane_flag cursor_y)" "$((prompt_row - 1))"
+  check_eq "$1: scroll region" "$(pane_flag scroll_region_upper)-$(pane_flag scroll_region_lower)" \
+    "0-$(($(pane_flag pane_height) - 1))"
+}
+
 # ----- Ctrl-C at the menu, Ctrl-\ at the question
 
 for case in "C-c menu 130" 'C-\ question 131'; do
@@ -115,6 +133,7 @@ if job_start && to_menu; then
   send Escape
   check_eq "fg, then Esc: exit status" "$(job_status)" 0
   given_back "fg, then Esc"
+  shell_screen_kept "fg, then Esc"
 fi
 
 # ----- kill -STOP from outside, then fg: the shell's line modes were in
@@ -135,4 +154,23 @@ if job_start && to_menu; then
   send Escape
   check_eq "kill -STOP, fg, then Esc: exit status" "$(job_status)" 0
   given_back "kill -STOP, fg, then Esc"
+fi
+
+# ----- Ctrl-Z where the terminal keeps one screen: given back as an ending
+# gives it, the cursor at the start of the last line, where the shell's
+# "Stopped" then comes
+
+if job_start -s 80x30 -o alternate-screen=off && to_menu; then
+  send C-z
+  wait_until "the program to stop" 5 stopped && wait_for "Stopped"
+  # The message takes two lines of 80 columns, the prompt the third.
+  check_eq "one screen, Ctrl-Z: Stopped from the last line on" "$(row_of Stopped)" 28
+  wait_for_at 30 1 'job-shell$'
+  job_goes_on
+  send_text fg
+  send Enter
+  wait_until "the program back on its screen" 5 test "$(process_state)" != T
+  wait_for_grid 16 4 "Enter PF# or <esc>:" && note "one screen, fg: the menu drawn again"
+  send Escape
+  check_eq "one screen, fg, then Esc: exit status" "$(job_status)" 0
 fi

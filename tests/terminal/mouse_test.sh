@@ -2,7 +2,8 @@
 # for them (modes 1000 and 1006) where the terminal has them, a click on
 # the title continues, a click on a menu line acts as its key, a click in an
 # open field does nothing, and the mouse modes are off again on every
-# ending; --no-mouse and a terminal without SGR reports ask for nothing.
+# ending; inside tmux any TERM gets them; --no-mouse, a terminal without a
+# mouse and one whose F1 is the older report's start ask for nothing.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 # click ROW COL: a press and a release of the first button on the grid's
@@ -68,11 +69,31 @@ signal_quelt TERM
 check_eq "SIGTERM: exit status" "$(wait_exit)" 143
 check_eq "SIGTERM: mouse reports off" "$(mouse_modes)" 00
 
-# No reports asked for with --no-mouse, or where the terminal would send the
-# older form; clicks then reach nothing.
-for case in "--no-mouse|xterm-256color" "|screen-256color"; do
-  IFS='|' read -r option term <<<"$case"
-  quelt_start -t "$term" -- $option
+# Inside tmux the SGR form is there whatever TERM says: with screen-256color
+# (tmux's usual default-terminal, whose entry names the older form) clicks
+# work; outside tmux an entry naming the older form still gets them asked
+# for (the decoder takes that form whole).
+quelt_start -t screen-256color
+to_title || exit 1
+check_eq "TERM=screen-256color in tmux: mouse reports asked for" "$(mouse_modes)" 11
+click 5 5
+QUELT_GRID_WIDTH=40
+wait_for_grid 12 2 "$QUELT_QUESTION" && note "TERM=screen-256color: a click on the title continues"
+send y
+wait_menu y && click 11 3
+wait_for_grid 11 30 "REPLACE" && note "TERM=screen-256color: a click on line 9 toggles the edit mode"
+click 14 3
+check_eq "TERM=screen-256color: a click on the esc line: exit status" "$(wait_exit)" 0
+check_eq "TERM=screen-256color: after the esc line: mouse reports off" "$(mouse_modes)" 00
+quelt_start -t rxvt-unicode-256color -u TMUX
+to_title && check_eq "TERM=rxvt-unicode-256color outside tmux: mouse reports asked for" "$(mouse_modes)" 11
+
+# No reports asked for with --no-mouse, where the terminal has no mouse
+# (vt100 outside tmux), or where the older report's start is a key (F1 on
+# SCO consoles), even inside tmux; clicks then reach nothing.
+for case in "--no-mouse|xterm-256color|" "|vt100|TMUX" "|scoansi|"; do
+  IFS='|' read -r option term unset <<<"$case"
+  quelt_start -t "$term" ${unset:+-u "$unset"} -- $option
   to_title || continue
-  check_eq "${option:-TERM=$term}: no mouse reports asked for" "$(mouse_modes)" 00
+  check_eq "${option:-TERM=$term}${unset:+ without $unset}: no mouse reports asked for" "$(mouse_modes)" 00
 done

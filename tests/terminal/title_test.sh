@@ -1,6 +1,7 @@
 # The title screen in windows of 25, 24 and more rows: each line at its
 # place after centring, white on black, the prompt in grey, the red border
-# around a screen smaller than the window, the cursor after the prompt, and
+# around a screen smaller than the window, the cursor after the prompt
+# (drawn as an underline in the prompt's colour), and
 # no processor time while the program waits; bright colours on 8-colour
 # terminals; Ctrl-L drawing it all again.
 source "$(dirname "$0")/../support/tmux_lib.sh"
@@ -22,8 +23,12 @@ for size in 80x25 80x24 90x27; do
   check_eq "$size line 15 colours" "$(grid_style 15 54)" "fg=$white bg=0"
   check_eq "$size prompt colours" "$(grid_style 20 40)" "fg=$grey bg=0"
   read -r row column <<<"$(grid_to_pane 20 59)"
-  check_eq "$size cursor shown" "$(pane_flag cursor_flag)" 1
   check_eq "$size cursor after the prompt" "$(pane_flag cursor_y) $(pane_flag cursor_x)" "$((row - 1)) $((column - 1))"
+  # The cursor as the PC shows it, an underline in the prompt's colour,
+  # drawn into the cell: the terminal's own cursor, in the terminal's
+  # colour, could be black on the black screen.
+  check_eq "$size cursor drawn" "$(cursor_style)" "fg=$grey bg=0 underline"
+  check_eq "$size terminal's cursor hidden" "$(pane_flag cursor_flag)" 0
 done
 
 # In 90x27 the grid starts at pane row 2, column 6: the cells left of it

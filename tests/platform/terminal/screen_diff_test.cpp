@@ -83,5 +83,18 @@ TEST(ScreenDiffTest, ChangedColumnsLooksAtTheRowAsked) {
   EXPECT_EQ(ChangedColumns(before, after, 23), std::nullopt);
 }
 
+TEST(ScreenDiffTest, WidenTakesInTheColumn) {
+  struct Case {
+    std::optional<Span> span;
+    int column;
+    Span widened;
+  };
+  const Case cases[] = {
+      {std::nullopt, 7, {7, 7}}, {Span{3, 9}, 5, {3, 9}}, {Span{3, 9}, 1, {1, 9}},
+      {Span{3, 9}, 12, {3, 12}}, {Span{4, 4}, 4, {4, 4}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(Widen(c.span, c.column), c.widened) << c.column;
+}
+
 }  // namespace
 }  // namespace quelt
