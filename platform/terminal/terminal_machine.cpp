@@ -40,6 +40,7 @@
 #include "platform/terminal/size_notice.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminfo_keys.h"
+#include "platform/terminal/terminfo_string.h"
 
 // term.h defines short macros for capability names; none is used here.
 #undef lines
@@ -50,10 +51,6 @@ namespace quelt {
 namespace {
 
 using SteadyClock = std::chrono::steady_clock;
-
-constexpr KeyStroke kEscStroke{27, scan::kEsc};
-// Ctrl+L: character 12 on the L key.
-constexpr KeyStroke kCtrlL{12, 38};
 
 bool Set(const char* value) { return value != nullptr && *value != '\0'; }
 
@@ -69,17 +66,10 @@ int CeilMs(SteadyClock::duration wait) {
   ::_exit(128 + SIGHUP);
 }
 
-// A terminfo string as the entry has it, or "" when absent.
-std::string RawCapability(const char* name) {
-  const char* value = tigetstr(name);
-  if (value == nullptr || value == reinterpret_cast<const char*>(-1)) return {};
-  return value;
-}
-
 // The capabilities the give-back bytes are made of.
 GiveBackCapabilities GiveBackCapabilitiesOfTerminal() {
-  return {RawCapability("sgr0"), RawCapability("op"),    RawCapability("csr"),  RawCapability("cup"),
-          RawCapability("el"),   RawCapability("cnorm"), RawCapability("rmkx"), RawCapability("rmcup")};
+  return {TerminfoString("sgr0"), TerminfoString("op"),    TerminfoString("csr"),  TerminfoString("cup"),
+          TerminfoString("el"),   TerminfoString("cnorm"), TerminfoString("rmkx"), TerminfoString("rmcup")};
 }
 
 // The window's size as the terminal reports it; nothing when it reports
@@ -192,12 +182,12 @@ std::optional<TerminalType> CheckTerminalType(int tty, const TerminalOptions& op
     return std::nullopt;
   }
   TerminalType found;
-  const bool addressable = !RawCapability("cup").empty();
+  const bool addressable = !TerminfoString("cup").empty();
   const int colours = tigetnum("colors");
   found.monochrome = colours < 8 || (options.honourNoColor && Set(std::getenv("NO_COLOR")));
   found.giveBack = GiveBackCapabilitiesOfTerminal();
   found.keys = KeyTableForCurrentTerminal();
-  const std::string mouseKey = RawCapability("kmous");
+  const std::string mouseKey = TerminfoString("kmous");
   found.mouse = options.mouse && AsksForMouse({mouseKey, type, Set(std::getenv("TMUX")), &found.keys});
   del_curterm(cur_term);
   if (!addressable) {
@@ -383,7 +373,7 @@ bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
   // The terminal's own cursor has the terminal's colour, which may be the
   // colour of the cells under it (black in urxvt's default colours on the
   // screens' black): the cursor is drawn as the PC drew it instead.
-  if (!RawCapability("smul").empty()) painter_->cursorMark = A_UNDERLINE;
+  if (!TerminfoString("smul").empty()) painter_->cursorMark = A_UNDERLINE;
   // Mouse reports asked for may come in the older form from a terminal
   // that does not know the SGR one: the decoder then takes those whole.
   decoder_ = std::make_unique<KeyDecoder>(std::move(keys), mouse_);
@@ -658,7 +648,7 @@ void TerminalMachine::DropHiddenStrokes() {
   while (!strokes_.empty()) {
     const KeyStroke stroke = strokes_.front();
     strokes_.pop_front();
-    if (stroke == kEscStroke) throw QuitRequest{};
+    if (stroke == keys::Esc) throw QuitRequest{};
   }
 }
 
@@ -711,7 +701,7 @@ void TerminalMachine::ReadAvailable() {
 void TerminalMachine::CollectStrokes() {
   while (const std::optional<KeyStroke> stroke = decoder_->Next()) {
     // Ctrl-L is the terminal's own key: the whole screen drawn again.
-    if (*stroke == kCtrlL) {
+    if (*stroke == keys::CtrlL) {
       redrawAsked_ = true;
       continue;
     }
