@@ -52,7 +52,7 @@ struct ControlKey {
 };
 constexpr ControlKey kControlKeys[] = {
     {0, {0, 3}},  // Ctrl+@ reads as Ctrl+2, as on a PC
-    {8, keys::Backspace},  {9, keys::Tab},      {10, keys::Enter},
+    {8, keys::Backspace}, {9, keys::Tab},         {10, keys::Enter},
     {13, keys::Enter},    {kEscByte, keys::Esc}, {127, keys::Backspace},
 };
 

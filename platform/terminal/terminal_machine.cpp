@@ -1,8 +1,6 @@
-// The terminal machine's life: the terminal taken (its type checked, the
-// signal handlers in, curses started at the window's size, the program's
-// modes set) and given back on every way out. Its other jobs have files of
-// their own: painting.cpp draws, window_and_stop.cpp follows the window
-// and the stops, key_wait.cpp reads keys and sounds tones.
+// The terminal taken (its type checked, the signal handlers in, curses
+// started at the window's size, the program's modes set) and given back on
+// every way out.
 #include "platform/terminal/terminal_machine.h"
 
 #include <fcntl.h>
