@@ -159,7 +159,7 @@ KeyStroke TerminalMachine::OnGrid(KeyStroke click) const {
   const int row = click.clickRow - GridTop();
   const int column = click.clickColumn - GridLeft();
   if (row < 1 || row > kScreenRows || column < 1 || column > grid_.width) return KeyStroke{};
-  return KeyStroke{0, 0, static_cast<uint16_t>(row), static_cast<uint16_t>(column)};
+  return keys::Click(row, column);
 }
 
 void TerminalMachine::Tone() {
