@@ -1,5 +1,6 @@
 // One key stroke as the PC keyboard reports it: a character code (0 for keys
 // that carry no character) and a scan code; or a mouse click on the screen.
+// With it the scan codes and the strokes by name, the one home of both.
 #pragma once
 
 #include <cstdint>
