@@ -36,7 +36,6 @@ using quelt::KeySequence;
 using quelt::KeyStroke;
 
 constexpr uint8_t kEsc = 0x1B;
-constexpr KeyStroke kEscStroke{27, quelt::scan::kEsc};
 
 // Made-up terminfo entries: an xterm, the linux console, and one that
 // overrides common sequences (Up read as End), gives a CSI prefix of other
@@ -385,7 +384,7 @@ class Harness {
       FUZZ_CHECK(strokes_.back() == (entry != facts_.strokes.end() ? entry->second : KeyStroke{}));
       return;
     }
-    FUZZ_CHECK(made >= 1 && strokes_[before] == kEscStroke);
+    FUZZ_CHECK(made >= 1 && strokes_[before] == quelt::keys::Esc);
     if (byte == kEsc) {
       FUZZ_CHECK(made == 1 && decoder_.Pending());
       loneEsc_ = true;

@@ -31,11 +31,7 @@ constexpr Match kWait{};
 using Table = std::map<std::string, KeyStroke, std::less<>>;  // std::less<> finds by string_view
 constexpr Match kOverLong{0, {}, true};
 
-constexpr KeyStroke Key(uint8_t scanCode) { return {0, scanCode}; }
-constexpr KeyStroke FunctionKey(int n) { return Key(scan::FunctionKey(n)); }
-constexpr KeyStroke Click(unsigned row, unsigned column) {
-  return {0, 0, static_cast<uint16_t>(row), static_cast<uint16_t>(column)};
-}
+using keys::Key;
 
 // ---- single bytes ----
 
@@ -56,8 +52,8 @@ struct ControlKey {
 };
 constexpr ControlKey kControlKeys[] = {
     {0, {0, 3}},  // Ctrl+@ reads as Ctrl+2, as on a PC
-    {8, {8, scan::kBackspace}},  {9, {9, scan::kTab}},      {10, {13, scan::kEnter}},
-    {13, {13, scan::kEnter}},    {kEscByte, {27, scan::kEsc}}, {127, {8, scan::kBackspace}},
+    {8, keys::Backspace}, {9, keys::Tab},         {10, keys::Enter},
+    {13, keys::Enter},    {kEscByte, keys::Esc}, {127, keys::Backspace},
 };
 
 constexpr std::array<KeyStroke, 128> MakeAsciiStrokes() {
@@ -160,7 +156,7 @@ KeyStroke SgrMouse(std::string_view sequence) {
   }
   const bool click = field == 2 && values[0] == 0 && values[1] >= 1 && values[2] >= 1 && values[1] <= 0xFFFF &&
                      values[2] <= 0xFFFF;
-  return click ? Click(values[2], values[1]) : KeyStroke{};
+  return click ? keys::Click(static_cast<int>(values[2]), static_cast<int>(values[1])) : KeyStroke{};
 }
 
 // The older X10 mouse report: ESC [ M and three bytes, the button, the
@@ -171,7 +167,7 @@ KeyStroke X10Mouse(std::string_view sequence) {
   const int column = ByteAt(sequence, 4) - 32;
   const int row = ByteAt(sequence, 5) - 32;
   if (button != 0 || column < 1 || row < 1) return {};
-  return Click(static_cast<unsigned>(row), static_cast<unsigned>(column));
+  return keys::Click(row, column);
 }
 
 // What a control sequence that no table entry names stands for, whole or
@@ -355,33 +351,33 @@ std::vector<KeySequence> BuiltinKeySequences() {
   };
   static constexpr Entry kEscapeSequences[] = {
       // Cursor keys, normal and application mode.
-      {"[A", Key(scan::kUp)}, {"[B", Key(scan::kDown)}, {"[C", Key(scan::kRight)}, {"[D", Key(scan::kLeft)},
-      {"OA", Key(scan::kUp)}, {"OB", Key(scan::kDown)}, {"OC", Key(scan::kRight)}, {"OD", Key(scan::kLeft)},
+      {"[A", keys::Up}, {"[B", keys::Down}, {"[C", keys::Right}, {"[D", keys::Left},
+      {"OA", keys::Up}, {"OB", keys::Down}, {"OC", keys::Right}, {"OD", keys::Left},
       // Home and End as xterm, VT220 and rxvt send them.
-      {"[H", Key(scan::kHome)}, {"[F", Key(scan::kEnd)}, {"OH", Key(scan::kHome)}, {"OF", Key(scan::kEnd)},
-      {"[1~", Key(scan::kHome)}, {"[4~", Key(scan::kEnd)}, {"[7~", Key(scan::kHome)}, {"[8~", Key(scan::kEnd)},
-      {"[2~", Key(scan::kInsert)}, {"[3~", Key(scan::kDelete)},
-      {"[5~", Key(scan::kPageUp)}, {"[6~", Key(scan::kPageDown)},
+      {"[H", keys::Home}, {"[F", keys::End}, {"OH", keys::Home}, {"OF", keys::End},
+      {"[1~", keys::Home}, {"[4~", keys::End}, {"[7~", keys::Home}, {"[8~", keys::End},
+      {"[2~", keys::Insert}, {"[3~", keys::Delete},
+      {"[5~", keys::PageUp}, {"[6~", keys::PageDown},
       // Function keys.
-      {"OP", FunctionKey(1)}, {"OQ", FunctionKey(2)}, {"OR", FunctionKey(3)}, {"OS", FunctionKey(4)},
-      {"[11~", FunctionKey(1)}, {"[12~", FunctionKey(2)}, {"[13~", FunctionKey(3)}, {"[14~", FunctionKey(4)},
-      {"[15~", FunctionKey(5)}, {"[17~", FunctionKey(6)}, {"[18~", FunctionKey(7)}, {"[19~", FunctionKey(8)},
-      {"[20~", FunctionKey(9)}, {"[21~", FunctionKey(10)}, {"[23~", FunctionKey(11)}, {"[24~", FunctionKey(12)},
+      {"OP", keys::F(1)}, {"OQ", keys::F(2)}, {"OR", keys::F(3)}, {"OS", keys::F(4)},
+      {"[11~", keys::F(1)}, {"[12~", keys::F(2)}, {"[13~", keys::F(3)}, {"[14~", keys::F(4)},
+      {"[15~", keys::F(5)}, {"[17~", keys::F(6)}, {"[18~", keys::F(7)}, {"[19~", keys::F(8)},
+      {"[20~", keys::F(9)}, {"[21~", keys::F(10)}, {"[23~", keys::F(11)}, {"[24~", keys::F(12)},
       // The linux console's F1..F5.
-      {"[[A", FunctionKey(1)}, {"[[B", FunctionKey(2)}, {"[[C", FunctionKey(3)}, {"[[D", FunctionKey(4)},
-      {"[[E", FunctionKey(5)},
+      {"[[A", keys::F(1)}, {"[[B", keys::F(2)}, {"[[C", keys::F(3)}, {"[[D", keys::F(4)},
+      {"[[E", keys::F(5)},
       // Keypad Enter in application mode; Shift+Tab.
-      {"OM", {13, scan::kEnter}}, {"[Z", Key(scan::kTab)},
+      {"OM", keys::Enter}, {"[Z", Key(scan::kTab)},
       // Alt+1..Alt+0 stand in for F1..F10 where the terminal takes those.
-      {"1", FunctionKey(1)}, {"2", FunctionKey(2)}, {"3", FunctionKey(3)}, {"4", FunctionKey(4)},
-      {"5", FunctionKey(5)}, {"6", FunctionKey(6)}, {"7", FunctionKey(7)}, {"8", FunctionKey(8)},
-      {"9", FunctionKey(9)}, {"0", FunctionKey(10)},
+      {"1", keys::F(1)}, {"2", keys::F(2)}, {"3", keys::F(3)}, {"4", keys::F(4)},
+      {"5", keys::F(5)}, {"6", keys::F(6)}, {"7", keys::F(7)}, {"8", keys::F(8)},
+      {"9", keys::F(9)}, {"0", keys::F(10)},
   };
   std::vector<KeySequence> sequences;
   for (const Entry& entry : kEscapeSequences) {
     sequences.push_back({"\x1b" + std::string(entry.afterEsc), entry.stroke});
   }
-  sequences.push_back({"\x7f", {8, scan::kBackspace}});
+  sequences.push_back({"\x7f", keys::Backspace});
   return sequences;
 }
 

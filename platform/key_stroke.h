@@ -1,5 +1,6 @@
 // One key stroke as the PC keyboard reports it: a character code (0 for keys
 // that carry no character) and a scan code; or a mouse click on the screen.
+// With it the scan codes and the strokes by name, the one home of both.
 #pragma once
 
 #include <cstdint>
@@ -57,5 +58,33 @@ constexpr uint8_t kF9 = FunctionKey(9);
 constexpr uint8_t kF10 = FunctionKey(10);
 constexpr uint8_t kF12 = FunctionKey(12);
 }  // namespace scan
+
+// Key strokes by name, as the decoder's tables, the terminal and the tests
+// name them.
+namespace keys {
+constexpr KeyStroke Key(uint8_t scanCode) { return KeyStroke{0, scanCode}; }
+constexpr KeyStroke F(int n) { return Key(scan::FunctionKey(n)); }
+constexpr KeyStroke Char(char c) { return KeyStroke{static_cast<uint8_t>(c), 0}; }
+constexpr KeyStroke Click(int row, int column) {
+  return KeyStroke{0, 0, static_cast<uint16_t>(row), static_cast<uint16_t>(column)};
+}
+constexpr KeyStroke None{};  // a stroke of no key: unknown, or a click off the grid
+constexpr KeyStroke Esc{27, scan::kEsc};
+constexpr KeyStroke Enter{13, scan::kEnter};
+constexpr KeyStroke Backspace{8, scan::kBackspace};
+constexpr KeyStroke Tab{9, scan::kTab};
+constexpr KeyStroke CtrlC{3, 46};  // character 3 on the C key
+constexpr KeyStroke CtrlL{12, 38};  // character 12 on the L key
+constexpr KeyStroke Up = Key(scan::kUp);
+constexpr KeyStroke Down = Key(scan::kDown);
+constexpr KeyStroke Left = Key(scan::kLeft);
+constexpr KeyStroke Right = Key(scan::kRight);
+constexpr KeyStroke Home = Key(scan::kHome);
+constexpr KeyStroke End = Key(scan::kEnd);
+constexpr KeyStroke PageUp = Key(scan::kPageUp);
+constexpr KeyStroke PageDown = Key(scan::kPageDown);
+constexpr KeyStroke Insert = Key(scan::kInsert);
+constexpr KeyStroke Delete = Key(scan::kDelete);
+}  // namespace keys
 
 }  // namespace quelt

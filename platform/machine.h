@@ -12,6 +12,11 @@ namespace quelt {
 // Thrown by ReadKeyStroke (or KeyStrokeWaiting) when the user ends the run
 // at a moment the screen cannot be shown (Esc while the window is too
 // small): the run ends as Esc at the menu does, with nothing written.
+// An exception, not a return value, because it can come at every key wait
+// (the title, the monitor question, the menu, each field's entry) and
+// nothing between a wait and the run's end acts on it: as a value it would
+// be a check after every key read, through the console's reads and every
+// screen, each only handing it up to the one catch in the run.
 struct QuitRequest {};
 
 class Machine : public Clock {

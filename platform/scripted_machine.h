@@ -13,22 +13,6 @@
 
 namespace quelt {
 
-// Key strokes by name, as a test types them.
-namespace keys {
-constexpr KeyStroke Esc{27, scan::kEsc};
-constexpr KeyStroke Enter{13, scan::kEnter};
-constexpr KeyStroke Backspace{8, scan::kBackspace};
-constexpr KeyStroke Tab{9, scan::kTab};
-constexpr KeyStroke CtrlC{3, 46};  // the C key's scan code
-constexpr KeyStroke Up{0, scan::kUp};
-constexpr KeyStroke Left{0, scan::kLeft};
-constexpr KeyStroke F(int n) { return KeyStroke{0, scan::FunctionKey(n)}; }
-constexpr KeyStroke Char(char c) { return KeyStroke{static_cast<uint8_t>(c), 0}; }
-constexpr KeyStroke Click(int row, int column) {
-  return KeyStroke{0, 0, static_cast<uint16_t>(row), static_cast<uint16_t>(column)};
-}
-}  // namespace keys
-
 // Raised when the program waits for a key the script does not hold, so a
 // test that forgets a key fails instead of hanging.
 struct ScriptExhausted : std::runtime_error {

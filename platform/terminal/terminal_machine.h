@@ -2,7 +2,11 @@
 // controlling terminal, key strokes decoded from the bytes read off it, and
 // the terminal given back on every way out, signals and stops included.
 // While the window cannot show the screen a notice shows instead, and keys
-// are dropped: Esc alone acts, as a QuitRequest.
+// are dropped: Esc alone acts, as a QuitRequest. One class, its members
+// defined by job: terminal_machine.cpp takes and gives back the terminal,
+// terminal_type.cpp checks the type first, painting.cpp draws,
+// window_and_stop.cpp follows the window's size and the stops, key_wait.cpp
+// reads keys and sounds tones.
 #pragma once
 
 #include <termios.h>
@@ -18,21 +22,14 @@
 #include "platform/machine.h"
 #include "platform/terminal/give_back.h"
 #include "platform/terminal/size_notice.h"
+#include "platform/terminal/terminal_type.h"
 #include "platform/terminal/tone_queue.h"
 
 struct screen;  // ncurses' SCREEN
 
 namespace quelt {
 
-// How the program wants the terminal.
-struct TerminalOptions {
-  // NO_COLOR set and not empty counts as a monochrome display adapter.
-  bool honourNoColor = true;
-  // A terminal with fewer than 8 colours is refused.
-  bool needColours = false;
-  // Mouse clicks reported, where the terminal's entry knows a mouse.
-  bool mouse = true;
-};
+class Painter;
 
 class TerminalMachine : public Machine {
  public:
@@ -66,8 +63,6 @@ class TerminalMachine : public Machine {
   Date Today() const override;
 
  private:
-  struct Painter;
-
   TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse, GiveBackCapabilities giveBack);
 
   bool Start(std::vector<KeySequence> keys, std::string& error);
@@ -86,6 +81,7 @@ class TerminalMachine : public Machine {
   int GridLeft() const;
   KeyStroke OnGrid(KeyStroke click) const;
   void SendMouseMode(bool on);
+  std::optional<WindowSize> ReportedWindowSize() const;
   void FollowWindowSize();
   bool FollowSignals();
   bool Reenter();
@@ -95,6 +91,7 @@ class TerminalMachine : public Machine {
   void SoundDueTone();
   void ReadAvailable();
   void CollectStrokes();
+  static int EscapeDelayMs();
 
   int tty_;
   int wakeRead_ = -1;
