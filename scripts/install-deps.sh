@@ -21,9 +21,9 @@ for group in "$@"; do
     # and lintian for its check; openssl for the seeded random start-up
     # files; procps, inotify-tools, acl and attr for the fault suite's other
     # processes, intruders and kept metadata; time for the peak memory of a
-    # whole --check.
+    # whole --check; jq, a JSON parser of its own, reads --check --format=json.
     test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db "${package_tools[@]}" lintian strace util-linux
-                     openssl procps inotify-tools acl attr time) ;;
+                     openssl procps inotify-tools acl attr time jq) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     # make bench: the peer programs measured beside the minimal curses one.
     bench) packages+=(dialog nano) ;;
