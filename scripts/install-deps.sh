@@ -4,7 +4,7 @@
 # otherwise it prints the command to run.
 set -euo pipefail
 
-# Usage: install-deps.sh [package] [test] [fuzz] [bench]
+# Usage: install-deps.sh [package] [test] [fuzz] [bench] [screenshots]
 # This is the one list of what each target needs.
 # Without a group: what building and running the program needs (make run).
 packages=(cmake g++ make libncurses-dev)
@@ -27,6 +27,11 @@ for group in "$@"; do
     fuzz) packages+=(clang libclang-rt-dev) ;;
     # make bench: the peer programs measured beside the minimal curses one.
     bench) packages+=(dialog nano) ;;
+    # scripts/screenshots.sh: the program driven in tmux, its screen turned
+    # into SVG (by perl, always there) and rendered to PNG by rsvg-convert
+    # (librsvg2-bin) in DejaVu Sans Mono, which has the box-drawing
+    # characters in the cell width.
+    screenshots) packages+=(tmux ncurses-term librsvg2-bin fonts-dejavu-core) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
   esac
 done
