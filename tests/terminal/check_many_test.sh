@@ -44,6 +44,12 @@ for row in "${statuses[@]}"; do
   check_eq "status of --check ${words[*]#"$root/"}" "$?" "$expected"
   [ "$expected" -eq 2 ] && check_eq "usage error: no report" "$out" ""
 done
+# A report that cannot be written is an error of its own, in either form.
+for form in --format=text --format=json; do
+  out=$("$QUELT" --check "$form" "$n" "$s" 2>&1 >/dev/full)
+  check_eq "$form into a full disk: status" "$?" 1
+  check_contains "$form into a full disk: said" "$out" "quelt: write error: No space left on device"
+done
 out=$("$QUELT" --check "$root/nowhere/KORVANE.INI" 2>&1)
 check_eq "a directory that cannot be opened: as before" "$out" \
   "quelt: cannot read $root/nowhere/KORVANE.INI: No such file or directory"
