@@ -1,5 +1,6 @@
 # bash completion for quelt: the options, the display kinds, the edit modes,
-# the screen items of --set (letters and names) and the values the display
+# the report forms and colour choices of --check and its files, the screen
+# items of --set (letters and names) and the values the display
 # kind given on the line takes. Installed as
 # /usr/share/bash-completion/completions/quelt, where bash-completion loads
 # it the first time quelt is completed.
@@ -37,6 +38,8 @@ _quelt_value() {
       ;;
     --display) candidates=(adapter single multi) ;;
     --edit-mode) candidates=(insert replace) ;;
+    --format) candidates=(text json) ;;
+    --color) candidates=(auto always never) ;;
     --set)
       if [[ $value == *=* ]]; then
         # The values of the display kind the line names.
@@ -72,18 +75,18 @@ _quelt() {
     return
   fi
   case $prev in
-    -C | --directory | --display | --set | --edit-mode)
+    -C | --directory | --display | --set | --edit-mode | --format)
       _quelt_value "$prev" "$cur" ""
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
-    _quelt_reply "$cur" -C --directory= --display= --check --set --edit-mode= --dry-run --no-mouse -h --help \
-      -V --version
+    _quelt_reply "$cur" -C --directory= --display= --check --format= --color= --set --edit-mode= --dry-run \
+      --no-mouse -h --help -V --version
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi
-  # Words that are no option: the file --check reads.
+  # Words that are no option: the files --check reads.
   local word
   for word in "${_quelt_words[@]}"; do
     if [[ $word == --check ]]; then

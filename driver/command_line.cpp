@@ -15,7 +15,7 @@ namespace quelt {
 
 const char* const kHelpText =
     "Usage: quelt [OPTION]...\n"
-    "       quelt --check [FILE]\n"
+    "       quelt --check [--format=FORMAT] [--color[=WHEN]] [FILE]...\n"
     "       quelt [-C DIR] [--display=KIND] --set ITEM=VALUE... [--edit-mode=MODE]\n"
     "             [--dry-run]\n"
     "\n"
@@ -28,9 +28,15 @@ const char* const kHelpText =
     "                        monitor question: adapter (monochrome display\n"
     "                        adapter), single (colour adapter, single-colour\n"
     "                        monitor) or multi (multi-colour monitor)\n"
-    "      --check[=FILE]    read FILE (default KORVANE.INI) as a run would and\n"
-    "                        report each line and the resulting values; needs\n"
-    "                        no terminal and writes nothing\n"
+    "      --check[=FILE]    read each FILE (default KORVANE.INI) as a run would\n"
+    "                        and report each line and the resulting values;\n"
+    "                        needs no terminal and writes nothing\n"
+    "      --format=FORMAT   with --check: text (the default), or json, one JSON\n"
+    "                        document per file and line; bytes outside\n"
+    "                        printable ASCII as \\u00XX, one code point a byte\n"
+    "      --color[=WHEN]    with --check: show each value in its own colours:\n"
+    "                        auto (the default: on a terminal, unless NO_COLOR\n"
+    "                        is set), always (a bare --color) or never\n"
     "      --set ITEM=VALUE  set an element's value for the display kind without\n"
     "                        the screen, and write the file as F10 does when a\n"
     "                        value differs; repeatable. ITEM: a letter A-H or a\n"
@@ -54,19 +60,21 @@ const char* const kHelpText =
     "NO_COLOR=1, or a TERM without colours, means a monochrome display adapter.\n"
     "\n"
     "Exit status: 0 done (--set: also when unchanged), 1 an error stop or no\n"
-    "usable terminal (--check: the file would stop a run, or cannot be read),\n"
+    "usable terminal (--check: a file would stop a run, or cannot be read),\n"
     "2 a usage error (--set: an illegal value; nothing is written).\n"
     "\n"
     "See quelt(1).\n";
 
 namespace {
 
-enum LongOnly { kDisplay = 256, kCheck, kNoMouse, kSet, kEditMode, kDryRun };
+enum LongOnly { kDisplay = 256, kCheck, kNoMouse, kSet, kEditMode, kDryRun, kFormat, kColour };
 
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"display", required_argument, nullptr, kDisplay},
     {"check", optional_argument, nullptr, kCheck},
+    {"format", required_argument, nullptr, kFormat},
+    {"color", optional_argument, nullptr, kColour},
     {"set", required_argument, nullptr, kSet},
     {"edit-mode", required_argument, nullptr, kEditMode},
     {"dry-run", no_argument, nullptr, kDryRun},
@@ -80,6 +88,21 @@ std::optional<int16_t> DisplayKindNamed(std::string_view name) {
   if (name == "adapter") return kMonochromeAdapter;
   if (name == "single") return kSingleColourMonitor;
   if (name == "multi") return kMultiColourMonitor;
+  return std::nullopt;
+}
+
+std::optional<Options::Format> FormatNamed(std::string_view name) {
+  if (name == "text") return Options::Format::kText;
+  if (name == "json") return Options::Format::kJson;
+  return std::nullopt;
+}
+
+// As ls and grep take it: a bare --color is always.
+std::optional<Options::Colour> ColourNamed(const char* word) {
+  const std::string_view name = word == nullptr ? "always" : word;
+  if (name == "auto" || name == "tty" || name == "if-tty") return Options::Colour::kAuto;
+  if (name == "always" || name == "yes" || name == "force") return Options::Colour::kAlways;
+  if (name == "never" || name == "no" || name == "none") return Options::Colour::kNever;
   return std::nullopt;
 }
 
@@ -143,7 +166,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   bool help = false;
   bool version = false;
   bool check = false;
-  std::vector<std::string> checkFiles;
+  std::vector<std::string>& checkFiles = options.checkFiles;
+  std::string checkOnly;  // the first option that goes with --check alone
   optind = 0;  // 0, not 1: glibc then starts afresh, even after an earlier parse
   opterr = 0;
   for (int option; (option = getopt_long(argc, argv, ":C:hV", kLongOptions, nullptr)) != -1;) {
@@ -161,6 +185,22 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case kCheck:
         check = true;
         if (optarg != nullptr) checkFiles.emplace_back(optarg);
+        break;
+      case kFormat:
+        if (const auto format = FormatNamed(optarg)) {
+          options.format = *format;
+          checkOnly = checkOnly.empty() ? "--format" : checkOnly;
+        } else {
+          parsed.error = "invalid format " + Quoted(optarg) + "; use text or json";
+        }
+        break;
+      case kColour:
+        if (const auto colour = ColourNamed(optarg)) {
+          options.colour = *colour;
+          checkOnly = checkOnly.empty() ? "--color" : checkOnly;
+        } else {
+          parsed.error = "invalid argument " + Quoted(optarg) + " for --color; use auto, always or never";
+        }
         break;
       case kSet:
         parsed.error = AddSetting(options, optarg);
@@ -195,14 +235,19 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   const auto unexpected = [&] {
     if (optind < argc) parsed.error = "unexpected argument " + Quoted(argv[optind]);
   };
+  if (!help && !version && !check && !checkOnly.empty()) {
+    parsed.error = checkOnly + " goes with --check";
+    return parsed;
+  }
   if (help || version) {
     options.action = help ? Options::Action::kHelp : Options::Action::kVersion;
     unexpected();
   } else if (check) {
     options.action = Options::Action::kCheck;
-    if (checkFiles.size() > 1) parsed.error = "--check takes one file, not " + std::to_string(checkFiles.size());
-    if (checkFiles.size() == 1) options.checkFile = checkFiles[0];
-    if (checkFiles.size() == 1 && checkFiles[0].empty()) parsed.error = "the file for --check is empty";
+    for (const std::string& file : checkFiles) {
+      if (file.empty()) parsed.error = "a file for --check is empty";
+    }
+    if (checkFiles.empty()) checkFiles.emplace_back("KORVANE.INI");
     if (options.displayKind) parsed.error = "--display does not go with --check";
     if (set) parsed.error = (options.settings.empty() ? "--edit-mode" : "--set") + std::string(" does not go with --check");
     if (options.dryRun) parsed.error = "--dry-run does not go with --check";

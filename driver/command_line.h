@@ -19,8 +19,12 @@ struct Setting {
 
 struct Options {
   enum class Action { kRun, kCheck, kSet, kHelp, kVersion };
+  enum class Format { kText, kJson };
+  enum class Colour { kAuto, kAlways, kNever };
   Action action = Action::kRun;
-  std::string checkFile = "KORVANE.INI";  // --check [FILE]
+  std::vector<std::string> checkFiles;    // --check [FILE]...: KORVANE.INI when none is named
+  Format format = Format::kText;          // --format, with --check
+  Colour colour = Colour::kAuto;          // --color, with --check
   std::string directory;                  // -C DIR: work there
   std::optional<int16_t> displayKind;     // --display: no equipment decision, no question
   bool mouse = true;                      // --no-mouse turns it off

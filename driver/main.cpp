@@ -10,11 +10,14 @@
 #include <clocale>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "console/printable_text.h"
+#include "driver/check_json_report.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "driver/set_command.h"
@@ -63,20 +66,55 @@ int EachLine(std::string_view text, SayOne say) {
   return 0;
 }
 
-// --check FILE: the directory part of FILE becomes the file system's, the
-// rest is the name the reader opens.
-int Check(const std::string& path) {
+// Whether --check colours its values: asked for, or left to the terminal,
+// as ls and grep do (standard output a terminal, NO_COLOR unset or empty,
+// TERM set and not dumb).
+bool CheckColours(quelt::Options::Colour colour) {
+  if (colour != quelt::Options::Colour::kAuto) return colour == quelt::Options::Colour::kAlways;
+  const char* noColor = std::getenv("NO_COLOR");
+  const char* term = std::getenv("TERM");
+  return ::isatty(STDOUT_FILENO) == 1 && (noColor == nullptr || *noColor == '\0') && term != nullptr &&
+         *term != '\0' && std::string_view(term) != "dumb";
+}
+
+// One file of --check FILE...: the directory part of FILE becomes the file
+// system's, the rest is the name the reader opens. The status, 0 or 1.
+int CheckOne(const std::string& path, quelt::CheckReport& report) {
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   quelt::PosixFileSystem fileSystem(directory.c_str());
   if (fileSystem.OpenError() != 0) {
-    Complain("quelt: cannot read " + path + ": " + std::strerror(fileSystem.OpenError()));
+    report.Begin(path);
+    report.DirectoryRefused(path, fileSystem.OpenError());
     return 1;
   }
-  quelt::StreamReportSink sink(stdout, stderr);
-  const int status = quelt::CheckStartupFile(fileSystem, name, path, sink);
-  if (const int error = sink.Finish()) return WriteError(error);
+  return quelt::CheckStartupFile(fileSystem, name, path, report);
+}
+
+// --check FILE...: each file in turn; as text, several reports are parted
+// by an empty line and each opens with its file's name. 1 when any file
+// would stop a run or cannot be read.
+int Check(const quelt::Options& options) {
+  const std::vector<std::string>& files = options.checkFiles;
+  int status = 0;
+  int writeError = 0;
+  if (options.format == quelt::Options::Format::kJson) {
+    quelt::JsonCheckReport report(stdout, stderr);
+    for (const std::string& file : files) {
+      status |= CheckOne(file, report);
+      if ((writeError = report.Finish()) != 0) break;
+    }
+  } else {
+    quelt::StreamReportSink sink(stdout, stderr, CheckColours(options.colour));
+    for (size_t index = 0; index < files.size(); ++index) {
+      if (index > 0) sink.Out("");
+      quelt::TextCheckReport report(sink, files.size() > 1);
+      status |= CheckOne(files[index], report);
+      if ((writeError = sink.Finish()) != 0) break;
+    }
+  }
+  if (writeError != 0) return WriteError(writeError);
   return status;
 }
 
@@ -195,7 +233,7 @@ int main(int argc, char** argv) {
     Complain("quelt: cannot change to directory '" + options.directory + "': " + std::strerror(errno));
     return 1;
   }
-  if (options.action == quelt::Options::Action::kCheck) return Check(options.checkFile);
+  if (options.action == quelt::Options::Action::kCheck) return Check(options);
   if (options.action == quelt::Options::Action::kSet) return Set(options);
   return Edit(options);
 }

@@ -1,16 +1,18 @@
 // The report of quelt --check. The reader tells an observer about each line;
-// this turns each report into lines for the sink at once, then the
-// resulting table and the edit mode. Nothing of the file is kept here
+// the check passes each on to the report at once, then the resulting table
+// and the edit mode; the text report turns each into lines for its sink. Nothing of the file is kept here
 // beyond the line being read (the reader's own copy of a small file, for
 // F10, is bounded).
 #include "driver/startup_file_check.h"
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "console/file_services.h"
 #include "console/printable_text.h"
 #include "driver/defaults.h"
+#include "driver/sample_colours.h"
 #include "driver/startup_file_reader.h"
 #include "platform/clock.h"
 
@@ -64,39 +66,16 @@ std::string Verdict(const LineReport& report) {
   return "ignored: not an item line or %E";
 }
 
-class ReportWriter : public StartupFileObserver {
+// The reader's observer, passing each line on to the report.
+class ReaderEvents : public StartupFileObserver {
  public:
-  ReportWriter(ReportSink& sink, uint64_t fileSize) : sink_(sink), fileSize_(fileSize) {}
-
-  void LineRead(const LineReport& report) override {
-    ShowLine(report);
-    std::string verdict = "        " + Verdict(report);
-    if (report.place.cut) verdict += " (cut at 255 characters: the rest of the line is read as a line of its own)";
-    sink_.Out(verdict);
-  }
-
-  void LineStopsRun(const LineReport& report) override {
-    ShowLine(report);
-    sink_.Out("        Overflow: a value here does not fit 16 bits; a run stops with this error before any editor");
-  }
-
-  void DataEnded(std::optional<uint64_t> markOffset) override {
-    if (!markOffset) return;
-    const uint64_t after = fileSize_ > *markOffset + 1 ? fileSize_ - *markOffset - 1 : 0;
-    sink_.Out("        end-of-file mark (1Ah) at byte " + std::to_string(*markOffset) + ": the " + std::to_string(after) +
-              " bytes after it are not read");
-  }
+  ReaderEvents(CheckReport& report, uint64_t fileSize) : report_(report), fileSize_(fileSize) {}
+  void LineRead(const LineReport& report) override { report_.LineRead(report); }
+  void LineStopsRun(const LineReport& report) override { report_.LineStopsRun(report); }
+  void DataEnded(std::optional<uint64_t> markOffset) override { report_.DataEnded(markOffset, fileSize_); }
 
  private:
-  void ShowLine(const LineReport& report) {
-    char number[32];
-    std::snprintf(number, sizeof number, "%6lld  ", static_cast<long long>(report.place.number));
-    std::string line = number;
-    line.append(report.text);
-    sink_.Out(line);
-  }
-
-  ReportSink& sink_;
+  CheckReport& report_;
   uint64_t fileSize_;
 };
 
@@ -110,27 +89,97 @@ std::string Cell(int kind, int16_t value) {
   return text;
 }
 
-void ShowTable(const RunState& state, ReportSink& sink) {
-  sink.Out("");
-  sink.Out("Screen element                 Adapter  Single  Multi-colour");
-  for (int item = 1; item <= kItems; ++item) {
-    char row[96];
-    std::snprintf(row, sizeof row, "%c %-26s %s %s  %s", '@' + item, kScreenItemNames[item - 1],
-                  Cell(kMonochromeAdapter, state.CurrentAttributes.at(kMonochromeAdapter, item)).c_str(),
-                  Cell(kSingleColourMonitor, state.CurrentAttributes.at(kSingleColourMonitor, item)).c_str(),
-                  Cell(kMultiColourMonitor, state.CurrentAttributes.at(kMultiColourMonitor, item)).c_str());
-    sink.Out(row);
-  }
-  sink.Out(std::string("Edit mode: ") + (state.EditDefault ? "INSERT" : "REPLACE"));
-}
-
 }  // namespace
 
-void StreamReportSink::Out(std::string_view line) {
-  const std::string shown = PrintableText(line) + "\n";
-  if (std::fputs(shown.c_str(), out_) < 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+void TextCheckReport::Begin(std::string_view shown) {
+  if (nameFirst_) sink_.Out(shown);
 }
 
+void TextCheckReport::Opened(std::string_view shown, uint64_t size) {
+  (void)size;
+  if (!nameFirst_) sink_.Out(shown);
+}
+
+void TextCheckReport::LineRead(const LineReport& report) {
+  ShowLine(report);
+  std::string verdict = "        " + Verdict(report);
+  if (report.place.cut) verdict += " (cut at 255 characters: the rest of the line is read as a line of its own)";
+  sink_.Out(verdict);
+}
+
+void TextCheckReport::LineStopsRun(const LineReport& report) {
+  ShowLine(report);
+  sink_.Out("        Overflow: a value here does not fit 16 bits; a run stops with this error before any editor");
+}
+
+void TextCheckReport::DataEnded(std::optional<uint64_t> markOffset, uint64_t size) {
+  if (!markOffset) return;
+  const uint64_t after = size > *markOffset + 1 ? size - *markOffset - 1 : 0;
+  sink_.Out("        end-of-file mark (1Ah) at byte " + std::to_string(*markOffset) + ": the " + std::to_string(after) +
+            " bytes after it are not read");
+}
+
+void TextCheckReport::ShowLine(const LineReport& report) {
+  char number[32];
+  std::snprintf(number, sizeof number, "%6lld  ", static_cast<long long>(report.place.number));
+  std::string line = number;
+  line.append(report.text);
+  sink_.Out(line);
+}
+
+// Each row: the letter, the name, then the three kinds' cells, each value
+// marked as a sample of its attribute.
+void TextCheckReport::Table(const RunState& state) {
+  sink_.Out("");
+  sink_.Out("Screen element                 Adapter  Single  Multi-colour");
+  for (int item = 1; item <= kItems; ++item) {
+    char head[48];
+    std::snprintf(head, sizeof head, "%c %-26s ", '@' + item, kScreenItemNames[item - 1]);
+    std::string row = head;
+    Sample samples[kKinds];
+    for (int kind = 1; kind <= kKinds; ++kind) {
+      if (kind > 1) row += kind == kMultiColourMonitor ? "  " : " ";
+      const int16_t value = state.CurrentAttributes.at(kind, item);
+      const std::string cell = Cell(kind, value);
+      const size_t blanks = cell.find_first_not_of(' ');
+      samples[kind - 1] = {row.size() + blanks, cell.size() - blanks, kind, value};
+      row += cell;
+    }
+    sink_.OutSamples(row, samples);
+  }
+  sink_.Out(std::string("Edit mode: ") + (state.EditDefault ? "INSERT" : "REPLACE"));
+}
+
+void TextCheckReport::Stopped(const ErrorStop& stop) {
+  sink_.Error(stop.Line());
+  if (!stop.detail.empty()) sink_.Error(stop.detail);
+}
+
+void TextCheckReport::DirectoryRefused(std::string_view shown, int error) {
+  sink_.Error("quelt: cannot read " + std::string(shown) + ": " + std::strerror(error));
+}
+
+void StreamReportSink::Put(const std::string& text) {
+  if (std::fputs(text.c_str(), out_) < 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+}
+
+void StreamReportSink::Out(std::string_view line) { Put(PrintableText(line) + "\n"); }
+
+// The samples' bytes framed by their renditions; every part still through
+// PrintableText.
+void StreamReportSink::OutSamples(std::string_view line, std::span<const Sample> samples) {
+  if (!colour_) return Out(line);
+  std::string shown;
+  size_t done = 0;
+  for (const Sample& sample : samples) {
+    shown += PrintableText(line.substr(done, sample.begin - done));
+    shown += SampleRendition(sample.kind, sample.attribute);
+    shown += PrintableText(line.substr(sample.begin, sample.size));
+    shown += kNormalRendition;
+    done = sample.begin + sample.size;
+  }
+  Put(shown + PrintableText(line.substr(done)) + "\n");
+}
 void StreamReportSink::Error(std::string_view line) {
   if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
   std::fputs((PrintableText(line) + "\n").c_str(), error_);
@@ -141,28 +190,33 @@ int StreamReportSink::Finish() {
   return outError_;
 }
 
-int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, ReportSink& sink) {
+int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, CheckReport& report) {
   RunState state;
   FillBuiltinAttributes(state);
   SystemClock clock;
   FileServices files(fileSystem, clock);
+  report.Begin(shown);
   try {
     // Found, vetted and opened as a run does: what a run refuses is
     // refused here too.
     OpenedStartupFile opened = OpenStartupFile(fileSystem, name);
     const auto size = static_cast<uint64_t>(opened.info().st_size);
-    sink.Out(shown);
-    ReportWriter writer(sink, size);
-    ReadOpenedStartupFile(files, state, std::move(opened), &writer);
+    report.Opened(shown, size);
+    ReaderEvents events(report, size);
+    ReadOpenedStartupFile(files, state, std::move(opened), &events);
   } catch (const ErrorStop& stop) {
     // What a run would say, as a run says it.
     files.CloseAll();
-    sink.Error(stop.Line());
-    if (!stop.detail.empty()) sink.Error(stop.detail);
+    report.Stopped(stop);
     return 1;
   }
-  ShowTable(state, sink);
+  report.Table(state);
   return 0;
+}
+
+int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, ReportSink& sink) {
+  TextCheckReport report(sink);
+  return CheckStartupFile(fileSystem, name, shown, report);
 }
 
 }  // namespace quelt

@@ -4,7 +4,7 @@
 # otherwise it prints the command to run.
 set -euo pipefail
 
-# Usage: install-deps.sh [package] [test] [fuzz] [bench]
+# Usage: install-deps.sh [package] [test] [fuzz] [bench] [screenshots]
 # This is the one list of what each target needs.
 # Without a group: what building and running the program needs (make run).
 packages=(cmake g++ make libncurses-dev)
@@ -21,12 +21,17 @@ for group in "$@"; do
     # and lintian for its check; openssl for the seeded random start-up
     # files; procps, inotify-tools, acl and attr for the fault suite's other
     # processes, intruders and kept metadata; time for the peak memory of a
-    # whole --check.
+    # whole --check; jq, a JSON parser of its own, reads --check --format=json.
     test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db "${package_tools[@]}" lintian strace util-linux
-                     openssl procps inotify-tools acl attr time) ;;
+                     openssl procps inotify-tools acl attr time jq) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     # make bench: the peer programs measured beside the minimal curses one.
     bench) packages+=(dialog nano) ;;
+    # scripts/screenshots.sh: the program driven in tmux, its screen turned
+    # into SVG (by perl, always there) and rendered to PNG by rsvg-convert
+    # (librsvg2-bin) in DejaVu Sans Mono, which has the box-drawing
+    # characters in the cell width.
+    screenshots) packages+=(tmux ncurses-term librsvg2-bin fonts-dejavu-core) ;;
     *) echo "install-deps.sh: no group '$group'" >&2; exit 2 ;;
   esac
 done

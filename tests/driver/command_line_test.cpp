@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "shared/run_state.h"
@@ -24,36 +25,41 @@ TEST(CommandLine, FormsAndWhatTheyAskFor) {
   struct Case {
     std::vector<std::string> words;
     Action action;
-    std::string checkFile;
+    std::vector<std::string> checkFiles;
     std::string directory;
     int16_t displayKind;  // 0: none
     bool mouse;
   };
   const Case cases[] = {
-      {{}, Action::kRun, "KORVANE.INI", "", 0, true},
-      {{"-h"}, Action::kHelp, "KORVANE.INI", "", 0, true},
-      {{"--help"}, Action::kHelp, "KORVANE.INI", "", 0, true},
-      {{"-V"}, Action::kVersion, "KORVANE.INI", "", 0, true},
-      {{"--vers"}, Action::kVersion, "KORVANE.INI", "", 0, true},  // long options may be abbreviated
-      {{"--check"}, Action::kCheck, "KORVANE.INI", "", 0, true},
-      {{"--check", "OTHER.INI"}, Action::kCheck, "OTHER.INI", "", 0, true},
-      {{"OTHER.INI", "--check"}, Action::kCheck, "OTHER.INI", "", 0, true},
-      {{"--check", "--", "-odd.ini"}, Action::kCheck, "-odd.ini", "", 0, true},
-      {{"--check=OTHER.INI"}, Action::kCheck, "OTHER.INI", "", 0, true},
-      {{"--che=OTHER.INI", "-C", "dir"}, Action::kCheck, "OTHER.INI", "dir", 0, true},
-      {{"-C", "dir"}, Action::kRun, "KORVANE.INI", "dir", 0, true},
-      {{"-Cdir"}, Action::kRun, "KORVANE.INI", "dir", 0, true},
-      {{"--directory=dir", "--check"}, Action::kCheck, "KORVANE.INI", "dir", 0, true},
-      {{"--display=adapter"}, Action::kRun, "KORVANE.INI", "", kMonochromeAdapter, true},
-      {{"--display", "single"}, Action::kRun, "KORVANE.INI", "", kSingleColourMonitor, true},
-      {{"--display=multi", "--no-mouse"}, Action::kRun, "KORVANE.INI", "", kMultiColourMonitor, false},
+      {{}, Action::kRun, {}, "", 0, true},
+      {{"-h"}, Action::kHelp, {}, "", 0, true},
+      {{"--help"}, Action::kHelp, {}, "", 0, true},
+      {{"-V"}, Action::kVersion, {}, "", 0, true},
+      {{"--vers"}, Action::kVersion, {}, "", 0, true},  // long options may be abbreviated
+      {{"--check"}, Action::kCheck, {"KORVANE.INI"}, "", 0, true},
+      {{"--check", "OTHER.INI"}, Action::kCheck, {"OTHER.INI"}, "", 0, true},
+      {{"OTHER.INI", "--check"}, Action::kCheck, {"OTHER.INI"}, "", 0, true},
+      {{"--check", "--", "-odd.ini"}, Action::kCheck, {"-odd.ini"}, "", 0, true},
+      {{"--check=OTHER.INI"}, Action::kCheck, {"OTHER.INI"}, "", 0, true},
+      {{"--che=OTHER.INI", "-C", "dir"}, Action::kCheck, {"OTHER.INI"}, "dir", 0, true},
+      {{"-C", "dir"}, Action::kRun, {}, "dir", 0, true},
+      {{"-Cdir"}, Action::kRun, {}, "dir", 0, true},
+      {{"--directory=dir", "--check"}, Action::kCheck, {"KORVANE.INI"}, "dir", 0, true},
+      {{"--display=adapter"}, Action::kRun, {}, "", kMonochromeAdapter, true},
+      {{"--display", "single"}, Action::kRun, {}, "", kSingleColourMonitor, true},
+      {{"--display=multi", "--no-mouse"}, Action::kRun, {}, "", kMultiColourMonitor, false},
+      // Many files, in the order given, as find -exec ... {} + gives them.
+      {{"--check", "a/KORVANE.INI", "b/KORVANE.INI", "c"}, Action::kCheck, {"a/KORVANE.INI", "b/KORVANE.INI", "c"},
+       "", 0, true},
+      {{"--check=a", "b", "--format=json"}, Action::kCheck, {"a", "b"}, "", 0, true},
+      {{"x", "--check", "--", "-y"}, Action::kCheck, {"x", "-y"}, "", 0, true},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = Parse(c.words);
     SCOPED_TRACE(c.words.empty() ? "(none)" : c.words[0]);
     EXPECT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.action, c.action);
-    EXPECT_EQ(parsed.options.checkFile, c.checkFile);
+    EXPECT_EQ(parsed.options.checkFiles, c.checkFiles);
     EXPECT_EQ(parsed.options.directory, c.directory);
     EXPECT_EQ(parsed.options.displayKind.value_or(0), c.displayKind);
     EXPECT_EQ(parsed.options.mouse, c.mouse);
@@ -69,16 +75,19 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"-C", ""}, "the directory for -C is empty"},
       {{"--display=colour"}, "invalid display kind 'colour'; use adapter, single or multi"},
       {{"file"}, "unexpected argument 'file'"},
-      {{"--check", "a", "b"}, "--check takes one file, not 2"},
       {{"--check", "--display=multi"}, "--display does not go with --check"},
       {{"--help=x"}, "invalid option '--help=x'"},
       // Words beyond the options are an error for every action.
       {{"-V", "extra"}, "unexpected argument 'extra'"},
       {{"--help", "extra"}, "unexpected argument 'extra'"},
       {{"extra", "-h"}, "unexpected argument 'extra'"},
-      {{"--check=a", "b"}, "--check takes one file, not 2"},
-      {{"--check="}, "the file for --check is empty"},
-      {{"--check", ""}, "the file for --check is empty"},
+      {{"--check="}, "a file for --check is empty"},
+      {{"--check", "a", ""}, "a file for --check is empty"},
+      // The report's form goes with --check alone.
+      {{"--format=xml", "--check"}, "invalid format 'xml'; use text or json"},
+      {{"--format=json"}, "--format goes with --check"},
+      {{"--set", "A=7", "--color=never"}, "--color goes with --check"},
+      {{"--color=sometimes", "--check"}, "invalid argument 'sometimes' for --color; use auto, always or never"},
       {{"--d=x"}, "option '--d' is ambiguous; possibilities: '--directory' '--display' '--dry-run'"},
       {{"--di", "x"}, "option '--di' is ambiguous; possibilities: '--directory' '--display'"},
       // The word as it is: the message is made printable on its way out.
@@ -97,6 +106,29 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--dry-run"}, "--dry-run goes with --set or --edit-mode"},
   };
   for (const auto& [words, error] : cases) EXPECT_EQ(Parse(words).error, error) << words[0];
+}
+
+TEST(CommandLine, CheckReportForms) {
+  using Format = Options::Format;
+  using Colour = Options::Colour;
+  const std::tuple<std::vector<std::string>, Format, Colour> cases[] = {
+      {{"--check"}, Format::kText, Colour::kAuto},
+      {{"--check", "--format=json"}, Format::kJson, Colour::kAuto},
+      {{"--format", "text", "--check"}, Format::kText, Colour::kAuto},
+      {{"--check", "--color"}, Format::kText, Colour::kAlways},
+      {{"--check", "--color=always"}, Format::kText, Colour::kAlways},
+      {{"--check", "--color=never"}, Format::kText, Colour::kNever},
+      {{"--colo=auto", "--check"}, Format::kText, Colour::kAuto},
+      {{"--check", "--color=never", "--color=yes", "--form=json"}, Format::kJson, Colour::kAlways},
+  };
+  for (const auto& [words, format, colour] : cases) {
+    const ParsedCommandLine parsed = Parse(words);
+    SCOPED_TRACE(words.back());
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.action, Options::Action::kCheck);
+    EXPECT_EQ(parsed.options.format, format);
+    EXPECT_EQ(parsed.options.colour, colour);
+  }
 }
 
 TEST(CommandLine, SetFormsAndWhatTheyAskFor) {

@@ -247,3 +247,47 @@ TEST(StartupFileCheck, NoByteFromOutsideReachesTheStreamsAsItIs) {
 
 }  // namespace
 }  // namespace quelt
+
+namespace quelt {
+namespace {
+
+// In colour, each value of the table is framed by its kind's rendition and
+// the normal one, and the row's text is otherwise the same; without, the
+// report is byte for byte the plain one.
+TEST(StartupFileCheck, InColourEachValueIsShownInItsOwnRendition) {
+  ScratchDirectory dir;
+  dir.Write("KORVANE.INI", "&C 15,120,31\r\n; \x1b[2J\r\n");
+  PosixFileSystem fileSystem(dir.path().c_str());
+  const auto report = [&](bool colour) {
+    MemoryStream out, error;
+    StreamReportSink sink(out.stream(), error.stream(), colour);
+    EXPECT_EQ(CheckStartupFile(fileSystem, "KORVANE.INI", "KORVANE.INI", sink), 0);
+    EXPECT_EQ(sink.Finish(), 0);
+    return out.Text();
+  };
+  const std::string plain = CheckIn(fileSystem, "KORVANE.INI", "KORVANE.INI").text;
+  EXPECT_EQ(report(false), plain);
+  const std::string coloured = report(true);
+  const std::string rows[] = {
+      "C Cmd window: frame               \x1b[0;1m15\x1b[0m     \x1b[0;1;7m120\x1b[0m   "
+      "\x1b[0;97;44m31 = 15 on 1\x1b[0m\n",
+      "G Col headings stripe              \x1b[0;4m1\x1b[0m       \x1b[0m7\x1b[0m  "
+      "\x1b[0;30;47m112 =  0 on 7\x1b[0m\n",
+  };
+  for (const std::string& row : rows) EXPECT_NE(coloured.find(row), std::string::npos) << row;
+  // The file's own escape is still escaped; the only escapes are the
+  // renditions, and without them the report is the plain one.
+  EXPECT_NE(coloured.find("; \\x1B[2J\n"), std::string::npos);
+  std::string stripped;
+  for (size_t at = 0; at < coloured.size();) {
+    if (coloured[at] == '\x1b') {
+      at = coloured.find('m', at) + 1;
+      continue;
+    }
+    stripped += coloured[at++];
+  }
+  EXPECT_EQ(stripped, plain);
+}
+
+}  // namespace
+}  // namespace quelt

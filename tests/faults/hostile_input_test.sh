@@ -296,6 +296,18 @@ if [ -x /usr/bin/time ]; then
     test "$lines_kb" -le $((empty_kb + 1024))
   report_size=$(stat -c %s "$QUELT_TMP/report")
   figure "hostile input: --check on 1 MiB of bare line ends" "report of $report_size B; peak $lines_kb kB (empty file $empty_kb kB)"
+  # The JSON form the same: each line's object goes out as it is read.
+  json_kb=$(/usr/bin/time -f %M "$QUELT" --check --format=json "$dir/KORVANE.INI" 2>&1 >"$QUELT_TMP/report" | tail -n 1)
+  check "--check --format=json, 1 MiB of line ends: peak ${json_kb} kB, empty file ${empty_kb} kB" \
+    test "$json_kb" -le $((empty_kb + 1024))
+  if command -v jq >/dev/null 2>&1; then
+    check_eq "--check --format=json, 1 MiB of line ends: every line in the document" \
+      "$(jq '.lines | length' "$QUELT_TMP/report")" "$largest"
+  else
+    skip "--check --format=json: the document's lines: jq is not installed (make test installs it)"
+  fi
+  figure "hostile input: --check --format=json on 1 MiB of bare line ends" \
+    "document of $(stat -c %s "$QUELT_TMP/report") B; peak $json_kb kB (empty file $empty_kb kB)"
 else
   skip "--check memory: /usr/bin/time is missing (make test installs it)"
 fi

@@ -44,6 +44,12 @@ quelt --directory=dirB|dirB
 quelt --check K|KORVANE.INI
 quelt --check=KOR|KORVANE.INI
 quelt --dry|--dry-run
+quelt --check --form|--format=
+quelt --check --format=|text json
+quelt --check --format j|json
+quelt --check --color=a|auto always
+quelt --check --color=n|never
+quelt --check KORVANE.INI K|KORVANE.INI
 quelt x|
 EOF_TABLE
 

@@ -1,0 +1,179 @@
+// The JSON form of the --check report. Each document is
+//   {"file":..., "size":..., "lines":[...], "endMark":..., "table":...,
+//    "editMode":..., "error":...}
+// and its lines are written as they are read; doc/quelt.1 describes each
+// member.
+#include "driver/check_json_report.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "console/printable_text.h"
+
+namespace quelt {
+namespace {
+
+constexpr const char* kKindKeys[kKinds] = {"adapter", "single", "multi"};
+
+const char* LineFate(LineKind kind) {
+  switch (kind) {
+    case LineKind::kHeader:
+      return "header";
+    case LineKind::kEditMode:
+      return "edit-mode";
+    case LineKind::kItem:
+      return "item";
+    case LineKind::kShort:
+      return "short";
+    case LineKind::kUnknownLetter:
+      return "unknown-letter";
+    case LineKind::kOther:
+      break;
+  }
+  return "other";
+}
+
+std::string Field(const FieldReport& field) {
+  switch (field.fate) {
+    case FieldFate::kStored:
+      return "{\"fate\":\"stored\",\"value\":" + std::to_string(field.value) + "}";
+    case FieldFate::kEmpty:
+      return "{\"fate\":\"empty\"}";
+    case FieldFate::kOutOfRange:
+      return "{\"fate\":\"out-of-range\",\"value\":" + std::to_string(field.value) + "}";
+    case FieldFate::kAbsent:
+      break;
+  }
+  return "{\"fate\":\"absent\"}";
+}
+
+std::string Item(int item) {
+  return ",\"item\":\"" + std::string(1, static_cast<char>('@' + item)) + "\",\"element\":" +
+         JsonString(kScreenItemNames[item - 1]);
+}
+
+std::string ItemFields(const LineReport& report) {
+  std::string text = Item(report.item) + ",\"fields\":{";
+  for (int kind = 1; kind <= kKinds; ++kind) {
+    if (kind > 1) text += ",";
+    text += std::string("\"") + kKindKeys[kind - 1] + "\":" + Field(report.fields[kind - 1]);
+  }
+  return text + "},\"moreFields\":" + (report.moreFields ? "true" : "false");
+}
+
+}  // namespace
+
+std::string JsonString(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  std::string text = "\"";
+  for (const char ch : bytes) {
+    const auto byte = static_cast<unsigned char>(ch);
+    if (byte == '"' || byte == '\\') {
+      text += '\\';
+      text += ch;
+    } else if (byte >= 0x20 && byte < 0x7f) {
+      text += ch;
+    } else {
+      text += "\\u00";
+      text += kHex[byte >> 4];
+      text += kHex[byte & 15];
+    }
+  }
+  return text + "\"";
+}
+
+void JsonCheckReport::Put(const std::string& text) {
+  if (std::fputs(text.c_str(), out_) < 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+}
+
+// A new document: what the last one learnt is forgotten.
+void JsonCheckReport::Begin(std::string_view shown) {
+  opened_ = false;
+  firstLine_ = true;
+  endMark_ = "null";
+  stopLine_.reset();
+  Put("{\"file\":" + JsonString(shown));
+}
+
+void JsonCheckReport::Opened(std::string_view shown, uint64_t size) {
+  (void)shown;
+  opened_ = true;
+  Put(",\"size\":" + std::to_string(size) + ",\"lines\":[");
+}
+
+void JsonCheckReport::Line(const LineReport& report, const std::string& fate, const std::string& more) {
+  Put(std::string(firstLine_ ? "" : ",") + "{\"number\":" + std::to_string(report.place.number) +
+      ",\"text\":" + JsonString(report.text) + ",\"fate\":\"" + fate + "\"" + more +
+      ",\"cut\":" + (report.place.cut ? "true" : "false") + "}");
+  firstLine_ = false;
+}
+
+void JsonCheckReport::LineRead(const LineReport& report) {
+  Line(report, LineFate(report.kind), report.kind == LineKind::kItem ? ItemFields(report) : "");
+}
+
+void JsonCheckReport::LineStopsRun(const LineReport& report) {
+  stopLine_ = report.place.number;
+  Line(report, "overflow", "");
+}
+
+void JsonCheckReport::DataEnded(std::optional<uint64_t> markOffset, uint64_t size) {
+  if (!markOffset) return;
+  const uint64_t after = size > *markOffset + 1 ? size - *markOffset - 1 : 0;
+  endMark_ = "{\"offset\":" + std::to_string(*markOffset) + ",\"bytesAfter\":" + std::to_string(after) + "}";
+}
+
+void JsonCheckReport::EndLines() {
+  Put(opened_ ? "]" : ",\"size\":null,\"lines\":[]");
+  Put(",\"endMark\":" + endMark_);
+}
+
+void JsonCheckReport::Table(const RunState& state) {
+  EndLines();
+  Put(",\"table\":{");
+  for (int item = 1; item <= kItems; ++item) {
+    const int16_t multi = state.CurrentAttributes.at(kMultiColourMonitor, item);
+    Put(std::string(item > 1 ? "," : "") + "\"" + static_cast<char>('@' + item) +
+        "\":{\"element\":" + JsonString(kScreenItemNames[item - 1]) +
+        ",\"adapter\":" + std::to_string(state.CurrentAttributes.at(kMonochromeAdapter, item)) +
+        ",\"single\":" + std::to_string(state.CurrentAttributes.at(kSingleColourMonitor, item)) +
+        ",\"multi\":{\"attribute\":" + std::to_string(multi) + ",\"foreground\":" + std::to_string(multi % 16) +
+        ",\"background\":" + std::to_string(multi / 16) + "}}");
+  }
+  Put(std::string("},\"editMode\":\"") + (state.EditDefault ? "INSERT" : "REPLACE") + "\",\"error\":null}\n");
+}
+
+// The document's end for a file that would stop a run or cannot be read:
+// no table, the error; and the error on standard error, as text.
+void JsonCheckReport::EndWithError(const std::string& error) {
+  EndLines();
+  Put(",\"table\":null,\"editMode\":null,\"error\":" + error + "}\n");
+  if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+}
+
+void JsonCheckReport::Complain(const std::string& line) {
+  std::fputs((PrintableText(line) + "\n").c_str(), error_);
+}
+
+void JsonCheckReport::Stopped(const ErrorStop& stop) {
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", stop.place.module, stop.place.operation);
+  EndWithError("{\"message\":" + JsonString(stop.message) + ",\"address\":\"" + address + "\",\"line\":" +
+               (stopLine_ ? std::to_string(*stopLine_) : "null") +
+               ",\"detail\":" + (stop.detail.empty() ? "null" : JsonString(stop.detail)) + "}");
+  Complain(stop.Line());
+  if (!stop.detail.empty()) Complain(stop.detail);
+}
+
+void JsonCheckReport::DirectoryRefused(std::string_view shown, int error) {
+  const std::string detail = std::string(shown) + ": " + std::strerror(error);
+  EndWithError("{\"message\":\"cannot read\",\"address\":null,\"line\":null,\"detail\":" + JsonString(detail) + "}");
+  Complain("quelt: cannot read " + detail);
+}
+
+int JsonCheckReport::Finish() {
+  if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+  return outError_;
+}
+
+}  // namespace quelt
