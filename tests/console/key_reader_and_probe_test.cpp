@@ -27,8 +27,8 @@ TEST(KeyReader, KeyCodesSignExtendBothCodes) {
 }
 
 TEST(KeyReader, FunctionKeysByNumber) {
-  // Scan codes and KeyCodes of Fn, and n back from a KeyCode; n out of range
-  // names no key.
+  // Scan codes and KeyCodes of Fn, what the reader makes of a key of that
+  // scan code, and n back from a KeyCode; n out of range names no key.
   struct Case {
     int n;
     uint8_t scanCode;
@@ -39,9 +39,14 @@ TEST(KeyReader, FunctionKeysByNumber) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.n);
     EXPECT_EQ(scan::FunctionKey(c.n), c.scanCode);
-    EXPECT_EQ(keys::F(c.n).scan, c.scanCode);
     EXPECT_EQ(keycode::FunctionKey(c.n), c.code);
-    EXPECT_EQ(KeyCodeOf(keys::F(c.n)), c.code);
+    if (c.scanCode == 0) continue;  // no key to press
+    ScriptedMachine machine;
+    TextConsole console(machine);
+    machine.Press(KeyStroke{0, c.scanCode});
+    int16_t keyCode = 99;
+    ReadCommandKey(console, keyCode);
+    EXPECT_EQ(keyCode, c.code);
   }
   struct Number {
     int16_t code;

@@ -1,7 +1,8 @@
 # Two copies of the program pressing F10 together in one directory, both
 # having read the same KORVANE.INI (or both having found none), many times;
 # then the slowed interleavings: one copy held up by strace for 0.8 s in its
-# write, its fsync or its exchange while the other presses F10; and a lock
+# write, its fsync or its exchange, and the other pressing F10 once strace's
+# log shows the first inside that call (so the order is seen, not timed); and a lock
 # held past the 10 s a writer waits. KORVANE.INI is sampled all the while:
 # it is never missing (once it exists), empty or partial, and only ever the
 # old file or one copy's new file. Exactly one copy ends with 0, and its file
@@ -107,21 +108,28 @@ for with_old in yes no; do
 done
 
 # ----- slowed interleavings: the held-up copy presses F10 first, the other
-# 0.3 s later, while the first is inside its write.
+# as soon as the first is inside its slowed call. strace logs a call when it
+# enters it, before the delay, so a logged call without its result is one the
+# copy is held in (and it holds the lock by then).
 
 if command -v strace >/dev/null 2>&1 && strace -f -qq -o /dev/null true 2>/dev/null; then
   slow=$(make_launcher slow \
     'here=$(pwd -P)' \
-    'exec strace -f -qq -o /dev/null -P KORVANE.XNI -P KORVANE.INI -P "$here/KORVANE.XNI" -e "inject=$SLOW_CALL:delay_enter=800000" -- "$REAL"')
+    'exec strace -f -qq -o "$SLOW_LOG" -P KORVANE.XNI -P KORVANE.INI -P "$here/KORVANE.XNI" -e "trace=$SLOW_CALL" -e "inject=$SLOW_CALL:delay_enter=800000" -- "$REAL"')
+  # entered LOG CALL: the copy has entered CALL (and so holds the lock);
+  # returned LOG CALL: that first CALL has returned already.
+  entered() { grep -qE "^[0-9]+ +$2\(" "$1" 2>/dev/null; }
+  returned() { grep -m 1 -E "^[0-9]+ +$2\(" "$1" 2>/dev/null | grep -q ' = '; }
   for call in write fsync renameat2; do
     for slowed in a b; do
       label="$slowed held up in $call"
       other_run=$([ "$slowed" = a ] && echo b || echo a)
       dir=$(quelt_new_dir)
       cp "$old_file" "$dir/KORVANE.INI"
+      slow_log=$QUELT_TMP/slow-$call-$slowed.log
       QUELT_SOCKET=""
       if [ "$slowed" = a ]; then
-        start_via "$slow" -d "$dir" -e "SLOW_CALL=$call"
+        start_via "$slow" -d "$dir" -e "SLOW_CALL=$call" -e "SLOW_LOG=$slow_log"
         a_socket=$QUELT_SOCKET a_meta=$QUELT_META a_pid=$QUELT_PID
         to_menu_with 15 || { fail "$label: no menu"; continue; }
         start_run b -d "$dir"
@@ -130,20 +138,22 @@ if command -v strace >/dev/null 2>&1 && strace -f -qq -o /dev/null true 2>/dev/n
         start_run a -d "$dir"
         to_menu_with 15 || { fail "$label: no menu"; continue; }
         QUELT_SOCKET=""
-        start_via "$slow" -d "$dir" -e "SLOW_CALL=$call"
+        start_via "$slow" -d "$dir" -e "SLOW_CALL=$call" -e "SLOW_LOG=$slow_log"
         b_socket=$QUELT_SOCKET b_meta=$QUELT_META b_pid=$QUELT_PID
         to_menu_with 12 || { fail "$label: no menu"; continue; }
       fi
       start_sampler "$dir" yes
       use_run "$slowed" && send F10
-      sleep 0.3
+      wait_until "$label: the first copy in its $call" 5 entered "$slow_log" "$call" || { stop_sampler; continue; }
+      inside=yes
+      returned "$slow_log" "$call" && inside="no, it had returned"
       use_run "$other_run" && send F10
       status_a=$(status_of a) status_b=$(status_of b)
       check "$label: KORVANE.INI sampled whole throughout" stop_sampler
       judge "$label" "$dir" yes "$status_a" "$status_b"
       check_eq "$label: the held-up copy, first to press, won" "$OUTCOME" "$slowed won"
-      figure "two writers: $label for 0.8 s, the other 0.3 s later" \
-        "$OUTCOME; the other: $(stderr_of "$other_run" | sed -n 1p)"
+      figure "two writers: $label for 0.8 s, the other pressing F10 meanwhile" \
+        "$OUTCOME; the other: $(stderr_of "$other_run" | sed -n 1p); pressed while held: $inside"
     done
   done
 else

@@ -177,27 +177,6 @@ TEST(ColourEditor, RepeatsOnlyTheRefusedField) {
   EXPECT_EQ(CellText(waits[9], 5, 30, 40), "  5    2  X");
 }
 
-// Ignored keys at the menu: no tone, the screen as it was, the state as it was.
-TEST(ColourEditor, IgnoresKeysWithoutMeaning) {
-  using namespace keys;
-  const Script ignored = {Up, Left, F(11), F(12), Tab, Enter, Backspace, CtrlC, "a", "5", Char('\xc6'),
-                          Char('\xbb'), Esc};
-  ColourRun colour;
-  ASSERT_EQ(colour.Go(ignored).status, 0);
-  const auto& waits = colour.machine.presented();
-  ASSERT_EQ(waits.size(), 2 + ignored.size());
-  for (std::size_t wait = 3; wait < waits.size(); ++wait) {
-    SCOPED_TRACE(wait);
-    EXPECT_EQ(ScreenRows(waits[wait]), ScreenRows(waits[2]));
-    EXPECT_EQ(waits[wait].cells, waits[2].cells);
-    EXPECT_EQ(waits[wait].cursorRow, 16);
-    EXPECT_EQ(waits[wait].cursorColumn, 25);
-  }
-  EXPECT_EQ(colour.machine.tones(), 0);
-  EXPECT_EQ(colour.run->state.CurrentAttributes, colour.run->state.DefaultAttributes);
-  EXPECT_TRUE(colour.run->state.EditDefault);
-}
-
 // F9 turns the indicator over and back; code 189 gives F9's key code too.
 TEST(ColourEditor, TogglesTheEditDefault) {
   ColourRun colour;

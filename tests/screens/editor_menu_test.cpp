@@ -1,10 +1,12 @@
-// Mouse clicks at the editors' menu: a click on a panel line acts as its key,
-// a click on the indicator toggles, anything else (or a click while a field
-// is open) does nothing.
+// The editors' menu for every display kind: keys without a meaning there
+// change nothing; a mouse click on a panel line acts as its key, a click on
+// the indicator toggles, anything else (or a click while a field is open)
+// does nothing.
 #include "screens/editor_menu.h"
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -16,6 +18,35 @@ namespace {
 using keys::Click;
 using keys::Enter;
 using keys::Esc;
+
+TEST(EditorMenu, IgnoresKeysWithoutMeaningInEveryKind) {
+  // Arrows, F11 and F12, Tab, Enter, Backspace, Ctrl-C, letters, digits, and
+  // the characters just outside the pasted range 188..197 that reads as F1..F10.
+  using namespace keys;
+  const testing::Script ignored = {Up,  Left, F(11), F(12),       Tab,         Enter, Backspace,
+                                   CtrlC, "a", "5",  Char('\xc6'), Char('\xbb'), Esc};
+  for (int16_t kind : {kMonochromeAdapter, kSingleColourMonitor, kMultiColourMonitor}) {
+    SCOPED_TRACE(kind);
+    testing::EditorRun run(kind);
+    ASSERT_EQ(run.Go(ignored).status, 0);
+    EXPECT_EQ(run.machine.keysLeft(), 0u);
+    // One wait at the menu for each key, Esc's the last; every one shows the
+    // first screen with the cursor after the prompt.
+    const std::size_t first = run.machine.presented().size() - ignored.size();
+    ASSERT_EQ(first, kind == kMonochromeAdapter ? 1u : 2u);
+    for (std::size_t wait = 1; wait < ignored.size(); ++wait) {
+      SCOPED_TRACE(wait);
+      EXPECT_EQ(testing::ScreenRows(run.Wait(wait)), testing::ScreenRows(run.Wait(0)));
+      EXPECT_EQ(run.Wait(wait).cells, run.Wait(0).cells);
+      EXPECT_EQ(run.Wait(wait).cursorRow, 16);
+      EXPECT_EQ(run.Wait(wait).cursorColumn, 25 + run.Offset());
+    }
+    EXPECT_EQ(run.machine.tones(), 0);
+    EXPECT_EQ(run.run->state.CurrentAttributes, run.run->state.DefaultAttributes);
+    EXPECT_TRUE(run.run->state.EditDefault);
+    EXPECT_FALSE(run.dir.Exists("KORVANE.INI"));
+  }
+}
 
 TEST(EditorMenu, ClicksActAsTheKeysOfTheirLines) {
   struct Case {

@@ -172,22 +172,6 @@ TEST(MonochromeEditor, EditsAnItem) {
   }
 }
 
-// Ignored keys at the menu: no tone, the screen as it was.
-TEST(MonochromeEditor, IgnoresKeysWithoutMeaning) {
-  using namespace keys;
-  const Script ignored = {Up, F(11), Tab, Enter, CtrlC, "7", Char('\xc6'), Char('\xbb'), Esc};
-  MonochromeRun mono(kMonochromeAdapter);
-  ASSERT_EQ(mono.Go(ignored).status, 0);
-  ASSERT_EQ(mono.machine.presented().size(), 1 + ignored.size());
-  for (std::size_t wait = 1; wait < ignored.size(); ++wait) {
-    SCOPED_TRACE(wait);
-    EXPECT_EQ(mono.Wait(wait).cells, mono.Wait(0).cells);
-    EXPECT_EQ(mono.Wait(wait).cursorColumn, 44);
-  }
-  EXPECT_EQ(mono.machine.tones(), 0);
-  EXPECT_EQ(mono.run->state.CurrentAttributes, mono.run->state.DefaultAttributes);
-}
-
 // F10 writes the kind 1 change; kind 3 is not in force, so no "%C" line.
 TEST(MonochromeEditor, WritesTheFileOnF10) {
   MonochromeRun mono(kMonochromeAdapter);
