@@ -196,10 +196,19 @@ OpenedStartupFile::OpenedStartupFile(OpenedStartupFile&& other) noexcept
 int OpenedStartupFile::Release() { return std::exchange(fd_, -1); }
 
 OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name) {
-  StartupFileLocation location = FindStartupFile(here, true, name);
+  // Another copy's F10 may exchange the file under the name between the look
+  // and the open; that settles at once, so the name is looked at afresh a few
+  // times before a swap is taken for an attack.
+  constexpr int kLooks = 3;
+  StartupFileLocation location;
   int fd = -1;
   struct stat info {};
-  switch (OpenFound(location, kOpenForReading, fd, info)) {
+  Opening opening = Opening::kReplaced;
+  for (int look = 0; look < kLooks && opening == Opening::kReplaced; ++look) {
+    location = FindStartupFile(here, true, name);
+    opening = OpenFound(location, kOpenForReading, fd, info);
+  }
+  switch (opening) {
     case Opening::kOpened:
       break;
     case Opening::kGone:

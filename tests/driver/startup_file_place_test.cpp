@@ -157,38 +157,66 @@ TEST(FindStartupFile, PathFromTheWorkingDirectory) {
 
 // Another object under the name between its vetting and its opening: a
 // link, a FIFO (never waited on) or another file. None is read.
-TEST(OpenStartupFile, AnotherObjectPutInPlaceAfterTheVettingIsNeverRead) {
+// A name that holds another object at every open than at the look before
+// it is never read: it is looked at afresh a few times, then refused.
+TEST(OpenStartupFile, AnotherObjectPutInPlaceAfterEachVettingIsNeverRead) {
+  ScratchDirectory dir;
+  dir.Write(kStartupFileName, "&A 5,5,5\r\n");
+  FaultyFileSystem fileSystem(dir.path().c_str());
+  int swaps = 0;
+  fileSystem.afterEachCall = [&](const RecordedCall& call) {
+    if (call.call != FsCall::Lstat || call.path != kStartupFileName) return;
+    ++swaps;
+    dir.Write("NEW", "&A 2,2,2\r\n");
+    std::filesystem::rename(dir / "NEW", dir / kStartupFileName);
+  };
+  try {
+    OpenStartupFile(fileSystem);
+    ADD_FAILURE() << "opened";
+  } catch (const ErrorStop& stop) {
+    EXPECT_EQ(stop.message, "Access denied");
+    EXPECT_EQ(stop.detail, "KORVANE.INI: another object took its name while it was being opened; not read");
+  }
+  EXPECT_EQ(swaps, 3);
+}
+
+// An object put under the name once, between the look and the open, as
+// another copy's F10 does with its new file: the name is vetted again and
+// what it holds then is what is read, or refused as such (a FIFO unopened).
+TEST(OpenStartupFile, AnObjectPutInPlaceOnceIsVettedAgain) {
   enum class Intruder { kLink, kFifo, kFile };
   for (const Intruder intruder : {Intruder::kLink, Intruder::kFifo, Intruder::kFile}) {
     SCOPED_TRACE(static_cast<int>(intruder));
     ScratchDirectory dir;
     dir.Write(kStartupFileName, "&A 5,5,5\r\n");
-    dir.Write("SECRET", "&A 1,1,1\r\n");
+    dir.Write("OWN", "&A 1,1,1\r\n");
     FaultyFileSystem fileSystem(dir.path().c_str());
     bool swapped = false;
     fileSystem.afterEachCall = [&](const RecordedCall& call) {
       if (swapped || call.call != FsCall::Lstat || call.path != kStartupFileName) return;
       swapped = true;
-      const auto name = dir / kStartupFileName;
       const auto aside = dir / "NEW";
       switch (intruder) {
-        case Intruder::kLink: std::filesystem::create_symlink(dir / "SECRET", aside); break;
+        case Intruder::kLink: std::filesystem::create_symlink(dir / "OWN", aside); break;
         case Intruder::kFifo: ASSERT_EQ(::mkfifo(aside.c_str(), 0666), 0); break;
         case Intruder::kFile: dir.Write("NEW", "&A 2,2,2\r\n"); break;
       }
-      std::filesystem::rename(aside, name);
+      std::filesystem::rename(aside, dir / kStartupFileName);
     };
     try {
-      OpenStartupFile(fileSystem);
-      ADD_FAILURE() << "opened";
+      OpenedStartupFile opened = OpenStartupFile(fileSystem);
+      EXPECT_NE(intruder, Intruder::kFifo);
+      struct stat now {};
+      ASSERT_EQ(::stat((dir / kStartupFileName).c_str(), &now), 0);  // the link's own file, for the link
+      EXPECT_EQ(opened.info().st_ino, now.st_ino);
     } catch (const ErrorStop& stop) {
-      EXPECT_EQ(stop.message, "Access denied");
-      EXPECT_EQ(stop.detail, "KORVANE.INI: another object took its name while it was being opened; not read");
+      EXPECT_EQ(intruder, Intruder::kFifo);
+      EXPECT_EQ(stop.detail, "KORVANE.INI: a FIFO, not an ordinary file");
     }
     EXPECT_TRUE(swapped);
     const auto opens = std::count_if(fileSystem.calls().begin(), fileSystem.calls().end(),
                                      [](const RecordedCall& call) { return call.call == FsCall::Open; });
-    EXPECT_EQ(opens, 1);
+    EXPECT_LE(opens, 2);
   }
 }
 
