@@ -6,12 +6,12 @@
 #include <string_view>
 
 #include "console/file_probe.h"
-#include "driver/defaults.h"
 #include "driver/endings.h"
 #include "driver/run.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_reader.h"
 #include "screens/editors.h"
+#include "shared/defaults.h"
+#include "startup_file/common.h"
+#include "startup_file/reader.h"
 
 namespace quelt {
 

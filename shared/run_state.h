@@ -1,6 +1,8 @@
 // The state of one run: the named values the driver creates at start, the two
 // attribute tables, and the variables the editors share with field entry.
 // Kinds and items are 1-based, as the user sees them; use the accessors.
+// shared/ holds what the screens, the start-up file and the driver all use;
+// it sits below them and above console/ and platform/, and uses neither.
 #pragma once
 
 #include <array>

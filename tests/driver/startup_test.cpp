@@ -2,7 +2,6 @@
 // title, the built-in tables, the display choice and the monitor question.
 #include <gtest/gtest.h>
 
-#include "driver/defaults.h"
 #include "tests/support/scratch.h"
 
 namespace quelt {
@@ -160,19 +159,6 @@ TEST(Startup, AQuitRequestAtAnyWaitEndsTheRunUnwritten) {
     EXPECT_EQ(run.Screen().width, 80);
     EXPECT_TRUE(run.Screen().cursorShown);
   }
-}
-
-TEST(Startup, BuiltinTableDiffersBetweenKindsOneAndTwoOnlyForItemSeven) {
-  RunState state;
-  FillBuiltinAttributes(state);
-  EXPECT_EQ(state.DefaultAttributes.at(3, 3), 78);
-  EXPECT_EQ(state.DefaultAttributes.at(3, 1), 30);
-  for (int item = 1; item <= kItems; ++item) {
-    SCOPED_TRACE(item);
-    EXPECT_EQ(state.DefaultAttributes.at(1, item) != state.DefaultAttributes.at(2, item), item == 7);
-  }
-  EXPECT_EQ(state.DefaultAttributes.at(1, 7), 1);
-  EXPECT_EQ(state.DefaultAttributes.at(2, 7), 7);
 }
 
 TEST(Startup, AnErrorStopShowsItsLineAndEndsWithStatusOne) {

@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/startup_file.h"
 #include "platform/file_system.h"
 #include "shared/run_state.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 

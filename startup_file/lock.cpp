@@ -2,7 +2,7 @@
 // because a directory that may be written but not read cannot be opened
 // for a lock of its own. The lock holds only while the name still is the
 // locked file, so the last writer may remove it.
-#include "driver/startup_file_lock.h"
+#include "startup_file/lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/startup_file.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 

@@ -19,11 +19,11 @@
 #include <map>
 #include <optional>
 
-#include "driver/defaults.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_lock.h"
-#include "driver/startup_file_reader.h"
-#include "driver/startup_file_writer.h"
+#include "shared/defaults.h"
+#include "startup_file/common.h"
+#include "startup_file/lock.h"
+#include "startup_file/reader.h"
+#include "startup_file/writer.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"
 

@@ -1,13 +1,13 @@
 // The start-up file's reader on small byte fixtures, the writer's exact bytes,
 // and a write read back.
 #include "driver/endings.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_reader.h"
-#include "driver/startup_file_writer.h"
+#include "startup_file/common.h"
+#include "startup_file/reader.h"
+#include "startup_file/writer.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/defaults.h"
+#include "shared/defaults.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"
 

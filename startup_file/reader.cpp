@@ -1,7 +1,7 @@
 // The start-up file's reader: line by line through the file services, each
 // line judged by its first two characters; item lines give up to three
 // fields, one for each display kind.
-#include "driver/startup_file_reader.h"
+#include "startup_file/reader.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/startup_file.h"
 #include "shared/number_conversion.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 

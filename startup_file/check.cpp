@@ -3,16 +3,16 @@
 // resulting table and the edit mode. Nothing of the file is kept here
 // beyond the line being read (the reader's own copy of a small file, for
 // F10, is bounded).
-#include "driver/startup_file_check.h"
+#include "startup_file/check.h"
 
 #include <cerrno>
 #include <cstdio>
 
 #include "console/file_services.h"
 #include "console/printable_text.h"
-#include "driver/defaults.h"
-#include "driver/startup_file_reader.h"
 #include "platform/clock.h"
+#include "shared/defaults.h"
+#include "startup_file/reader.h"
 
 namespace quelt {
 

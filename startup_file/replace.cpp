@@ -3,7 +3,7 @@
 // checked by device and inode before and after, the directory flushed, the
 // old copy removed last. Names are only ever compared, renamed or removed,
 // never followed.
-#include "driver/startup_file_replace.h"
+#include "startup_file/replace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -17,7 +17,7 @@
 #include <utility>
 #include <vector>
 
-#include "driver/startup_file.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 

@@ -1,14 +1,14 @@
 // The old file's owner, bits and attributes onto the new one. Only the
 // "user." attributes and the access ACL are copied: security and trusted
 // attributes (file capabilities among them) are not the user's to keep.
-#include "driver/startup_file_metadata.h"
+#include "startup_file/metadata.h"
 
 #include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "driver/startup_file.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 

@@ -3,7 +3,7 @@
 // at a time, each directory opened without following a link, so that no
 // link is followed that was not vetted first; the file itself is opened by
 // its name in the directory reached, never through a link.
-#include "driver/startup_file_place.h"
+#include "startup_file/place.h"
 
 #include <fcntl.h>
 #include <unistd.h>

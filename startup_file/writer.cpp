@@ -3,7 +3,7 @@
 // KORVANE.XNI beside the start-up file, under the writers' lock; the new
 // file takes the old one's owner, bits and attributes through its
 // descriptor, and the replace then gives it the start-up file's name.
-#include "driver/startup_file_writer.h"
+#include "startup_file/writer.h"
 
 #include <fcntl.h>
 
@@ -12,12 +12,12 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/startup_file.h"
-#include "driver/startup_file_change.h"
-#include "driver/startup_file_lock.h"
-#include "driver/startup_file_metadata.h"
-#include "driver/startup_file_place.h"
-#include "driver/startup_file_replace.h"
+#include "startup_file/change.h"
+#include "startup_file/common.h"
+#include "startup_file/lock.h"
+#include "startup_file/metadata.h"
+#include "startup_file/place.h"
+#include "startup_file/replace.h"
 
 namespace quelt {
 

@@ -2,7 +2,7 @@
 // the walk through chains of links and directory links, the one opening of
 // the file vetted (another object put in its place in between is never
 // read), and --check refusing exactly what a run refuses.
-#include "driver/startup_file_place.h"
+#include "startup_file/place.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/startup_file_check.h"
+#include "startup_file/check.h"
 #include "tests/screens/editor_run.h"
 #include "tests/support/faulty_file_system.h"
 
