@@ -1,6 +1,8 @@
-// File and clock services: numbered text files in the current directory,
-// moved in whole 128-byte records, with the 1Ah end-of-file mark; delete,
-// rename and today's date. Every failure ends the run through the error stop.
+// File services: numbered text files in the current directory, read by
+// lines and written in whole 128-byte records with the 1Ah end-of-file mark.
+// Every failure ends the run through the error stop. The table of numbered
+// files is file_services.cpp, the reading file_reading.cpp, the writing
+// file_writing.cpp.
 #pragma once
 
 #include <array>
@@ -65,10 +67,6 @@ class FileServices {
   void CloseFile(int number);
   // Closes every open file, as the error stop does; never raises.
   void CloseAll() noexcept;
-  void DeleteFile(std::string_view name);
-  void RenameFile(std::string_view from, std::string_view to);
-  // "MM-DD-YYYY"
-  std::string TodayDate() const;
 
   // The descriptor of an open file, for calls on the file itself that the
   // services do not make (its status, its owner); the services still close it.

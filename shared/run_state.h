@@ -29,10 +29,6 @@ constexpr std::array<const char*, kItems> kScreenItemNames = {
 // The display kinds as reports and messages name them.
 constexpr std::array<const char*, kKinds> kDisplayKindNames = {"adapter", "single-colour", "multi-colour"};
 
-// Logical values are integers: true is -1, false is 0.
-constexpr int16_t kTrue = -1;
-constexpr int16_t kFalse = 0;
-
 // 3 x 8 attribute values, indexed by display kind (1..3) and screen item (1..8).
 struct AttributeTable {
   std::array<std::array<int16_t, kItems>, kKinds> cells{};

@@ -12,6 +12,7 @@
 #include <optional>
 #include <string_view>
 
+#include "console/today_date.h"
 #include "startup_file/change.h"
 #include "startup_file/common.h"
 #include "startup_file/lock.h"
@@ -45,7 +46,7 @@ void WriteItemLine(FileServices& files, const RunState& state, int item) {
 
 void WriteLines(FileServices& files, const RunState& state) {
   files.WriteFileText(kStartupFileNumber, kHeader);
-  files.WriteFileLine(kStartupFileNumber, files.TodayDate());
+  files.WriteFileLine(kStartupFileNumber, TodayDate(files.clock()));
   if (!state.EditDefault) files.WriteFileLine(kStartupFileNumber, "%E");
   if (state.DisplayKind == kMultiColourMonitor) files.WriteFileLine(kStartupFileNumber, "%C");
   for (int item = 1; item <= kItems; ++item) {

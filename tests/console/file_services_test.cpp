@@ -134,7 +134,6 @@ TEST_F(FilesFixture, FailingOperationsGiveTheirMessages) {
   files.OpenInput(1, "HERE");
   EXPECT_EQ(MessageOf([&] { files.OpenInput(1, "HERE"); }), "File already open");
   EXPECT_EQ(MessageOf([&] { files.WriteFileText(1, "no"); }), "Bad file mode");
-  EXPECT_EQ(MessageOf([&] { files.DeleteFile("HERE"); }), "File already open");
   files.ReadLine(1);
   EXPECT_EQ(MessageOf([&] { files.ReadLine(1); }), "Input past end");
   files.CloseFile(1);
@@ -144,22 +143,6 @@ TEST_F(FilesFixture, FailingOperationsGiveTheirMessages) {
   EXPECT_EQ(MessageOf([&] { files.ReadLine(2); }), "Input past end");
   files.CloseFile(2);
   files.CloseFile(2);  // not open: nothing
-  EXPECT_EQ(MessageOf([&] { files.DeleteFile("MISSING"); }), "File not found");
-  EXPECT_EQ(MessageOf([&] { files.RenameFile("MISSING", "NEW"); }), "File not found");
-  EXPECT_EQ(MessageOf([&] { files.RenameFile("OUT", "HERE"); }), "File already exists");
-}
-
-TEST_F(FilesFixture, DeleteLeavesAReadOnlyFileAndRenameMoves) {
-  dir.Write("RO", "kept");
-  std::filesystem::permissions(dir / "RO", std::filesystem::perms::owner_read);
-  files.DeleteFile("RO");
-  EXPECT_EQ(dir.Read("RO"), "kept");
-  files.RenameFile("RO", "MOVED");
-  EXPECT_FALSE(dir.Exists("RO"));
-  EXPECT_EQ(dir.Read("MOVED"), "kept");
-  dir.Write("GONE", "x");
-  files.DeleteFile("GONE");
-  EXPECT_FALSE(dir.Exists("GONE"));
 }
 
 // ENOSPC at the create means the directory has no room for the name; while
@@ -230,13 +213,6 @@ TEST(FilesWouldBlock, ReadsThatWouldBlockAreWaitedForAFewSecondsAtMost) {
       EXPECT_GE(reads, 2);
     }
   }
-}
-
-TEST(FilesDate, TodayDateIsMonthDayYearWithLeadingZeros) {
-  ScratchDirectory dir;
-  PosixFileSystem fileSystem(dir.path().c_str());
-  ScriptedMachine machine(false, Date{2007, 3, 9});
-  EXPECT_EQ(FileServices(fileSystem, machine).TodayDate(), "03-09-2007");
 }
 
 TEST(ErrnoMessages, SystemErrorsMapToTheErrorStopsMessages) {
