@@ -3,6 +3,7 @@
 // editor that suits it, and the end the editor asks for. An error stop
 // unwinds back here.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/file_probe.h"
@@ -90,7 +91,9 @@ void ShowErrorStop(TextConsole& console, const ErrorStop& error) {
 
 void ReadStartupFileAtStart(FileServices& files, RunState& state) {
   int16_t status = kFileMissing;
-  FileExists(files.fileSystem(), status, std::string_view("KORVANE.INI \0", 13));
+  // The probe is given the name as a fixed-width field holds it: a blank
+  // and a NUL after it, where the name ends.
+  FileExists(files.fileSystem(), status, std::string(kStartupFileName) + std::string(" \0", 2));
   state.StartupFileFound = status == kFileFound;
   if (!state.StartupFileFound) return;
   // Found, vetted and opened once, as F10 and --check do.

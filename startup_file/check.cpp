@@ -18,10 +18,8 @@ namespace quelt {
 
 namespace {
 
-constexpr const char* kKindNames[kKinds] = {"adapter", "single-colour", "multi-colour"};
-
 std::string FieldVerdict(int kind, const FieldReport& field) {
-  const std::string name = kKindNames[kind - 1];
+  const std::string name = kDisplayKindNames.at(static_cast<size_t>(kind - 1));
   switch (field.fate) {
     case FieldFate::kStored:
       return name + " " + std::to_string(field.value);

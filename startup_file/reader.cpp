@@ -18,7 +18,6 @@ namespace {
 
 constexpr int16_t kLowestAttribute = 1;
 constexpr int16_t kHighestAttribute = 255;
-constexpr std::string_view kHeaderStart = "KORVANE Start-up file created/revised";
 // The longest piece of an overflowing line the error stop shows.
 constexpr size_t kShownText = 60;
 static_assert(kLargestStartupFile == 1024 * 1024, "the messages say 1 MiB");
@@ -72,7 +71,7 @@ void ReadOneLine(LineReport& report, RunState& state) {
     report.kind = report.item >= 1 && report.item <= kItems ? LineKind::kItem : LineKind::kUnknownLetter;
     if (report.kind == LineKind::kItem) ReadItemLine(report, state.CurrentAttributes);
   } else {
-    report.kind = line.starts_with(kHeaderStart) ? LineKind::kHeader : LineKind::kOther;
+    report.kind = line.starts_with(kHeaderLineStart) ? LineKind::kHeader : LineKind::kOther;
   }
 }
 

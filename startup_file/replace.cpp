@@ -23,14 +23,6 @@ namespace quelt {
 
 namespace {
 
-[[noreturn]] void FailStep(int error, StartupFileStep step, const std::string& name) {
-  RaiseSystemError(error, StartupFilePlace(step), name);
-}
-
-[[noreturn]] void FoundInstead(StartupFileStep step, const std::string& what) {
-  RaiseError(message::kFileAlreadyExists, StartupFilePlace(step), what);
-}
-
 // Whether a name holds that file; a name that holds nothing does not.
 bool Holds(FileSystem& directory, const char* name, const struct stat& file, StartupFileStep step) {
   struct stat info {};

@@ -24,8 +24,6 @@ namespace quelt {
 
 namespace {
 
-constexpr std::string_view kHeader = "KORVANE Start-up file created/revised ";
-
 bool ItemChanged(const RunState& state, int item) {
   for (int kind = 1; kind <= kKinds; ++kind) {
     if (state.CurrentAttributes.at(kind, item) != state.DefaultAttributes.at(kind, item)) return true;
@@ -45,7 +43,8 @@ void WriteItemLine(FileServices& files, const RunState& state, int item) {
 }
 
 void WriteLines(FileServices& files, const RunState& state) {
-  files.WriteFileText(kStartupFileNumber, kHeader);
+  files.WriteFileText(kStartupFileNumber, kHeaderLineStart);
+  files.WriteFileText(kStartupFileNumber, " ");
   files.WriteFileLine(kStartupFileNumber, TodayDate(files.clock()));
   if (!state.EditDefault) files.WriteFileLine(kStartupFileNumber, "%E");
   if (state.DisplayKind == kMultiColourMonitor) files.WriteFileLine(kStartupFileNumber, "%C");
