@@ -32,18 +32,18 @@ bool HasRule(uint8_t byte) { return kHasRule[byte]; }
 }  // namespace
 
 std::optional<std::string_view> FileServices::KeptBytes(int number) {
-  const OpenFile& file = Lookup(number, kReadLine);
+  const OpenFile& file = Lookup(number, Place(kReadLine));
   if (file.writing || file.keep == 0) return std::nullopt;
   return file.kept;
 }
 
-void FileServices::LimitInput(int number, uint64_t mostBytes, std::string_view bound) {
-  OpenFile& file = Lookup(number, kOpenInput);
-  if (file.writing) Fail(message::kBadFileMode, kOpenInput);
+void FileServices::LimitInput(int number, uint64_t mostBytes, std::string_view bound, ErrorPlace at) {
+  OpenFile& file = Lookup(number, at);
+  if (file.writing) Fail(message::kBadFileMode, at);
   struct stat info {};
-  if (fileSystem_.Fstat(file.fd, &info) != 0) FailSystem(errno, kOpenInput, file.name);
+  if (fileSystem_.Fstat(file.fd, &info) != 0) FailSystem(errno, at, file.name);
   if (static_cast<uint64_t>(info.st_size) > mostBytes) {
-    RaiseError(message::kInputPastEnd, Place(kOpenInput),
+    RaiseError(message::kInputPastEnd, at,
                file.name + ": " + std::to_string(info.st_size) + " bytes, larger than " + std::string(bound) +
                    "; not read");
   }
@@ -55,7 +55,7 @@ void FileServices::LimitInput(int number, uint64_t mostBytes, std::string_view b
 // block (a pseudo-file with nothing to give yet) is tried again when poll()
 // says data may have come, never sooner than 20 ms after the last try and
 // for 3 s in all; then the file is not ready.
-bool FileServices::Fill(OpenFile& file, uint16_t operation) {
+bool FileServices::Fill(OpenFile& file, ErrorPlace at) {
   using Clock = std::chrono::steady_clock;
   constexpr auto kRetryPause = std::chrono::milliseconds(20);
   constexpr auto kPatience = std::chrono::seconds(3);
@@ -73,7 +73,7 @@ bool FileServices::Fill(OpenFile& file, uint16_t operation) {
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const Clock::time_point tried = Clock::now();
       if (!waitingSince) waitingSince = tried;
-      if (tried - *waitingSince >= kPatience) FailSystem(EAGAIN, operation, file.name);
+      if (tried - *waitingSince >= kPatience) FailSystem(EAGAIN, at, file.name);
       pollfd ready{file.fd, POLLIN, 0};
       ::poll(&ready, 1, static_cast<int>(kRetryPause.count()));
       // A descriptor may poll ready and still not give data.
@@ -81,9 +81,9 @@ bool FileServices::Fill(OpenFile& file, uint16_t operation) {
       if (early > Clock::duration::zero()) std::this_thread::sleep_for(early);
       continue;
     }
-    if (got < 0) FailSystem(errno, operation, file.name);
+    if (got < 0) FailSystem(errno, at, file.name);
     if (file.bufferStart + static_cast<uint64_t>(got) > file.limit) {
-      RaiseError(message::kInputPastEnd, Place(operation),
+      RaiseError(message::kInputPastEnd, at,
                  file.name + ": grew past " + file.bound + " while it was read; not read to its end");
     }
     file.buffer.resize(static_cast<size_t>(got));
@@ -99,11 +99,11 @@ bool FileServices::Fill(OpenFile& file, uint16_t operation) {
 }
 
 // The next byte of the data, or -1 when none is left (a 1Ah ends the data).
-int FileServices::PeekByte(OpenFile& file, uint16_t operation) {
+int FileServices::PeekByte(OpenFile& file, ErrorPlace at) {
   if (file.markSeen) return -1;
   if (file.position >= file.buffer.size()) {
     file.bufferStart += file.buffer.size();
-    if (!Fill(file, operation)) return -1;
+    if (!Fill(file, at)) return -1;
   }
   const uint8_t byte = file.buffer[file.position];
   if (byte == kEndOfFileMark) {
@@ -114,21 +114,21 @@ int FileServices::PeekByte(OpenFile& file, uint16_t operation) {
   return byte;
 }
 
-bool FileServices::AtEnd(int number) {
-  OpenFile& file = Lookup(number, kAtEnd);
-  if (file.writing) Fail(message::kBadFileMode, kAtEnd);
-  return PeekByte(file, kAtEnd) < 0;
+bool FileServices::AtEnd(int number, ErrorPlace at) {
+  OpenFile& file = Lookup(number, at);
+  if (file.writing) Fail(message::kBadFileMode, at);
+  return PeekByte(file, at) < 0;
 }
 
 // Bytes up to a line end: CR LF, CR alone or LF alone, which is dropped.
 // NULs are dropped. At most 255 characters a call; the rest of the line
 // comes with the next.
-std::string FileServices::ReadLine(int number) {
-  OpenFile& file = Lookup(number, kReadLine);
-  if (file.writing || PeekByte(file, kReadLine) < 0) Fail(message::kInputPastEnd, kReadLine);
+std::string FileServices::ReadLine(int number, ErrorPlace at) {
+  OpenFile& file = Lookup(number, at);
+  if (file.writing || PeekByte(file, at) < 0) Fail(message::kInputPastEnd, at);
   file.place = {file.nextLineNumber, false};
   std::string line;
-  for (int byte; (byte = PeekByte(file, kReadLine)) >= 0;) {
+  for (int byte; (byte = PeekByte(file, at)) >= 0;) {
     if (line.size() == kMaxLineLength) {
       file.place.cut = true;
       return line;
@@ -150,7 +150,7 @@ std::string FileServices::ReadLine(int number) {
       continue;
     }
     ++file.position;
-    if (byte == '\r' && PeekByte(file, kReadLine) == '\n') ++file.position;
+    if (byte == '\r' && PeekByte(file, at) == '\n') ++file.position;
     ++file.nextLineNumber;
     return line;
   }
@@ -158,13 +158,13 @@ std::string FileServices::ReadLine(int number) {
 }
 
 std::optional<uint64_t> FileServices::MarkOffset(int number) {
-  const OpenFile& file = Lookup(number, kAtEnd);
+  const OpenFile& file = Lookup(number, Place(kAtEnd));
   if (!file.markSeen) return std::nullopt;
   return file.markOffset;
 }
 
 LinePlace FileServices::LastLinePlace(int number) {
-  const OpenFile& file = Lookup(number, kReadLine);
+  const OpenFile& file = Lookup(number, Place(kReadLine));
   return file.place;
 }
 

@@ -28,28 +28,28 @@ FileServices::FileServices(FileSystem& fileSystem, const Clock& clock)
 
 FileServices::~FileServices() { CloseAll(); }
 
-void FileServices::CheckNumber(int number, uint16_t operation) const {
-  if (number < 1 || number > kMaxFileNumber) Fail(message::kBadFileNumber, operation);
+void FileServices::CheckNumber(int number, ErrorPlace at) const {
+  if (number < 1 || number > kMaxFileNumber) Fail(message::kBadFileNumber, at);
 }
 
-FileServices::OpenFile& FileServices::Lookup(int number, uint16_t operation) {
-  CheckNumber(number, operation);
-  if (!files_[number]) Fail(message::kBadFileNumber, operation);
+FileServices::OpenFile& FileServices::Lookup(int number, ErrorPlace at) {
+  CheckNumber(number, at);
+  if (!files_[number]) Fail(message::kBadFileNumber, at);
   return *files_[number];
 }
 
-void FileServices::OpenInput(int number, std::string_view name) {
-  CheckNumber(number, kOpenInput);
-  if (files_[number]) Fail(message::kFileAlreadyOpen, kOpenInput);
-  const std::string path = CheckFileName(name, Place(kOpenInput));
+void FileServices::OpenInput(int number, std::string_view name, ErrorPlace at) {
+  CheckNumber(number, at);
+  if (files_[number]) Fail(message::kFileAlreadyOpen, at);
+  const std::string path = CheckFileName(name, at);
   const int fd = fileSystem_.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-  if (fd < 0) FailSystem(errno, kOpenInput, path);
+  if (fd < 0) FailSystem(errno, at, path);
   // Only an ordinary file can be read: a directory or FIFO counts as absent.
   struct stat info {};
   const int statError = fileSystem_.Fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : ENOENT);
   if (statError != 0) {
     fileSystem_.Close(fd);
-    FailSystem(statError, kOpenInput, path);
+    FailSystem(statError, at, path);
   }
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
@@ -62,8 +62,8 @@ void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t
   // The descriptor is the services' from here on, also when refused.
   if (number < 1 || number > kMaxFileNumber || files_[number]) {
     fileSystem_.Close(fd);
-    CheckNumber(number, kOpenInput);
-    Fail(message::kFileAlreadyOpen, kOpenInput);
+    CheckNumber(number, Place(kOpenInput));
+    Fail(message::kFileAlreadyOpen, Place(kOpenInput));
   }
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
@@ -73,19 +73,19 @@ void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t
   files_[number] = std::move(file);
 }
 
-void FileServices::OpenOutput(int number, std::string_view name) {
-  CheckNumber(number, kOpenOutput);
-  if (files_[number]) Fail(message::kFileAlreadyOpen, kOpenOutput);
-  const std::string path = CheckFileName(name, Place(kOpenOutput));
+void FileServices::OpenOutput(int number, std::string_view name, ErrorPlace at) {
+  CheckNumber(number, at);
+  if (files_[number]) Fail(message::kFileAlreadyOpen, at);
+  const std::string path = CheckFileName(name, at);
   for (const auto& open : files_) {
-    if (open && open->name == path) Fail(message::kFileAlreadyOpen, kOpenOutput);
+    if (open && open->name == path) Fail(message::kFileAlreadyOpen, at);
   }
-  if (fileSystem_.Unlink(path.c_str()) != 0 && errno != ENOENT) FailSystem(errno, kOpenOutput, path);
+  if (fileSystem_.Unlink(path.c_str()) != 0 && errno != ENOENT) FailSystem(errno, at, path);
   const int fd = fileSystem_.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   // No room in the directory for the name is "Too many files"; a disk that
   // fills while the file is written is "Disk full".
-  if (fd < 0 && errno == ENOSPC) RaiseError(message::kTooManyFiles, Place(kOpenOutput), path + ": " + std::strerror(ENOSPC));
-  if (fd < 0) FailSystem(errno, kOpenOutput, path);
+  if (fd < 0 && errno == ENOSPC) RaiseError(message::kTooManyFiles, at, path + ": " + std::strerror(ENOSPC));
+  if (fd < 0) FailSystem(errno, at, path);
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
   file->writing = true;
@@ -94,7 +94,7 @@ void FileServices::OpenOutput(int number, std::string_view name) {
   files_[number] = std::move(file);
 }
 
-int FileServices::Descriptor(int number) { return Lookup(number, kAtEnd).fd; }
+int FileServices::Descriptor(int number) { return Lookup(number, Place(kAtEnd)).fd; }
 
 void FileServices::Discard(int number) noexcept {
   if (number < 1 || number > kMaxFileNumber || !files_[number]) return;

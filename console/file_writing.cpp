@@ -13,7 +13,7 @@ using namespace file_services;
 
 // Writes everything, continuing after short writes; on a failure the file is
 // closed first, then the error stop follows.
-void FileServices::WriteAll(int number, const uint8_t* data, size_t size, uint16_t operation) {
+void FileServices::WriteAll(int number, const uint8_t* data, size_t size, ErrorPlace at) {
   OpenFile& file = *files_[number];
   while (size > 0) {
     const ssize_t done = fileSystem_.Write(file.fd, data, size);
@@ -22,7 +22,7 @@ void FileServices::WriteAll(int number, const uint8_t* data, size_t size, uint16
       const int error = done < 0 ? errno : ENOSPC;
       const std::string name = file.name;
       Discard(number);
-      FailSystem(error, operation, name);
+      FailSystem(error, at, name);
     }
     data += done;
     size -= static_cast<size_t>(done);
@@ -30,28 +30,28 @@ void FileServices::WriteAll(int number, const uint8_t* data, size_t size, uint16
   }
 }
 
-void FileServices::Flush(int number, uint16_t operation) {
+void FileServices::Flush(int number, ErrorPlace at) {
   std::vector<uint8_t> pending;
   pending.swap(files_[number]->buffer);
-  WriteAll(number, pending.data(), pending.size(), operation);
+  WriteAll(number, pending.data(), pending.size(), at);
   pending.clear();
   files_[number]->buffer.swap(pending);
 }
 
-void FileServices::WriteFileText(int number, std::string_view text) {
-  OpenFile& file = Lookup(number, kWrite);
-  if (!file.writing) Fail(message::kBadFileMode, kWrite);
+void FileServices::WriteFileText(int number, std::string_view text, ErrorPlace at) {
+  OpenFile& file = Lookup(number, at);
+  if (!file.writing) Fail(message::kBadFileMode, at);
   file.buffer.insert(file.buffer.end(), text.begin(), text.end());
-  if (file.buffer.size() >= kWriteBufferSize) Flush(number, kWrite);
+  if (file.buffer.size() >= kWriteBufferSize) Flush(number, at);
 }
 
-void FileServices::WriteFileLine(int number, std::string_view text) {
-  WriteFileText(number, text);
-  WriteFileText(number, "\r\n");
+void FileServices::WriteFileLine(int number, std::string_view text, ErrorPlace at) {
+  WriteFileText(number, text, at);
+  WriteFileText(number, "\r\n", at);
 }
 
-void FileServices::CloseFile(int number) {
-  CheckNumber(number, kCloseFile);
+void FileServices::CloseFile(int number, ErrorPlace at) {
+  CheckNumber(number, at);
   if (!files_[number]) return;
   OpenFile& file = *files_[number];
   if (!file.writing) {
@@ -62,7 +62,7 @@ void FileServices::CloseFile(int number) {
   const uint64_t length = file.written + file.buffer.size() + 1;
   const uint64_t padded = (length + kRecordSize - 1) / kRecordSize * kRecordSize;
   file.buffer.insert(file.buffer.end(), static_cast<size_t>(padded - length + 1), kEndOfFileMark);
-  Flush(number, kCloseFile);
+  Flush(number, at);
   const std::string name = file.name;
   const int fd = file.fd;
   file.fd = -1;
@@ -71,9 +71,9 @@ void FileServices::CloseFile(int number) {
   const int syncError = errno;
   if (!synced) {
     fileSystem_.Close(fd);
-    FailSystem(syncError, kCloseFile, name);
+    FailSystem(syncError, at, name);
   }
-  if (fileSystem_.Close(fd) != 0 && errno != EINTR) FailSystem(errno, kCloseFile, name);
+  if (fileSystem_.Close(fd) != 0 && errno != EINTR) FailSystem(errno, at, name);
 }
 
 }  // namespace quelt

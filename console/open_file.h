@@ -1,5 +1,5 @@
 // What the three files of the file services share: the state of one open
-// numbered file, the services' error places and their ways to fail.
+// numbered file, the buffers' sizes and the services' ways to fail.
 #pragma once
 
 #include <cstdint>
@@ -13,25 +13,13 @@
 
 namespace quelt::file_services {
 
-constexpr uint16_t kFilesModule = 0x0032;
-enum Operation : uint16_t {
-  kOpenInput = 1,
-  kOpenOutput,
-  kReadLine,
-  kAtEnd,
-  kWrite,
-  kCloseFile,
-};
-
 constexpr size_t kReadBufferSize = 64 * 1024;
 constexpr size_t kWriteBufferSize = 32 * kRecordSize;
 
-inline ErrorPlace Place(uint16_t operation) { return {kFilesModule, operation}; }
+[[noreturn]] inline void Fail(std::string_view message, ErrorPlace at) { RaiseError(message, at); }
 
-[[noreturn]] inline void Fail(std::string_view message, uint16_t operation) { RaiseError(message, Place(operation)); }
-
-[[noreturn]] inline void FailSystem(int error, uint16_t operation, std::string_view name) {
-  RaiseSystemError(error, Place(operation), name);
+[[noreturn]] inline void FailSystem(int error, ErrorPlace at, std::string_view name) {
+  RaiseSystemError(error, at, name);
 }
 
 }  // namespace quelt::file_services

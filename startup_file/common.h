@@ -62,7 +62,7 @@ inline bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-inline ErrorPlace StartupFilePlace(StartupFileStep step) { return {kStartupFileModule, step}; }
+constexpr ErrorPlace StartupFilePlace(StartupFileStep step) { return {kStartupFileModule, step}; }
 
 // A failed system call at this step on this file: "FILE: reason", or with
 // a part, "FILE (PART): reason".
@@ -75,18 +75,6 @@ inline ErrorPlace StartupFilePlace(StartupFileStep step) { return {kStartupFileM
 // Another object than the one expected stands under a name.
 [[noreturn]] inline void FoundInstead(StartupFileStep step, const std::string& what) {
   RaiseError(message::kFileAlreadyExists, StartupFilePlace(step), what);
-}
-
-// Runs one step through the file services; a failure keeps its message and
-// detail but names this step as its place.
-template <typename StepBody>
-auto AtStep(StartupFileStep step, StepBody&& body) {
-  try {
-    return body();
-  } catch (ErrorStop& stop) {
-    stop.place = StartupFilePlace(step);
-    throw;
-  }
 }
 
 }  // namespace quelt

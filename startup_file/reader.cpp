@@ -89,11 +89,11 @@ void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFi
   files.OpenInputOn(kStartupFileNumber, opened.Release(), opened.location().shown, kKeptStartupFileBytes);
   state.StartupFileRead = IdentityOf(info);
   state.StartupFileContent.reset();
-  AtStep(kOpenForReading, [&] {
-    files.LimitInput(kStartupFileNumber, kLargestStartupFile, "the 1 MiB a start-up file may have");
-  });
-  while (!AtStep(kReadLine, [&] { return files.AtEnd(kStartupFileNumber); })) {
-    const std::string line = AtStep(kReadLine, [&] { return files.ReadLine(kStartupFileNumber); });
+  files.LimitInput(kStartupFileNumber, kLargestStartupFile, "the 1 MiB a start-up file may have",
+                   StartupFilePlace(kOpenForReading));
+  const ErrorPlace reading = StartupFilePlace(kReadLine);
+  while (!files.AtEnd(kStartupFileNumber, reading)) {
+    const std::string line = files.ReadLine(kStartupFileNumber, reading);
     LineReport report;
     report.place = files.LastLinePlace(kStartupFileNumber);
     report.file = name;
@@ -111,7 +111,7 @@ void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFi
   // Every byte of the file, when all of them were read and kept.
   const std::optional<std::string_view> kept = files.KeptBytes(kStartupFileNumber);
   if (kept && kept->size() == static_cast<uint64_t>(info.st_size)) state.StartupFileContent = std::string(*kept);
-  AtStep(kCloseAfterReading, [&] { files.CloseFile(kStartupFileNumber); });
+  files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseAfterReading));
 }
 
 }  // namespace quelt

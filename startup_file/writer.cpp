@@ -31,23 +31,26 @@ bool ItemChanged(const RunState& state, int item) {
   return false;
 }
 
+// Every write of the lines is the step that writes the scratch file.
+constexpr ErrorPlace kWriting = StartupFilePlace(kWriteScratch);
+
 // "&C 15,15,30": the letter of the item, then its three values.
 void WriteItemLine(FileServices& files, const RunState& state, int item) {
   const char letter[] = {'&', static_cast<char>('@' + item), ' ', '\0'};
-  files.WriteFileText(kStartupFileNumber, letter);
+  files.WriteFileText(kStartupFileNumber, letter, kWriting);
   for (int kind = 1; kind < kKinds; ++kind) {
-    files.WriteFileText(kStartupFileNumber, NumberText(state.CurrentAttributes.at(kind, item)));
-    files.WriteFileText(kStartupFileNumber, ",");
+    files.WriteFileText(kStartupFileNumber, NumberText(state.CurrentAttributes.at(kind, item)), kWriting);
+    files.WriteFileText(kStartupFileNumber, ",", kWriting);
   }
-  files.WriteFileLine(kStartupFileNumber, NumberText(state.CurrentAttributes.at(kKinds, item)));
+  files.WriteFileLine(kStartupFileNumber, NumberText(state.CurrentAttributes.at(kKinds, item)), kWriting);
 }
 
 void WriteLines(FileServices& files, const RunState& state) {
-  files.WriteFileText(kStartupFileNumber, kHeaderLineStart);
-  files.WriteFileText(kStartupFileNumber, " ");
-  files.WriteFileLine(kStartupFileNumber, TodayDate(files.clock()));
-  if (!state.EditDefault) files.WriteFileLine(kStartupFileNumber, "%E");
-  if (state.DisplayKind == kMultiColourMonitor) files.WriteFileLine(kStartupFileNumber, "%C");
+  files.WriteFileText(kStartupFileNumber, kHeaderLineStart, kWriting);
+  files.WriteFileText(kStartupFileNumber, " ", kWriting);
+  files.WriteFileLine(kStartupFileNumber, TodayDate(files.clock()), kWriting);
+  if (!state.EditDefault) files.WriteFileLine(kStartupFileNumber, "%E", kWriting);
+  if (state.DisplayKind == kMultiColourMonitor) files.WriteFileLine(kStartupFileNumber, "%C", kWriting);
   for (int item = 1; item <= kItems; ++item) {
     if (ItemChanged(state, item)) WriteItemLine(files, state, item);
   }
@@ -116,12 +119,12 @@ std::string DirectoryShown(const StartupFileLocation& location) {
 std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
                                const RunState& state, ScratchNameClaim& claim) {
   const std::string scratchShown = Beside(location, kScratchFileName);
-  AtStep(kCreateScratch, [&] { files.OpenOutput(kStartupFileNumber, kScratchFileName); });
+  files.OpenOutput(kStartupFileNumber, kScratchFileName, StartupFilePlace(kCreateScratch));
   const int scratchFd = files.Descriptor(kStartupFileNumber);
   struct stat scratch {};
   if (directory.Fstat(scratchFd, &scratch) != 0) RaiseSystemError(errno, StartupFilePlace(kCreateScratch), scratchShown);
   claim.Made(scratch);
-  AtStep(kWriteScratch, [&] { WriteLines(files, state); });
+  WriteLines(files, state);
 
   std::optional<HeldFile> oldFile;
   struct stat old {};
@@ -135,7 +138,7 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   const int keptFd = directory.Dup(scratchFd);
   if (keptFd < 0) RaiseSystemError(errno, StartupFilePlace(kCloseScratch), scratchShown);
   HeldFile kept(directory, keptFd);
-  AtStep(kCloseScratch, [&] { files.CloseFile(kStartupFileNumber); });
+  files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseScratch));
 
   switch (oldState) {
     case OldFileState::kAsRead:

@@ -352,5 +352,51 @@ TEST(StartupFileWriter, WrittenTablesReadBack) {
   EXPECT_EQ(reading.run.state.DisplayKind, kSingleColourMonitor);
 }
 
+// A failing call names the step it failed in: the writer's create, write
+// and close of the scratch file and the reader's reading each have their
+// own address.
+TEST(StartupFileSteps, AFailingCallNamesItsStep) {
+  struct Case {
+    const char* name;
+    bool reading;
+    testing::Fault fault;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"the scratch name cannot be cleared", false, {testing::FsCall::Unlink, 1, EACCES},
+       "Access denied at address 0012:0005"},
+      {"the scratch file's data does not fit", false, {testing::FsCall::Write, 1, ENOSPC},
+       "Disk full at address 0012:0007"},
+      {"the scratch file does not reach the disk", false, {testing::FsCall::Fsync, 1, EIO},
+       "Disk Media Error at address 0012:0007"},
+      {"the start-up file cannot be read", true, {testing::FsCall::Read, 1, EIO},
+       "Disk Media Error at address 0012:0002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.Write(kStartupFileName, kHeaderLine + "&A 1,1,1\r\n");
+    testing::FaultyFileSystem fileSystem(dir.path().c_str());
+    ScriptedMachine machine;
+    quelt::Run run{machine, fileSystem};
+    FillBuiltinAttributes(run.state);
+    std::string line;
+    try {
+      if (c.reading) {
+        run.state.StartupFileFound = true;
+        fileSystem.Fail(c.fault);
+        ReadStartupFile(run.files, run.state);
+      } else {
+        fileSystem.Fail(c.fault);
+        const std::optional<ErrorStop> unfinished = EndRun(run, EditorEnding::kWrite);
+        if (unfinished) line = unfinished->Line();
+      }
+    } catch (const ErrorStop& stop) {
+      line = stop.Line();
+    }
+    EXPECT_EQ(line, c.line);
+  }
+}
+
 }  // namespace
 }  // namespace quelt
