@@ -39,11 +39,11 @@ std::optional<std::string_view> FileServices::KeptBytes(int number) {
 
 void FileServices::LimitInput(int number, uint64_t mostBytes, std::string_view bound, ErrorPlace at) {
   OpenFile& file = Lookup(number, at);
-  if (file.writing) Fail(message::kBadFileMode, at);
+  if (file.writing) Fail(ErrorCode::kBadFileMode, at);
   struct stat info {};
   if (fileSystem_.Fstat(file.fd, &info) != 0) FailSystem(errno, at, file.name);
   if (static_cast<uint64_t>(info.st_size) > mostBytes) {
-    RaiseError(message::kInputPastEnd, at,
+    RaiseError(ErrorCode::kInputPastEnd, at,
                file.name + ": " + std::to_string(info.st_size) + " bytes, larger than " + std::string(bound) +
                    "; not read");
   }
@@ -83,7 +83,7 @@ bool FileServices::Fill(OpenFile& file, ErrorPlace at) {
     }
     if (got < 0) FailSystem(errno, at, file.name);
     if (file.bufferStart + static_cast<uint64_t>(got) > file.limit) {
-      RaiseError(message::kInputPastEnd, at,
+      RaiseError(ErrorCode::kInputPastEnd, at,
                  file.name + ": grew past " + file.bound + " while it was read; not read to its end");
     }
     file.buffer.resize(static_cast<size_t>(got));
@@ -116,7 +116,7 @@ int FileServices::PeekByte(OpenFile& file, ErrorPlace at) {
 
 bool FileServices::AtEnd(int number, ErrorPlace at) {
   OpenFile& file = Lookup(number, at);
-  if (file.writing) Fail(message::kBadFileMode, at);
+  if (file.writing) Fail(ErrorCode::kBadFileMode, at);
   return PeekByte(file, at) < 0;
 }
 
@@ -125,7 +125,7 @@ bool FileServices::AtEnd(int number, ErrorPlace at) {
 // comes with the next.
 std::string FileServices::ReadLine(int number, ErrorPlace at) {
   OpenFile& file = Lookup(number, at);
-  if (file.writing || PeekByte(file, at) < 0) Fail(message::kInputPastEnd, at);
+  if (file.writing || PeekByte(file, at) < 0) Fail(ErrorCode::kInputPastEnd, at);
   file.place = {file.nextLineNumber, false};
   std::string line;
   for (int byte; (byte = PeekByte(file, at)) >= 0;) {

@@ -19,7 +19,7 @@ std::string CheckFileName(std::string_view name, ErrorPlace place) {
   if (name.size() >= 2 && std::isalpha(static_cast<unsigned char>(name[0])) && name[1] == ':') name.remove_prefix(2);
   const bool bad = name.empty() || name == "." || name == ".." ||
                    name.find_first_of(std::string_view("/\0", 2)) != std::string_view::npos;
-  if (bad) RaiseError(message::kBadFileName, place);
+  if (bad) RaiseError(ErrorCode::kBadFileName, place);
   return std::string(name);
 }
 
@@ -29,18 +29,18 @@ FileServices::FileServices(FileSystem& fileSystem, const Clock& clock)
 FileServices::~FileServices() { CloseAll(); }
 
 void FileServices::CheckNumber(int number, ErrorPlace at) const {
-  if (number < 1 || number > kMaxFileNumber) Fail(message::kBadFileNumber, at);
+  if (number < 1 || number > kMaxFileNumber) Fail(ErrorCode::kBadFileNumber, at);
 }
 
 FileServices::OpenFile& FileServices::Lookup(int number, ErrorPlace at) {
   CheckNumber(number, at);
-  if (!files_[number]) Fail(message::kBadFileNumber, at);
+  if (!files_[number]) Fail(ErrorCode::kBadFileNumber, at);
   return *files_[number];
 }
 
 void FileServices::OpenInput(int number, std::string_view name, ErrorPlace at) {
   CheckNumber(number, at);
-  if (files_[number]) Fail(message::kFileAlreadyOpen, at);
+  if (files_[number]) Fail(ErrorCode::kFileAlreadyOpen, at);
   const std::string path = CheckFileName(name, at);
   const int fd = fileSystem_.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
   if (fd < 0) FailSystem(errno, at, path);
@@ -63,7 +63,7 @@ void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t
   if (number < 1 || number > kMaxFileNumber || files_[number]) {
     fileSystem_.Close(fd);
     CheckNumber(number, Place(kOpenInput));
-    Fail(message::kFileAlreadyOpen, Place(kOpenInput));
+    Fail(ErrorCode::kFileAlreadyOpen, Place(kOpenInput));
   }
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
@@ -75,16 +75,16 @@ void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t
 
 void FileServices::OpenOutput(int number, std::string_view name, ErrorPlace at) {
   CheckNumber(number, at);
-  if (files_[number]) Fail(message::kFileAlreadyOpen, at);
+  if (files_[number]) Fail(ErrorCode::kFileAlreadyOpen, at);
   const std::string path = CheckFileName(name, at);
   for (const auto& open : files_) {
-    if (open && open->name == path) Fail(message::kFileAlreadyOpen, at);
+    if (open && open->name == path) Fail(ErrorCode::kFileAlreadyOpen, at);
   }
   if (fileSystem_.Unlink(path.c_str()) != 0 && errno != ENOENT) FailSystem(errno, at, path);
   const int fd = fileSystem_.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   // No room in the directory for the name is "Too many files"; a disk that
   // fills while the file is written is "Disk full".
-  if (fd < 0 && errno == ENOSPC) RaiseError(message::kTooManyFiles, at, path + ": " + std::strerror(ENOSPC));
+  if (fd < 0 && errno == ENOSPC) RaiseError(ErrorCode::kTooManyFiles, at, path + ": " + std::strerror(ENOSPC));
   if (fd < 0) FailSystem(errno, at, path);
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;

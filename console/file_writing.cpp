@@ -40,7 +40,7 @@ void FileServices::Flush(int number, ErrorPlace at) {
 
 void FileServices::WriteFileText(int number, std::string_view text, ErrorPlace at) {
   OpenFile& file = Lookup(number, at);
-  if (!file.writing) Fail(message::kBadFileMode, at);
+  if (!file.writing) Fail(ErrorCode::kBadFileMode, at);
   file.buffer.insert(file.buffer.end(), text.begin(), text.end());
   if (file.buffer.size() >= kWriteBufferSize) Flush(number, at);
 }

@@ -16,7 +16,7 @@ namespace quelt::file_services {
 constexpr size_t kReadBufferSize = 64 * 1024;
 constexpr size_t kWriteBufferSize = 32 * kRecordSize;
 
-[[noreturn]] inline void Fail(std::string_view message, ErrorPlace at) { RaiseError(message, at); }
+[[noreturn]] inline void Fail(ErrorCode code, ErrorPlace at) { RaiseError(code, at); }
 
 [[noreturn]] inline void FailSystem(int error, ErrorPlace at, std::string_view name) {
   RaiseSystemError(error, at, name);

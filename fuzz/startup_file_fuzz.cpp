@@ -97,7 +97,7 @@ ReadResult ReadBack() {
   try {
     quelt::ReadStartupFile(run.files, run.state);
   } catch (const quelt::ErrorStop& stop) {
-    FUZZ_CHECK(stop.message == quelt::message::kOverflow);
+    FUZZ_CHECK(stop.code == quelt::ErrorCode::kOverflow);
     result.overflow = true;
   }
   result.state = run.state;

@@ -74,7 +74,7 @@ constexpr ErrorPlace StartupFilePlace(StartupFileStep step) { return {kStartupFi
 
 // Another object than the one expected stands under a name.
 [[noreturn]] inline void FoundInstead(StartupFileStep step, const std::string& what) {
-  RaiseError(message::kFileAlreadyExists, StartupFilePlace(step), what);
+  RaiseError(ErrorCode::kFileAlreadyExists, StartupFilePlace(step), what);
 }
 
 }  // namespace quelt

@@ -51,7 +51,7 @@ int OpenLockFile(FileSystem& directory, const std::string& where) {
     // No room for the name is "Too many files", as for the scratch file.
     const int createError = errno;
     if (createError == ENOSPC) {
-      RaiseError(message::kTooManyFiles, StartupFilePlace(kLockDirectory), Shown(where) + ": no room in the directory");
+      RaiseError(ErrorCode::kTooManyFiles, StartupFilePlace(kLockDirectory), Shown(where) + ": no room in the directory");
     }
     if (createError != EEXIST) FailStep(createError, kLockDirectory, Shown(where));
   }
@@ -74,7 +74,7 @@ WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience
     release();
     const auto count = patience.count();
     const std::string waited = count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
-    RaiseError(message::kFileAlreadyOpen, StartupFilePlace(kLockDirectory),
+    RaiseError(ErrorCode::kFileAlreadyOpen, StartupFilePlace(kLockDirectory),
                std::string(kLockFileName) + ": another copy of the program is writing " + kStartupFileName +
                    "; gave up waiting after " + waited);
   };

@@ -34,7 +34,7 @@ std::deque<std::string> Components(std::string_view path) {
 }
 
 [[noreturn]] void Replaced(const std::string& shown) {
-  RaiseError(message::kAccessDenied, StartupFilePlace(kFollowLink),
+  RaiseError(ErrorCode::kAccessDenied, StartupFilePlace(kFollowLink),
              shown + ": another object took its name while it was being looked at; not followed");
 }
 
@@ -156,7 +156,7 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
   }
   const std::string refusal = LinkRefusal(links, ::geteuid(), end);
   if (!refusal.empty()) {
-    RaiseError(message::kAccessDenied, StartupFilePlace(kFollowLink), location.shown + ": " + refusal);
+    RaiseError(ErrorCode::kAccessDenied, StartupFilePlace(kFollowLink), location.shown + ": " + refusal);
   }
   return location;
 }
@@ -203,10 +203,10 @@ OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name) {
     case Opening::kGone:
       RaiseSystemError(ENOENT, StartupFilePlace(kOpenForReading), location.shown);
     case Opening::kNotOrdinary:
-      RaiseError(message::kFileNotFound, StartupFilePlace(kOpenForReading),
+      RaiseError(ErrorCode::kFileNotFound, StartupFilePlace(kOpenForReading),
                  location.shown + ": " + What(location.found->st_mode) + ", not an ordinary file");
     case Opening::kReplaced:
-      RaiseError(message::kAccessDenied, StartupFilePlace(kOpenForReading),
+      RaiseError(ErrorCode::kAccessDenied, StartupFilePlace(kOpenForReading),
                  location.shown + ": another object took its name while it was being opened; not read");
   }
   return OpenedStartupFile(std::move(location), std::string(name), fd, info);

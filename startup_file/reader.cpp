@@ -25,7 +25,7 @@ static_assert(kLargestStartupFile == 1024 * 1024, "the messages say 1 MiB");
 [[noreturn]] void StopWithOverflow(const LineReport& report) {
   std::string shown(report.text.substr(0, kShownText));
   if (report.text.size() > kShownText) shown += "...";
-  RaiseError(message::kOverflow, StartupFilePlace(kConvertField),
+  RaiseError(ErrorCode::kOverflow, StartupFilePlace(kConvertField),
              std::string(report.file) + ", line " + std::to_string(report.place.number) + ": " + shown);
 }
 

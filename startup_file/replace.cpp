@@ -38,7 +38,7 @@ bool HoldsNewFile(const ReplacePlace& place, const struct stat& scratch) {
   if (place.directory.Lstat(place.name.c_str(), &info) == 0) return SameFile(info, scratch);
   if (errno == ENOENT) return false;
   const int error = errno;
-  RaiseError(MessageForErrno(error), StartupFilePlace(kCheckStartupName),
+  RaiseError(CodeForErrno(error), StartupFilePlace(kCheckStartupName),
              "the new file was given the name " + place.shown + ", but the name could not be looked at after that (" +
                  std::strerror(error) + "): whether it holds the new settings is not known");
 }
@@ -93,12 +93,12 @@ void CheckUnchanged(const ReplacePlace& place, const OldStartupFile& old, struct
 // failed is told at the end, the directory's flush first.
 class Leftovers {
  public:
-  void Add(std::string_view message, StartupFileStep step, std::string what) {
-    if (whats_.empty()) first_ = {std::string(message), step};
+  void Add(ErrorCode code, StartupFileStep step, std::string what) {
+    if (whats_.empty()) first_ = {code, step};
     whats_.push_back(std::move(what));
   }
   void AddSystem(int error, StartupFileStep step, const std::string& what) {
-    Add(MessageForErrno(error), step, what + " (" + std::strerror(error) + ")");
+    Add(CodeForErrno(error), step, what + " (" + std::strerror(error) + ")");
   }
   void NotFlushed(int error, bool oldCopyKept, const std::string& scratchShown) {
     flushError_ = error;
@@ -108,11 +108,11 @@ class Leftovers {
   std::optional<ErrorStop> Told(const std::string& shown) const {
     if (flushError_ == 0 && whats_.empty()) return std::nullopt;
     std::vector<std::string> whats;
-    std::pair<std::string, StartupFileStep> first = first_;
+    std::pair<ErrorCode, StartupFileStep> first = first_;
     if (flushError_ != 0) {
       whats.push_back(std::string("the directory could not be flushed to the disk (") + std::strerror(flushError_) +
                       "), so a crash may still undo the change" + flushNote_);
-      first = {std::string(MessageForErrno(flushError_)), kSyncDirectory};
+      first = {CodeForErrno(flushError_), kSyncDirectory};
     }
     whats.insert(whats.end(), whats_.begin(), whats_.end());
     std::string what;
@@ -121,7 +121,7 @@ class Leftovers {
   }
 
  private:
-  std::pair<std::string, StartupFileStep> first_;
+  std::pair<ErrorCode, StartupFileStep> first_;
   std::vector<std::string> whats_;
   int flushError_ = 0;
   std::string flushNote_;
@@ -141,7 +141,7 @@ std::optional<ErrorStop> FinishExchange(const ReplacePlace& place, bool exchange
   }
   const bool copyOurs = copyThere && SameFile(copy, oldNow);
   if (copyThere && !copyOurs) {
-    leftovers.Add(message::kFileAlreadyExists, kCheckScratchName,
+    leftovers.Add(ErrorCode::kFileAlreadyExists, kCheckScratchName,
                   place.scratchShown + " holds " + Found(directory, kScratchFileName) +
                       " in place of the old copy after the swap, left there");
   }
@@ -227,9 +227,9 @@ std::string ChangedSinceRead(const std::string& shown, const std::string& scratc
   return shown + ": changed since it was read; the new settings are in " + scratchShown;
 }
 
-ErrorStop NotCompleted(std::string_view message, StartupFileStep step, const std::string& shown, bool flushed,
+ErrorStop NotCompleted(ErrorCode code, StartupFileStep step, const std::string& shown, bool flushed,
                        const std::string& what) {
-  return ErrorStop{std::string(message), StartupFilePlace(step),
+  return ErrorStop{code, StartupFilePlace(step),
                    shown + " is the new file: the new settings are in place" + (flushed ? " and flushed to the disk" : "") +
                        ", but " + what};
 }

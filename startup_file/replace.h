@@ -48,7 +48,7 @@ struct ReplacePlace {
 // The error stop for a step that failed once the new file held the name
 // `shown`: "<shown> is the new file: the new settings are in place [and
 // flushed to the disk], but <what>".
-ErrorStop NotCompleted(std::string_view message, StartupFileStep step, const std::string& shown, bool flushed,
+ErrorStop NotCompleted(ErrorCode code, StartupFileStep step, const std::string& shown, bool flushed,
                        const std::string& what);
 
 // "changed since it was read; the new settings are in ..."

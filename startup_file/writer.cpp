@@ -147,10 +147,10 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
     case OldFileState::kNotOrdinary:
       RaiseSystemError(ENOENT, StartupFilePlace(kCheckOldFile), location.shown);
     case OldFileState::kChanged:
-      RaiseError(message::kFileAlreadyExists, StartupFilePlace(kChangedSinceRead),
+      RaiseError(ErrorCode::kFileAlreadyExists, StartupFilePlace(kChangedSinceRead),
                  ChangedSinceRead(location.shown, scratchShown));
     case OldFileState::kReadOnly:
-      RaiseError(message::kFileAlreadyExists, StartupFilePlace(kOldFileReadOnly), location.shown + ": read-only");
+      RaiseError(ErrorCode::kFileAlreadyExists, StartupFilePlace(kOldFileReadOnly), location.shown + ": read-only");
   }
   std::optional<OldStartupFile> replaced;
   if (state.StartupFileFound) {
@@ -163,7 +163,7 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   // The last close of the new file: where a network file system reports.
   if (kept.Close() != 0 && errno != EINTR && !unfinished) {
     const int error = errno;
-    unfinished = NotCompleted(MessageForErrno(error), kCloseScratch, location.shown, true,
+    unfinished = NotCompleted(CodeForErrno(error), kCloseScratch, location.shown, true,
                               std::string("its last close failed (") + std::strerror(error) + ")");
   }
   return unfinished;

@@ -38,7 +38,7 @@ struct FilesFixture : ::testing::Test {
     try {
       call();
     } catch (const ErrorStop& stop) {
-      return stop.message;
+      return stop.message();
     }
     return "(none)";
   }
@@ -164,7 +164,7 @@ TEST(FilesNoRoom, NoRoomForTheNameIsTooManyFilesAndNoRoomForTheDataDiskFull) {
       files.CloseFile(1);
       ADD_FAILURE() << "no error stop";
     } catch (const ErrorStop& stop) {
-      EXPECT_EQ(stop.message, c.message);
+      EXPECT_EQ(stop.message(), c.message);
     }
   }
 }
@@ -193,7 +193,7 @@ TEST(FilesWouldBlock, ReadsThatWouldBlockAreWaitedForAFewSecondsAtMost) {
     try {
       line = files.ReadLine(1);
     } catch (const ErrorStop& stop) {
-      message = stop.message;
+      message = stop.message();
       detail = stop.detail;
     }
     const auto took = std::chrono::steady_clock::now() - start;
@@ -223,8 +223,8 @@ TEST(ErrnoMessages, SystemErrorsMapToTheErrorStopsMessages) {
       {EIO, "Disk Media Error"},
       {EACCES, "Access denied"},  {EPERM, "Access denied"},
   };
-  for (const auto& [error, text] : cases) EXPECT_EQ(MessageForErrno(error), text) << error;
-  EXPECT_EQ((ErrorStop{"Overflow", {0x12, 0x3}, ""}.Line()), "Overflow at address 0012:0003");
+  for (const auto& [error, text] : cases) EXPECT_EQ(ErrorMessage(CodeForErrno(error)), text) << error;
+  EXPECT_EQ((ErrorStop{ErrorCode::kOverflow, {0x12, 0x3}, ""}.Line()), "Overflow at address 0012:0003");
 }
 
 }  // namespace

@@ -169,7 +169,7 @@ TEST(Startup, AnErrorStopShowsItsLineAndEndsWithStatusOne) {
   const RunOutcome outcome = run.Go();
   ASSERT_TRUE(outcome.error.has_value());
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.error->message, "Overflow");
+  EXPECT_EQ(outcome.error->message(), "Overflow");
   const ScreenGrid& screen = run.Screen();
   bool shown = false;
   for (int row = 1; row <= kScreenRows; ++row) {

@@ -182,7 +182,7 @@ TEST(OpenStartupFile, AnotherObjectPutInPlaceAfterTheVettingIsNeverRead) {
       OpenStartupFile(fileSystem);
       ADD_FAILURE() << "opened";
     } catch (const ErrorStop& stop) {
-      EXPECT_EQ(stop.message, "Access denied");
+      EXPECT_EQ(stop.message(), "Access denied");
       EXPECT_EQ(stop.detail, "KORVANE.INI: another object took its name while it was being opened; not read");
     }
     EXPECT_TRUE(swapped);
@@ -214,7 +214,7 @@ TEST(OpenStartupFile, ALinkSwappedBeforeItsTextIsReadIsVettedAsItself) {
     OpenStartupFile(fileSystem);
     ADD_FAILURE() << "opened";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.message, "Access denied");
+    EXPECT_EQ(stop.message(), "Access denied");
     EXPECT_EQ(stop.detail, "KORVANE.INI -> rootonly/SECRET: the link KORVANE.INI, of user 4242, leads to a file of "
                            "user 0 in a directory of user 0; not followed");
   }
@@ -290,7 +290,7 @@ TEST(OpenStartupFile, ARunAndTheCheckFollowTheSameLinks) {
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(report.lines.empty()) << ::testing::PrintToString(report.lines);
     ASSERT_TRUE(outcome.error.has_value());
-    EXPECT_EQ(outcome.error->message, c.message);
+    EXPECT_EQ(outcome.error->message(), c.message);
     EXPECT_NE(outcome.error->detail.find(c.detail), std::string::npos) << outcome.error->detail;
     // The run's own two lines.
     EXPECT_EQ(report.errors, (std::vector<std::string>{outcome.error->Line(), outcome.error->detail}));

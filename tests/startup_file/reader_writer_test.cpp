@@ -80,7 +80,7 @@ ReadResult ReadFileBytes(const std::string& bytes) {
   try {
     ReadStartupFile(startup.run.files, startup.run.state, &log);
   } catch (const ErrorStop& stop) {
-    result.error = stop.message;
+    result.error = stop.message();
     result.detail = stop.detail;
     EXPECT_EQ(stop.place.module, 0x0012);
   }
@@ -182,7 +182,7 @@ TEST(StartupFileReader, AFileThatVanishedIsNotFound) {
     ReadStartupFile(startup.run.files, startup.run.state);
     ADD_FAILURE() << "no error stop";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.message, "File not found");
+    EXPECT_EQ(stop.message(), "File not found");
     EXPECT_EQ(stop.place.module, 0x0012);
   }
 }
@@ -272,9 +272,9 @@ TEST(StartupFileReader, NoFileLargerThanAStartUpFileCanBeIsRead) {
 std::string Write(StartupRun& startup) {
   try {
     const std::optional<ErrorStop> unfinished = EndRun(startup.run, EditorEnding::kWrite);
-    return unfinished ? unfinished->message : "";
+    return unfinished ? unfinished->message() : "";
   } catch (const ErrorStop& stop) {
-    return stop.message;
+    return stop.message();
   }
 }
 

@@ -211,7 +211,7 @@ TEST(StartupFileReplace, EveryFailingCallLeavesTheOldOrTheNewFileWhole) {
         continue;
       }
       ASSERT_TRUE(error.has_value());
-      EXPECT_EQ(error->message, injected->message);
+      EXPECT_EQ(error->message(), injected->message);
       EXPECT_EQ(error->place.module, 0x0012);
       EXPECT_EQ(rig.Ini(), index <= placingIndex ? before : "file:" + kNewFile);
       // Once the new file has the name, the message says so, and says what
@@ -402,7 +402,7 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
       rig.fileSystem.LimitWrites(variant.writeLimit);
       scenario.prepare(rig.dir);
       const auto error = rig.Write(scenario.afterRead);
-      EXPECT_EQ(error ? error->message : "", scenario.message) << (error ? error->detail : "");
+      EXPECT_EQ(error ? error->message() : "", scenario.message) << (error ? error->detail : "");
       EXPECT_EQ(error ? error->place.module : 0x0012, 0x0012);
       EXPECT_EQ(rig.dir.Listing(), scenario.listing);
       if (scenario.mode != 0) {
@@ -483,7 +483,7 @@ TEST(StartupFileReplace, AnotherObjectInTheScratchNameAtAnyMomentIsNeverKept) {
           EXPECT_EQ(end, "file:" + kNewFile);
         }
         if (error) {
-          EXPECT_TRUE(error->message == "File already exists" || error->message == "Bad file name")
+          EXPECT_TRUE(error->message() == "File already exists" || error->message() == "Bad file name")
               << error->Line() << " " << error->detail;
         }
         const bool passedThrough = std::any_of(rig.iniStates.begin(), rig.iniStates.end(), [&](const std::string& state) {
@@ -512,7 +512,7 @@ TEST(WriterLock, ASecondWriterGivesUpAfterItsPatienceAndTouchesNothing) {
     const WriterLock lock(fileSystem, std::chrono::milliseconds(300));
     ADD_FAILURE() << "the lock was taken while held";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.message, "File already open");
+    EXPECT_EQ(stop.message(), "File already open");
     EXPECT_EQ(stop.detail,
               "KORVANE.LCK: another copy of the program is writing KORVANE.INI; gave up waiting after 300 ms");
   }
