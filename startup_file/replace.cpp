@@ -13,6 +13,7 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -210,7 +211,8 @@ std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct st
   return leftovers.Told(place.shown);
 }
 
-// The names of a claim, as plain values a signal handler may read.
+// The process's one claim, as plain values a signal handler may read.
+std::atomic<bool> claimHeld{false};
 std::atomic<int> claimedDirectory{-1};
 std::atomic<uint64_t> madeDevice{0}, madeInode{0}, oldDevice{0}, oldInode{0}, lockDevice{0}, lockInode{0};
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
@@ -245,7 +247,8 @@ std::optional<ErrorStop> ReplaceStartupFile(const ReplacePlace& place, const str
   return unfinished;
 }
 
-ScratchNameClaim::ScratchNameClaim(FileSystem& directory, const struct stat& lockFile) {
+ProcessScratchClaim::ProcessScratchClaim(FileSystem& directory, const struct stat& lockFile) {
+  if (claimHeld.exchange(true)) throw std::logic_error("a second claim on the scratch name while one is held");
   // Only the real file system has a directory a handler can reach; the
   // seams tests put in its place are never ended by a signal.
   const int fd = directory.DirectoryFd();
@@ -255,17 +258,18 @@ ScratchNameClaim::ScratchNameClaim(FileSystem& directory, const struct stat& loc
   claimedDirectory = fd;
 }
 
-ScratchNameClaim::~ScratchNameClaim() {
+ProcessScratchClaim::~ProcessScratchClaim() {
   claimedDirectory = -1;
   for (auto* value : {&madeDevice, &madeInode, &oldDevice, &oldInode, &lockDevice, &lockInode}) *value = 0;
+  claimHeld = false;
 }
 
-void ScratchNameClaim::Made(const struct stat& scratch) {
+void ProcessScratchClaim::Made(const struct stat& scratch) {
   madeDevice = scratch.st_dev;
   madeInode = scratch.st_ino;
 }
 
-void ScratchNameClaim::OldCopy(const struct stat& old) {
+void ProcessScratchClaim::OldCopy(const struct stat& old) {
   oldDevice = old.st_dev;
   oldInode = old.st_ino;
 }

@@ -117,7 +117,7 @@ std::string DirectoryShown(const StartupFileLocation& location) {
 }
 
 std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
-                               const RunState& state, ScratchNameClaim& claim) {
+                               const RunState& state, ProcessScratchClaim& claim) {
   const std::string scratchShown = Beside(location, kScratchFileName);
   files.OpenOutput(kStartupFileNumber, kScratchFileName, StartupFilePlace(kCreateScratch));
   const int scratchFd = files.Descriptor(kStartupFileNumber);
@@ -178,7 +178,7 @@ std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) 
   // Beside a link's target, the scratch file goes through services of its own.
   std::optional<FileServices> elsewhere;
   if (&directory != &files.fileSystem()) elsewhere.emplace(directory, files.clock());
-  ScratchNameClaim claim(directory, lock.identity());
+  ProcessScratchClaim claim(directory, lock.identity());
   std::optional<ErrorStop> unfinished = Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
   // The new file holds the name, also when something after that failed.
   state.StartupFileWritten = location.directoryPath + location.name;

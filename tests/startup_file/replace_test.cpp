@@ -23,6 +23,7 @@
 #include "startup_file/common.h"
 #include "startup_file/lock.h"
 #include "startup_file/reader.h"
+#include "startup_file/replace.h"
 #include "startup_file/writer.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"
@@ -598,6 +599,26 @@ TEST(StartupFileReplace, ARunSaysWhetherTheNewFileIsInPlaceWhateverFailsAfterIt)
     EXPECT_EQ(outcome.error ? outcome.error->detail : "", c.detail);
     EXPECT_EQ(dir.Listing(), c.listing);
   }
+}
+
+// The claim a signal handler reads is the process's one: a second while it
+// is held is refused, and once it is given up the next run may claim again.
+TEST(ProcessScratchClaim, OneAtATime) {
+  ScratchDirectory dir;
+  PosixFileSystem directory(dir.path().c_str());
+  dir.Write(kLockFileName, "");
+  struct stat lockFile {};
+  ASSERT_EQ(::stat((dir / kLockFileName).c_str(), &lockFile), 0);
+  {
+    ProcessScratchClaim claim(directory, lockFile);
+    EXPECT_THROW(ProcessScratchClaim(directory, lockFile), std::logic_error);
+    dir.Write(kScratchFileName, "made");
+    // The handler's removals still act on the claim held.
+    RemoveScratchFileNow();
+    EXPECT_FALSE(dir.Exists(kScratchFileName));
+    EXPECT_FALSE(dir.Exists(kLockFileName));
+  }
+  EXPECT_NO_THROW(ProcessScratchClaim(directory, lockFile));
 }
 
 }  // namespace
