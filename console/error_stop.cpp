@@ -9,45 +9,66 @@ namespace quelt {
 
 namespace {
 
-struct ErrnoMessage {
+struct ErrnoCode {
   int error;
-  std::string_view message;
+  ErrorCode code;
 };
 
-// System errors as the messages of the error stop. Permission errors have no
+// System errors as the codes of the error stop. Permission errors have no
 // message of their own on the PC, so they get one of ours.
-constexpr ErrnoMessage kErrnoMessages[] = {
-    {ENOENT, message::kFileNotFound},     {ENOTDIR, message::kFileNotFound},
-    {EEXIST, message::kFileAlreadyExists}, {ENOTEMPTY, message::kFileAlreadyExists},
-    {ENOSPC, message::kDiskFull},          {EDQUOT, message::kDiskFull},
-    {EFBIG, message::kDiskFull},           {EMFILE, message::kTooManyFiles},
-    {ENFILE, message::kTooManyFiles},      {EMLINK, message::kTooManyFiles},
-    {EROFS, message::kDiskWriteProtect},   {ENXIO, message::kDiskNotReady},
-    {ENODEV, message::kDiskNotReady},      {ENOMEDIUM, message::kDiskNotReady},
-    {ESTALE, message::kDiskNotReady},      {EAGAIN, message::kDiskNotReady},
-    {EIO, message::kDiskMediaError},       {EACCES, message::kAccessDenied},
-    {EPERM, message::kAccessDenied},       {EISDIR, message::kBadFileName},
-    {ENAMETOOLONG, message::kBadFileName}, {ELOOP, message::kBadFileName},
-    {EINVAL, message::kBadFileName},
+constexpr ErrnoCode kErrnoCodes[] = {
+    {ENOENT, ErrorCode::kFileNotFound},     {ENOTDIR, ErrorCode::kFileNotFound},
+    {EEXIST, ErrorCode::kFileAlreadyExists}, {ENOTEMPTY, ErrorCode::kFileAlreadyExists},
+    {ENOSPC, ErrorCode::kDiskFull},          {EDQUOT, ErrorCode::kDiskFull},
+    {EFBIG, ErrorCode::kDiskFull},           {EMFILE, ErrorCode::kTooManyFiles},
+    {ENFILE, ErrorCode::kTooManyFiles},      {EMLINK, ErrorCode::kTooManyFiles},
+    {EROFS, ErrorCode::kDiskWriteProtect},   {ENXIO, ErrorCode::kDiskNotReady},
+    {ENODEV, ErrorCode::kDiskNotReady},      {ENOMEDIUM, ErrorCode::kDiskNotReady},
+    {ESTALE, ErrorCode::kDiskNotReady},      {EAGAIN, ErrorCode::kDiskNotReady},
+    {EIO, ErrorCode::kDiskMediaError},       {EACCES, ErrorCode::kAccessDenied},
+    {EPERM, ErrorCode::kAccessDenied},       {EISDIR, ErrorCode::kBadFileName},
+    {ENAMETOOLONG, ErrorCode::kBadFileName}, {ELOOP, ErrorCode::kBadFileName},
+    {EINVAL, ErrorCode::kBadFileName},
 };
 
 }  // namespace
 
+std::string_view ErrorMessage(ErrorCode code) {
+  switch (code) {
+    case ErrorCode::kIllegalFunctionCall: return "Illegal function call";
+    case ErrorCode::kOverflow: return "Overflow";
+    case ErrorCode::kFileNotFound: return "File not found";
+    case ErrorCode::kFileAlreadyOpen: return "File already open";
+    case ErrorCode::kFileAlreadyExists: return "File already exists";
+    case ErrorCode::kTooManyFiles: return "Too many files";
+    case ErrorCode::kInputPastEnd: return "Input past end";
+    case ErrorCode::kBadFileMode: return "Bad file mode";
+    case ErrorCode::kBadFileNumber: return "Bad file number";
+    case ErrorCode::kBadFileName: return "Bad file name";
+    case ErrorCode::kDiskFull: return "Disk full";
+    case ErrorCode::kDiskWriteProtect: return "Disk Write Protect";
+    case ErrorCode::kDiskNotReady: return "Disk not Ready";
+    case ErrorCode::kDiskMediaError: return "Disk Media Error";
+    case ErrorCode::kAccessDenied: return "Access denied";
+  }
+  return "Illegal function call";
+}
+
 std::string ErrorStop::Line() const {
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", place.module, place.operation);
-  return message + " at address " + address;
+  return message() + " at address " + address;
 }
 
-void RaiseError(std::string_view message, ErrorPlace place, std::string detail) {
-  throw ErrorStop{std::string(message), place, std::move(detail)};
+void RaiseError(ErrorCode code, ErrorPlace place, std::string detail) {
+  throw ErrorStop{code, place, std::move(detail)};
 }
 
-std::string_view MessageForErrno(int error) {
-  for (const auto& entry : kErrnoMessages) {
-    if (entry.error == error) return entry.message;
+ErrorCode CodeForErrno(int error) {
+  for (const auto& entry : kErrnoCodes) {
+    if (entry.error == error) return entry.code;
   }
-  return message::kDiskMediaError;
+  return ErrorCode::kDiskMediaError;
 }
 
 void RaiseSystemError(int error, ErrorPlace place, std::string_view file) {
@@ -55,7 +76,7 @@ void RaiseSystemError(int error, ErrorPlace place, std::string_view file) {
   std::string detail;
   detail.reserve(file.size() + 2 + reason.size());
   detail.append(file).append(": ").append(reason);
-  RaiseError(MessageForErrno(error), place, std::move(detail));
+  RaiseError(CodeForErrno(error), place, std::move(detail));
 }
 
 }  // namespace quelt

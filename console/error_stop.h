@@ -9,24 +9,27 @@
 
 namespace quelt {
 
-// Messages of the error stop.
-namespace message {
-constexpr std::string_view kIllegalFunctionCall = "Illegal function call";
-constexpr std::string_view kOverflow = "Overflow";
-constexpr std::string_view kFileNotFound = "File not found";
-constexpr std::string_view kFileAlreadyOpen = "File already open";
-constexpr std::string_view kFileAlreadyExists = "File already exists";
-constexpr std::string_view kTooManyFiles = "Too many files";
-constexpr std::string_view kInputPastEnd = "Input past end";
-constexpr std::string_view kBadFileMode = "Bad file mode";
-constexpr std::string_view kBadFileNumber = "Bad file number";
-constexpr std::string_view kBadFileName = "Bad file name";
-constexpr std::string_view kDiskFull = "Disk full";
-constexpr std::string_view kDiskWriteProtect = "Disk Write Protect";
-constexpr std::string_view kDiskNotReady = "Disk not Ready";
-constexpr std::string_view kDiskMediaError = "Disk Media Error";
-constexpr std::string_view kAccessDenied = "Access denied";
-}  // namespace message
+// What went wrong, each with the message the error stop shows for it.
+enum class ErrorCode : uint8_t {
+  kIllegalFunctionCall,
+  kOverflow,
+  kFileNotFound,
+  kFileAlreadyOpen,
+  kFileAlreadyExists,
+  kTooManyFiles,
+  kInputPastEnd,
+  kBadFileMode,
+  kBadFileNumber,
+  kBadFileName,
+  kDiskFull,
+  kDiskWriteProtect,
+  kDiskNotReady,
+  kDiskMediaError,
+  kAccessDenied,
+};
+
+// "Overflow", "File not found", ...
+std::string_view ErrorMessage(ErrorCode code);
 
 // Identifies the failing operation; shown as XXXX:XXXX. The first half names
 // the module, the second the operation within it.
@@ -37,18 +40,20 @@ struct ErrorPlace {
 };
 
 struct ErrorStop {
-  std::string message;
+  ErrorCode code = ErrorCode::kIllegalFunctionCall;
   ErrorPlace place;
   std::string detail;  // the file and the system's own reason, where there is one
+
+  std::string message() const { return std::string(ErrorMessage(code)); }
 
   // "<message> at address XXXX:XXXX"
   std::string Line() const;
 };
 
-[[noreturn]] void RaiseError(std::string_view message, ErrorPlace place, std::string detail = {});
+[[noreturn]] void RaiseError(ErrorCode code, ErrorPlace place, std::string detail = {});
 
-// The message for a failed system call's errno.
-std::string_view MessageForErrno(int error);
+// What a failed system call's errno means to the error stop.
+ErrorCode CodeForErrno(int error);
 
 // Raises the message for errno `error`, naming the file and the system's reason.
 [[noreturn]] void RaiseSystemError(int error, ErrorPlace place, std::string_view file);

@@ -8,17 +8,10 @@ int16_t KeyCodeOf(KeyStroke stroke) {
   return keycode::OfScan(stroke.scan);
 }
 
-void ReadKey(TextConsole& console, int16_t& keyCode) { keyCode = KeyCodeOf(console.ReadKeyStroke()); }
-
 KeyStroke ReadCommandKey(TextConsole& console, int16_t& keyCode) {
   const KeyStroke stroke = console.ReadKeyStroke();
   keyCode = stroke.character >= 128 ? 0 : KeyCodeOf(stroke);
   return stroke;
-}
-
-void PeekKey(TextConsole& console, int16_t& keyCode) {
-  if (!console.KeyStrokeWaiting()) return;
-  ReadKey(console, keyCode);
 }
 
 }  // namespace quelt

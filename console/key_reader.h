@@ -40,14 +40,11 @@ constexpr int FunctionKeyNumber(int16_t keyCode) { return keyCode <= kF1 && keyC
 
 int16_t KeyCodeOf(KeyStroke stroke);
 
-// Waits for a key stroke, takes it and stores its KeyCode.
-void ReadKey(TextConsole& console, int16_t& keyCode);
-// As ReadKey, for a menu that acts on function keys: a character of code
-// 128 or more, whose signed code may equal a function key's, gives 0, which
-// no menu acts on. Typed or pasted text then never acts as F1..F10.
+// Waits for a key stroke, takes it and stores its KeyCode, for a menu that
+// acts on function keys: a character of code 128 or more, whose signed code
+// may equal a function key's, gives 0, which no menu acts on. Typed or
+// pasted text then never acts as F1..F10.
 // The stroke itself is returned too, so that a menu can act on a click.
 KeyStroke ReadCommandKey(TextConsole& console, int16_t& keyCode);
-// Takes a waiting key stroke, if any; with none, leaves keyCode alone.
-void PeekKey(TextConsole& console, int16_t& keyCode);
 
 }  // namespace quelt

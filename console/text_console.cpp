@@ -24,7 +24,7 @@ int WidthOfMode(int mode) { return (mode == 0 || mode == 1) ? 40 : 80; }
 bool ColourBurstOff(int mode) { return mode == 0 || mode == 2; }
 
 void Check(bool valid, Operation operation) {
-  if (!valid) RaiseError(message::kIllegalFunctionCall, {kConsoleModule, operation});
+  if (!valid) RaiseError(ErrorCode::kIllegalFunctionCall, {kConsoleModule, operation});
 }
 
 bool InRange(std::optional<int> value, int low, int high) { return !value || (*value >= low && *value <= high); }

@@ -5,7 +5,7 @@
 // is handed back to be told.
 #include "driver/endings.h"
 
-#include "driver/startup_file_writer.h"
+#include "startup_file/writer.h"
 
 namespace quelt {
 

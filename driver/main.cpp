@@ -17,16 +17,16 @@
 #include <vector>
 
 #include "console/printable_text.h"
-#include "driver/check_json_report.h"
 #include "driver/command_line.h"
 #include "driver/run.h"
 #include "driver/set_command.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_check.h"
-#include "driver/startup_file_place.h"
-#include "driver/startup_file_replace.h"
 #include "platform/file_system.h"
 #include "platform/terminal/terminal_machine.h"
+#include "startup_file/check.h"
+#include "startup_file/common.h"
+#include "startup_file/json_report.h"
+#include "startup_file/place.h"
+#include "startup_file/replace.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include "driver/set_command.h"
 
 #include "console/file_services.h"
-#include "driver/defaults.h"
 #include "driver/run.h"
 #include "driver/set_values.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_writer.h"
+#include "shared/defaults.h"
+#include "startup_file/common.h"
+#include "startup_file/writer.h"
 
 namespace quelt {
 

@@ -5,8 +5,8 @@
 
 #include <cctype>
 
-#include "driver/defaults.h"
 #include "screens/legal_values.h"
+#include "shared/defaults.h"
 #include "shared/run_state.h"
 
 namespace quelt {

@@ -3,15 +3,16 @@
 // editor that suits it, and the end the editor asks for. An error stop
 // unwinds back here.
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "console/file_probe.h"
-#include "driver/defaults.h"
 #include "driver/endings.h"
 #include "driver/run.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_reader.h"
 #include "screens/editors.h"
+#include "shared/defaults.h"
+#include "startup_file/common.h"
+#include "startup_file/reader.h"
 
 namespace quelt {
 
@@ -90,7 +91,9 @@ void ShowErrorStop(TextConsole& console, const ErrorStop& error) {
 
 void ReadStartupFileAtStart(FileServices& files, RunState& state) {
   int16_t status = kFileMissing;
-  FileExists(files.fileSystem(), status, std::string_view("KORVANE.INI \0", 13));
+  // The probe is given the name as a fixed-width field holds it: a blank
+  // and a NUL after it, where the name ends.
+  FileExists(files.fileSystem(), status, std::string(kStartupFileName) + std::string(" \0", 2));
   state.StartupFileFound = status == kFileFound;
   if (!state.StartupFileFound) return;
   // Found, vetted and opened once, as F10 and --check do.

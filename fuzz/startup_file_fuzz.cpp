@@ -14,14 +14,14 @@
 #include <string>
 #include <string_view>
 
-#include "driver/defaults.h"
 #include "driver/run.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_reader.h"
-#include "driver/startup_file_writer.h"
 #include "fuzz/fuzz_check.h"
 #include "platform/file_system.h"
 #include "platform/scripted_machine.h"
+#include "shared/defaults.h"
+#include "startup_file/common.h"
+#include "startup_file/reader.h"
+#include "startup_file/writer.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ ReadResult ReadBack() {
   try {
     quelt::ReadStartupFile(run.files, run.state);
   } catch (const quelt::ErrorStop& stop) {
-    FUZZ_CHECK(stop.message == quelt::message::kOverflow);
+    FUZZ_CHECK(stop.code == quelt::ErrorCode::kOverflow);
     result.overflow = true;
   }
   result.state = run.state;

@@ -15,7 +15,6 @@ namespace {
 
 constexpr int kKind = kMultiColourMonitor;
 constexpr int kPanelForeground = 9;
-constexpr int kValueColumn = 30;
 constexpr int kForegroundField = 31;
 constexpr int kBackgroundField = 36;
 constexpr int kFieldWidth = 3;

@@ -14,7 +14,6 @@ namespace {
 constexpr int kMenuWaitRow = 16;
 constexpr int kMenuWaitColumn = 25;
 constexpr int kIndicatorRow = 11;
-constexpr int kValueColumn = 30;
 
 struct MenuContext {
   TextConsole& console;

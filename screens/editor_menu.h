@@ -11,6 +11,10 @@
 
 namespace quelt {
 
+// The column, before the column offset, where the item rows' values and the
+// edit-default indicator start.
+constexpr int kValueColumn = 30;
+
 // What differs between the two editors at the menu.
 struct EditorScreen {
   int columnOffset = 0;         // added to the key wait's and indicator's columns

@@ -6,27 +6,30 @@
 #include <string>
 #include <string_view>
 
+#include "shared/run_state.h"
+
 namespace quelt {
 namespace {
 
-// An empty entry writes nothing at all, not even the offset blanks.
-constexpr std::array<std::string_view, 15> kPanelLines = {
-    "",
-    "  1 Display utility: screen",
-    "  2 Display utility: fields",
-    "  3 Cmd window: frame",
-    "  4 Cmd window: interior",
-    "  5 Main screen: menu",
-    "  6 Message stripe",
-    "  7 Col headings stripe",
-    "  8 Output window",
-    "  9 Cmd window edit default",
-    " 10 Write to file & exit",
-    "",
-    " <esc> No change & quit",
-    "",
-    "   Enter PF# or <esc>:",
-};
+// An empty entry writes nothing at all, not even the offset blanks. Lines
+// 1 to 8 name the screen items, each after its function key's number.
+const std::array<std::string, 15> kPanelLines = [] {
+  std::array<std::string, 15> lines = {
+      "",
+      "", "", "", "", "", "", "", "",
+      "  9 Cmd window edit default",
+      " 10 Write to file & exit",
+      "",
+      " <esc> No change & quit",
+      "",
+      "   Enter PF# or <esc>:",
+  };
+  for (int item = 1; item <= kItems; ++item) {
+    const auto index = static_cast<size_t>(item);
+    lines[index] = "  " + std::to_string(item) + " " + kScreenItemNames[index - 1];
+  }
+  return lines;
+}();
 
 }  // namespace
 

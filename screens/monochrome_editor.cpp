@@ -16,7 +16,6 @@
 namespace quelt {
 namespace {
 
-constexpr int kValueColumn = 30;
 constexpr int kFieldWidth = 4;
 
 // One sample of row 22, written after its own colours; an omitted colour

@@ -11,7 +11,6 @@
 namespace quelt {
 namespace {
 
-constexpr int kLargestExponent = 38;
 // Counters stop at +-9999 and a number that reaches that bound is rejected,
 // since its true size is then unknown (typed fields hold 3 characters).
 constexpr int kCounterLimit = 9999;

@@ -19,7 +19,6 @@ constexpr int kMaxDigits = 40;
 // Exponent digits stop adding here, so no integer can overflow, yet the
 // value stays far beyond any exponent the text length could offset.
 constexpr int64_t kExponentLimit = 1'000'000'000'000'000;
-constexpr int kLargestExponent = 38;
 constexpr int kLargestDoubleExponent = 307;
 constexpr uint32_t kLargestRadixValue = 0xFFFF;
 // Up to this many digits a whole number is exact in a double (10^15 < 2^53).

@@ -8,6 +8,10 @@
 
 namespace quelt {
 
+// The largest place a number's leading significant digit may stand at:
+// 1E38 is the largest power of ten a value may reach.
+constexpr int kLargestExponent = 38;
+
 // On overflow a decimal value is still given (infinite beyond a double's
 // range); the & forms then give 0.
 struct ConvertedNumber {

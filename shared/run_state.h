@@ -1,6 +1,8 @@
 // The state of one run: the named values the driver creates at start, the two
 // attribute tables, and the variables the editors share with field entry.
 // Kinds and items are 1-based, as the user sees them; use the accessors.
+// shared/ holds what the screens, the start-up file and the driver all use;
+// it sits below them and above console/ and platform/, and uses neither.
 #pragma once
 
 #include <array>
@@ -26,10 +28,6 @@ constexpr std::array<const char*, kItems> kScreenItemNames = {
 
 // The display kinds as reports and messages name them.
 constexpr std::array<const char*, kKinds> kDisplayKindNames = {"adapter", "single-colour", "multi-colour"};
-
-// Logical values are integers: true is -1, false is 0.
-constexpr int16_t kTrue = -1;
-constexpr int16_t kFalse = 0;
 
 // 3 x 8 attribute values, indexed by display kind (1..3) and screen item (1..8).
 struct AttributeTable {

@@ -38,7 +38,7 @@ struct FilesFixture : ::testing::Test {
     try {
       call();
     } catch (const ErrorStop& stop) {
-      return stop.message;
+      return stop.message();
     }
     return "(none)";
   }
@@ -134,7 +134,6 @@ TEST_F(FilesFixture, FailingOperationsGiveTheirMessages) {
   files.OpenInput(1, "HERE");
   EXPECT_EQ(MessageOf([&] { files.OpenInput(1, "HERE"); }), "File already open");
   EXPECT_EQ(MessageOf([&] { files.WriteFileText(1, "no"); }), "Bad file mode");
-  EXPECT_EQ(MessageOf([&] { files.DeleteFile("HERE"); }), "File already open");
   files.ReadLine(1);
   EXPECT_EQ(MessageOf([&] { files.ReadLine(1); }), "Input past end");
   files.CloseFile(1);
@@ -144,22 +143,6 @@ TEST_F(FilesFixture, FailingOperationsGiveTheirMessages) {
   EXPECT_EQ(MessageOf([&] { files.ReadLine(2); }), "Input past end");
   files.CloseFile(2);
   files.CloseFile(2);  // not open: nothing
-  EXPECT_EQ(MessageOf([&] { files.DeleteFile("MISSING"); }), "File not found");
-  EXPECT_EQ(MessageOf([&] { files.RenameFile("MISSING", "NEW"); }), "File not found");
-  EXPECT_EQ(MessageOf([&] { files.RenameFile("OUT", "HERE"); }), "File already exists");
-}
-
-TEST_F(FilesFixture, DeleteLeavesAReadOnlyFileAndRenameMoves) {
-  dir.Write("RO", "kept");
-  std::filesystem::permissions(dir / "RO", std::filesystem::perms::owner_read);
-  files.DeleteFile("RO");
-  EXPECT_EQ(dir.Read("RO"), "kept");
-  files.RenameFile("RO", "MOVED");
-  EXPECT_FALSE(dir.Exists("RO"));
-  EXPECT_EQ(dir.Read("MOVED"), "kept");
-  dir.Write("GONE", "x");
-  files.DeleteFile("GONE");
-  EXPECT_FALSE(dir.Exists("GONE"));
 }
 
 // ENOSPC at the create means the directory has no room for the name; while
@@ -181,7 +164,7 @@ TEST(FilesNoRoom, NoRoomForTheNameIsTooManyFilesAndNoRoomForTheDataDiskFull) {
       files.CloseFile(1);
       ADD_FAILURE() << "no error stop";
     } catch (const ErrorStop& stop) {
-      EXPECT_EQ(stop.message, c.message);
+      EXPECT_EQ(stop.message(), c.message);
     }
   }
 }
@@ -210,7 +193,7 @@ TEST(FilesWouldBlock, ReadsThatWouldBlockAreWaitedForAFewSecondsAtMost) {
     try {
       line = files.ReadLine(1);
     } catch (const ErrorStop& stop) {
-      message = stop.message;
+      message = stop.message();
       detail = stop.detail;
     }
     const auto took = std::chrono::steady_clock::now() - start;
@@ -232,13 +215,6 @@ TEST(FilesWouldBlock, ReadsThatWouldBlockAreWaitedForAFewSecondsAtMost) {
   }
 }
 
-TEST(FilesDate, TodayDateIsMonthDayYearWithLeadingZeros) {
-  ScratchDirectory dir;
-  PosixFileSystem fileSystem(dir.path().c_str());
-  ScriptedMachine machine(false, Date{2007, 3, 9});
-  EXPECT_EQ(FileServices(fileSystem, machine).TodayDate(), "03-09-2007");
-}
-
 TEST(ErrnoMessages, SystemErrorsMapToTheErrorStopsMessages) {
   const std::pair<int, const char*> cases[] = {
       {ENOENT, "File not found"}, {EEXIST, "File already exists"}, {ENOSPC, "Disk full"},
@@ -247,8 +223,8 @@ TEST(ErrnoMessages, SystemErrorsMapToTheErrorStopsMessages) {
       {EIO, "Disk Media Error"},
       {EACCES, "Access denied"},  {EPERM, "Access denied"},
   };
-  for (const auto& [error, text] : cases) EXPECT_EQ(MessageForErrno(error), text) << error;
-  EXPECT_EQ((ErrorStop{"Overflow", {0x12, 0x3}, ""}.Line()), "Overflow at address 0012:0003");
+  for (const auto& [error, text] : cases) EXPECT_EQ(ErrorMessage(CodeForErrno(error)), text) << error;
+  EXPECT_EQ((ErrorStop{ErrorCode::kOverflow, {0x12, 0x3}, ""}.Line()), "Overflow at address 0012:0003");
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ TEST(KeyReader, FunctionKeysByNumber) {
 }
 
 // For the menus a character never gives a function key's code: the pasted
-// characters 188..197 read as 0, the keys without a character as ReadKey has them.
+// characters 188..197 read as 0, the keys without a character as KeyCodeOf gives them.
 TEST(KeyReader, ReadCommandKeyGivesNoFunctionKeyForACharacter) {
   const std::pair<KeyStroke, int16_t> cases[] = {
       {{188, 0}, 0}, {{197, 0}, 0}, {{130, 0}, 0}, {{197, 59}, 0}, {keys::F(1), -59}, {keys::F(10), -68},
@@ -76,23 +76,6 @@ TEST(KeyReader, ReadCommandKeyGivesNoFunctionKeyForACharacter) {
     ReadCommandKey(console, keyCode);
     EXPECT_EQ(keyCode, code) << int(stroke.character) << "/" << int(stroke.scan);
   }
-}
-
-TEST(KeyReader, ReadKeyTakesTypeAheadInOrderAndPeekKeyLeavesTheVariableWhenNoneWaits) {
-  ScriptedMachine machine;
-  TextConsole console(machine);
-  console.Start();
-  int16_t code = 1234;
-  PeekKey(console, code);
-  EXPECT_EQ(code, 1234);
-  machine.Press(keys::F(3)).Type("a");
-  PeekKey(console, code);
-  EXPECT_EQ(code, -61);
-  ReadKey(console, code);
-  EXPECT_EQ(code, 'a');
-  code = -5;
-  PeekKey(console, code);
-  EXPECT_EQ(code, -5);
 }
 
 TEST(FileProbe, OnlyAnOrdinaryFileOfThatNameCounts) {

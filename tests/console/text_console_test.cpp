@@ -145,7 +145,7 @@ TEST_F(ConsoleFixture, OutOfRangeArgumentsStopWithIllegalFunctionCall) {
       call();
       ADD_FAILURE() << "no error stop";
     } catch (const ErrorStop& stop) {
-      EXPECT_EQ(stop.message, "Illegal function call");
+      EXPECT_EQ(stop.message(), "Illegal function call");
     }
   }
   console.MoveCursor(25, 1);  // the last row is valid

@@ -11,11 +11,11 @@
 #include <string>
 #include <vector>
 
-#include "driver/defaults.h"
 #include "driver/run.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_reader.h"
 #include "screens/legal_values.h"
+#include "shared/defaults.h"
+#include "startup_file/common.h"
+#include "startup_file/reader.h"
 #include "tests/screens/editor_run.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/defaults.h"
+#include "shared/defaults.h"
 #include "tests/screens/editor_run.h"
 
 namespace quelt {

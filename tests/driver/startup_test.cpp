@@ -2,7 +2,6 @@
 // title, the built-in tables, the display choice and the monitor question.
 #include <gtest/gtest.h>
 
-#include "driver/defaults.h"
 #include "tests/support/scratch.h"
 
 namespace quelt {
@@ -162,19 +161,6 @@ TEST(Startup, AQuitRequestAtAnyWaitEndsTheRunUnwritten) {
   }
 }
 
-TEST(Startup, BuiltinTableDiffersBetweenKindsOneAndTwoOnlyForItemSeven) {
-  RunState state;
-  FillBuiltinAttributes(state);
-  EXPECT_EQ(state.DefaultAttributes.at(3, 3), 78);
-  EXPECT_EQ(state.DefaultAttributes.at(3, 1), 30);
-  for (int item = 1; item <= kItems; ++item) {
-    SCOPED_TRACE(item);
-    EXPECT_EQ(state.DefaultAttributes.at(1, item) != state.DefaultAttributes.at(2, item), item == 7);
-  }
-  EXPECT_EQ(state.DefaultAttributes.at(1, 7), 1);
-  EXPECT_EQ(state.DefaultAttributes.at(2, 7), 7);
-}
-
 TEST(Startup, AnErrorStopShowsItsLineAndEndsWithStatusOne) {
   ScriptedRun run;
   // A number too large for 16 bits stops the run before any editor.
@@ -183,7 +169,7 @@ TEST(Startup, AnErrorStopShowsItsLineAndEndsWithStatusOne) {
   const RunOutcome outcome = run.Go();
   ASSERT_TRUE(outcome.error.has_value());
   EXPECT_EQ(outcome.status, 1);
-  EXPECT_EQ(outcome.error->message, "Overflow");
+  EXPECT_EQ(outcome.error->message(), "Overflow");
   const ScreenGrid& screen = run.Screen();
   bool shown = false;
   for (int row = 1; row <= kScreenRows; ++row) {

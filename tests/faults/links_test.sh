@@ -160,8 +160,10 @@ if quelt_running; then
   send Escape
 fi
 status=$(wait_exit 10)
+# The name is looked at afresh after the swap, so the refusal is the link
+# rule's own, naming the link found there.
 stopped_with "rename race, a run" "$status" "Access denied" \
-  "KORVANE.INI: another object took its name while it was being opened; not read"
+  "the link KORVANE.INI, of user $intruder, leads to a file of user 0 in a directory of user 0; not followed"
 check_eq "rename race, a run: the root-only file's values never shown" "$secret_shown" no
 figure "links: another user's link renamed over KORVANE.INI while it is opened, a run" \
   "status $status, $(stderr_lines | sed -n 1p); root-only values shown: $secret_shown"
@@ -177,7 +179,7 @@ status=$?
 check_eq "rename race, --check: exit status" "$status" 1
 check "rename race, --check: not one line of the root-only file" lacks 'root only\|&A 1,1,1' "$QUELT_TMP/check.out"
 check_contains "rename race, --check: why" "$(grep -v '^strace: ' "$QUELT_TMP/check.err")" \
-  "KORVANE.INI: another object took its name while it was being opened; not read"
+  "the link KORVANE.INI, of user $intruder, leads to a file of user 0 in a directory of user 0; not followed"
 figure "links: another user's link renamed over KORVANE.INI while it is opened, --check" \
   "status $status; root-only lines printed: $(grep -c 'root only\|&A 1,1,1' "$QUELT_TMP/check.out")"
 

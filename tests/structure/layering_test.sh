@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # Each source folder includes only itself and the folders below it:
-# driver -> screens -> shared -> console -> platform (platform/terminal is
-# the terminal back end, used by the driver's main alone). Prints every
+# driver -> screens -> startup_file -> shared -> console -> platform
+# (platform/terminal is the terminal back end, used by the driver's main
+# alone). The screens and the start-up file do not use each other. Prints every
 # include that runs the other way and fails when there is one.
 set -u
 cd "$(dirname "$0")/../.."
 
-layers=(driver screens shared console platform)
+layers=(driver screens startup_file shared console platform)
 rank() {
   local i
   for i in "${!layers[@]}"; do [ "${layers[$i]}" = "$1" ] && { echo "$i"; return; }; done

@@ -3,7 +3,7 @@
 // at a time, each directory opened without following a link, so that no
 // link is followed that was not vetted first; the file itself is opened by
 // its name in the directory reached, never through a link.
-#include "driver/startup_file_place.h"
+#include "startup_file/place.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -21,10 +21,6 @@ namespace {
 // As the kernel's limit on links in one path.
 constexpr int kMostLinks = 40;
 
-[[noreturn]] void Fail(int error, const std::string& shown) {
-  RaiseSystemError(error, StartupFilePlace(kFollowLink), shown);
-}
-
 std::deque<std::string> Components(std::string_view path) {
   std::deque<std::string> names;
   while (!path.empty()) {
@@ -38,7 +34,7 @@ std::deque<std::string> Components(std::string_view path) {
 }
 
 [[noreturn]] void Replaced(const std::string& shown) {
-  RaiseError(message::kAccessDenied, StartupFilePlace(kFollowLink),
+  RaiseError(ErrorCode::kAccessDenied, StartupFilePlace(kFollowLink),
              shown + ": another object took its name while it was being looked at; not followed");
 }
 
@@ -52,7 +48,7 @@ struct LinkRead {
 
 LinkRead ReadLink(FileSystem& directory, const std::string& name, const std::string& shown) {
   const int fd = directory.Open(name.c_str(), O_PATH | O_NOFOLLOW, 0);
-  if (fd < 0) Fail(errno, shown);
+  if (fd < 0) FailStep(errno, kFollowLink, shown);
   struct stat info {};
   std::vector<char> text(PATH_MAX + 1);
   const int statError = directory.Fstat(fd, &info) == 0 ? 0 : errno;
@@ -60,10 +56,12 @@ LinkRead ReadLink(FileSystem& directory, const std::string& name, const std::str
   const ssize_t length = isLink ? directory.ReadlinkOf(fd, text.data(), text.size()) : 0;
   const int readError = errno;
   directory.Close(fd);
-  if (statError != 0) Fail(statError, shown);
+  if (statError != 0) FailStep(statError, kFollowLink, shown);
   if (!isLink) Replaced(shown);
-  if (length < 0) Fail(readError, shown);
-  if (length == 0 || static_cast<size_t>(length) >= text.size()) Fail(length == 0 ? ENOENT : ENAMETOOLONG, shown);
+  if (length < 0) FailStep(readError, kFollowLink, shown);
+  if (length == 0 || static_cast<size_t>(length) >= text.size()) {
+    FailStep(length == 0 ? ENOENT : ENAMETOOLONG, kFollowLink, shown);
+  }
   return {info.st_uid, std::string(text.data(), static_cast<size_t>(length))};
 }
 
@@ -110,7 +108,7 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
   std::deque<std::string> rest;  // the names after location.name still to walk
   std::vector<LinkOnTheWay> links;
   const auto moveTo = [&](std::unique_ptr<FileSystem> directory) {
-    if (!directory) Fail(errno, location.shown);
+    if (!directory) FailStep(errno, kFollowLink, location.shown);
     location.owned = std::move(directory);
     location.directory = location.owned.get();
   };
@@ -119,12 +117,12 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
     struct stat info {};
     if (directory.Lstat(location.name.c_str(), &info) != 0) {
       if (errno == ENOENT && rest.empty()) break;
-      Fail(errno, location.shown);
+      FailStep(errno, kFollowLink, location.shown);
     }
     if (S_ISLNK(info.st_mode)) {
       const LinkRead link = ReadLink(directory, location.name, location.shown);
       links.push_back({location.directoryPath + location.name, link.owner});
-      if (links.size() > kMostLinks) Fail(ELOOP, location.shown);
+      if (links.size() > kMostLinks) FailStep(ELOOP, kFollowLink, location.shown);
       const std::string& target = link.text;
       location.throughLink = true;
       location.shown = start + " -> " + target;
@@ -136,15 +134,15 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
       }
     } else if (rest.empty()) {
       // The file itself; "." or ".." would name a directory.
-      if (location.name == "." || location.name == "..") Fail(EISDIR, location.shown);
+      if (location.name == "." || location.name == "..") FailStep(EISDIR, kFollowLink, location.shown);
       location.found = info;
       break;
     } else {
-      if (!S_ISDIR(info.st_mode)) Fail(ENOTDIR, location.shown);
+      if (!S_ISDIR(info.st_mode)) FailStep(ENOTDIR, kFollowLink, location.shown);
       moveTo(directory.OpenDirectory(location.name.c_str()));
       location.directoryPath = Descend(location.directoryPath, location.name);
     }
-    if (rest.empty()) Fail(EISDIR, location.shown);  // a link to "/" or "."
+    if (rest.empty()) FailStep(EISDIR, kFollowLink, location.shown);  // a link to "/" or "."
     location.name = rest.front();
     rest.pop_front();
   }
@@ -153,12 +151,12 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
   std::optional<LinkEnd> end;
   if (location.found) {
     struct stat directory {};
-    if (location.directory->Lstat(".", &directory) != 0) Fail(errno, location.shown);
+    if (location.directory->Lstat(".", &directory) != 0) FailStep(errno, kFollowLink, location.shown);
     end = LinkEnd{location.found->st_uid, directory.st_uid};
   }
   const std::string refusal = LinkRefusal(links, ::geteuid(), end);
   if (!refusal.empty()) {
-    RaiseError(message::kAccessDenied, StartupFilePlace(kFollowLink), location.shown + ": " + refusal);
+    RaiseError(ErrorCode::kAccessDenied, StartupFilePlace(kFollowLink), location.shown + ": " + refusal);
   }
   return location;
 }
@@ -214,10 +212,10 @@ OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name) {
     case Opening::kGone:
       RaiseSystemError(ENOENT, StartupFilePlace(kOpenForReading), location.shown);
     case Opening::kNotOrdinary:
-      RaiseError(message::kFileNotFound, StartupFilePlace(kOpenForReading),
+      RaiseError(ErrorCode::kFileNotFound, StartupFilePlace(kOpenForReading),
                  location.shown + ": " + What(location.found->st_mode) + ", not an ordinary file");
     case Opening::kReplaced:
-      RaiseError(message::kAccessDenied, StartupFilePlace(kOpenForReading),
+      RaiseError(ErrorCode::kAccessDenied, StartupFilePlace(kOpenForReading),
                  location.shown + ": another object took its name while it was being opened; not read");
   }
   return OpenedStartupFile(std::move(location), std::string(name), fd, info);

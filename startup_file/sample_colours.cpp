@@ -1,5 +1,5 @@
 // SGR sequences for the attribute bytes of the three display kinds.
-#include "driver/sample_colours.h"
+#include "startup_file/sample_colours.h"
 
 #include <array>
 

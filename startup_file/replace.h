@@ -10,9 +10,9 @@
 #include <string>
 #include <string_view>
 
-#include "driver/startup_file.h"
 #include "platform/file_system.h"
 #include "shared/run_state.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 
@@ -48,28 +48,31 @@ struct ReplacePlace {
 // The error stop for a step that failed once the new file held the name
 // `shown`: "<shown> is the new file: the new settings are in place [and
 // flushed to the disk], but <what>".
-ErrorStop NotCompleted(std::string_view message, StartupFileStep step, const std::string& shown, bool flushed,
+ErrorStop NotCompleted(ErrorCode code, StartupFileStep step, const std::string& shown, bool flushed,
                        const std::string& what);
 
 // "changed since it was read; the new settings are in ..."
 std::string ChangedSinceRead(const std::string& shown, const std::string& scratchShown);
 
-// While it lives, a signal that ends the run removes this run's KORVANE.XNI
-// (the name being made, then the new file before the exchange and the old
-// copy after it) and the lock file, each only while its name holds it.
-class ScratchNameClaim {
+// The process's one claim on the scratch and lock names, kept where a
+// signal handler can read it (process-wide state, not the object's). While
+// it lives, a signal that ends the run removes this run's KORVANE.XNI (the
+// name being made, then the new file before the exchange and the old copy
+// after it) and the lock file, each only while its name holds it. There is
+// one at a time: making a second while one is held throws std::logic_error.
+class ProcessScratchClaim {
  public:
-  ScratchNameClaim(FileSystem& directory, const struct stat& lockFile);
-  ~ScratchNameClaim();
-  ScratchNameClaim(const ScratchNameClaim&) = delete;
-  ScratchNameClaim& operator=(const ScratchNameClaim&) = delete;
+  ProcessScratchClaim(FileSystem& directory, const struct stat& lockFile);
+  ~ProcessScratchClaim();
+  ProcessScratchClaim(const ProcessScratchClaim&) = delete;
+  ProcessScratchClaim& operator=(const ProcessScratchClaim&) = delete;
 
   // The file this run made, then the old file once it may take the name.
   void Made(const struct stat& scratch);
   void OldCopy(const struct stat& old);
 };
 
-// For a signal handler: the removals of a claim held. Async-signal-safe;
+// For a signal handler: the removals of the claim held. Async-signal-safe;
 // does nothing at any other time.
 void RemoveScratchFileNow() noexcept;
 

@@ -1,14 +1,14 @@
 // The old file's owner, bits and attributes onto the new one. Only the
 // "user." attributes and the access ACL are copied: security and trusted
 // attributes (file capabilities among them) are not the user's to keep.
-#include "driver/startup_file_metadata.h"
+#include "startup_file/metadata.h"
 
 #include <cerrno>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "driver/startup_file.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 
@@ -17,17 +17,13 @@ namespace {
 constexpr std::string_view kAccessAcl = "system.posix_acl_access";
 constexpr std::string_view kUserPrefix = "user.";
 
-[[noreturn]] void Fail(int error, StartupFileStep step, std::string_view what) {
-  RaiseSystemError(error, StartupFilePlace(step), std::string(kScratchFileName) + " (" + std::string(what) + ")");
-}
-
 // Owner and group where the program may give them: root gives both, a user
 // at most a group of their own. A refusal leaves the program's own.
 void CopyOwner(FileSystem& fileSystem, const struct stat& old, int newFd) {
   if (fileSystem.Fchown(newFd, old.st_uid, old.st_gid) == 0) return;
-  if (errno != EPERM) Fail(errno, kCopyOwner, "owner");
+  if (errno != EPERM) FailStep(errno, kCopyOwner, kScratchFileName, "owner");
   if (fileSystem.Fchown(newFd, static_cast<uid_t>(-1), old.st_gid) == 0 || errno == EPERM) return;
-  Fail(errno, kCopyOwner, "group");
+  FailStep(errno, kCopyOwner, kScratchFileName, "group");
 }
 
 // The names of the old file's attributes, or none where the file system
@@ -37,7 +33,7 @@ std::vector<std::string> AttributeNames(FileSystem& fileSystem, int oldFd) {
   for (int attempt = 0;; ++attempt) {
     const ssize_t size = fileSystem.Flistxattr(oldFd, nullptr, 0);
     if (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) return {};
-    if (size < 0) Fail(errno, kCopyAttributes, "list of attributes");
+    if (size < 0) FailStep(errno, kCopyAttributes, kScratchFileName, "list of attributes");
     list.resize(static_cast<size_t>(size));
     const ssize_t got = size == 0 ? 0 : fileSystem.Flistxattr(oldFd, list.data(), list.size());
     if (got >= 0) {
@@ -45,7 +41,9 @@ std::vector<std::string> AttributeNames(FileSystem& fileSystem, int oldFd) {
       break;
     }
     // The list grew in between: ask again.
-    if (errno != ERANGE || attempt == 3) Fail(errno, kCopyAttributes, "list of attributes");
+    if (errno != ERANGE || attempt == 3) {
+      FailStep(errno, kCopyAttributes, kScratchFileName, "list of attributes");
+    }
   }
   std::vector<std::string> names;
   for (size_t start = 0; start < list.size();) {
@@ -61,7 +59,7 @@ bool AttributeValue(FileSystem& fileSystem, int oldFd, const std::string& name, 
   for (int attempt = 0;; ++attempt) {
     const ssize_t size = fileSystem.Fgetxattr(oldFd, name.c_str(), nullptr, 0);
     if (size < 0 && errno == ENODATA) return false;
-    if (size < 0) Fail(errno, kCopyAttributes, name);
+    if (size < 0) FailStep(errno, kCopyAttributes, kScratchFileName, name);
     value.resize(static_cast<size_t>(size));
     const ssize_t got = size == 0 ? 0 : fileSystem.Fgetxattr(oldFd, name.c_str(), value.data(), value.size());
     if (got >= 0) {
@@ -69,7 +67,7 @@ bool AttributeValue(FileSystem& fileSystem, int oldFd, const std::string& name, 
       return true;
     }
     if (errno == ENODATA) return false;
-    if (errno != ERANGE || attempt == 3) Fail(errno, kCopyAttributes, name);
+    if (errno != ERANGE || attempt == 3) FailStep(errno, kCopyAttributes, kScratchFileName, name);
   }
 }
 
@@ -77,7 +75,7 @@ void CopyAttribute(FileSystem& fileSystem, int oldFd, const std::string& name, i
   std::vector<char> value;
   if (!AttributeValue(fileSystem, oldFd, name, value)) return;
   if (fileSystem.Fsetxattr(newFd, name.c_str(), value.data(), value.size()) != 0) {
-    Fail(errno, kCopyAttributes, name);
+    FailStep(errno, kCopyAttributes, kScratchFileName, name);
   }
 }
 
@@ -92,7 +90,9 @@ void CopyFileMetadata(FileSystem& fileSystem, int oldFd, const struct stat& old,
   for (const std::string& name : names) {
     if (name != kAccessAcl) CopyAttribute(fileSystem, oldFd, name, newFd);
   }
-  if (fileSystem.Fchmod(newFd, KeptMode(old.st_mode)) != 0) Fail(errno, kCopyPermissions, "permission bits");
+  if (fileSystem.Fchmod(newFd, KeptMode(old.st_mode)) != 0) {
+    FailStep(errno, kCopyPermissions, kScratchFileName, "permission bits");
+  }
   for (const std::string& name : names) {
     if (name == kAccessAcl) CopyAttribute(fileSystem, oldFd, name, newFd);
   }

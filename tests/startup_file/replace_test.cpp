@@ -19,11 +19,12 @@
 #include <map>
 #include <optional>
 
-#include "driver/defaults.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_lock.h"
-#include "driver/startup_file_reader.h"
-#include "driver/startup_file_writer.h"
+#include "shared/defaults.h"
+#include "startup_file/common.h"
+#include "startup_file/lock.h"
+#include "startup_file/reader.h"
+#include "startup_file/replace.h"
+#include "startup_file/writer.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"
 
@@ -211,7 +212,7 @@ TEST(StartupFileReplace, EveryFailingCallLeavesTheOldOrTheNewFileWhole) {
         continue;
       }
       ASSERT_TRUE(error.has_value());
-      EXPECT_EQ(error->message, injected->message);
+      EXPECT_EQ(error->message(), injected->message);
       EXPECT_EQ(error->place.module, 0x0012);
       EXPECT_EQ(rig.Ini(), index <= placingIndex ? before : "file:" + kNewFile);
       // Once the new file has the name, the message says so, and says what
@@ -402,7 +403,7 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
       rig.fileSystem.LimitWrites(variant.writeLimit);
       scenario.prepare(rig.dir);
       const auto error = rig.Write(scenario.afterRead);
-      EXPECT_EQ(error ? error->message : "", scenario.message) << (error ? error->detail : "");
+      EXPECT_EQ(error ? error->message() : "", scenario.message) << (error ? error->detail : "");
       EXPECT_EQ(error ? error->place.module : 0x0012, 0x0012);
       EXPECT_EQ(rig.dir.Listing(), scenario.listing);
       if (scenario.mode != 0) {
@@ -483,7 +484,7 @@ TEST(StartupFileReplace, AnotherObjectInTheScratchNameAtAnyMomentIsNeverKept) {
           EXPECT_EQ(end, "file:" + kNewFile);
         }
         if (error) {
-          EXPECT_TRUE(error->message == "File already exists" || error->message == "Bad file name")
+          EXPECT_TRUE(error->message() == "File already exists" || error->message() == "Bad file name")
               << error->Line() << " " << error->detail;
         }
         const bool passedThrough = std::any_of(rig.iniStates.begin(), rig.iniStates.end(), [&](const std::string& state) {
@@ -512,7 +513,7 @@ TEST(WriterLock, ASecondWriterGivesUpAfterItsPatienceAndTouchesNothing) {
     const WriterLock lock(fileSystem, std::chrono::milliseconds(300));
     ADD_FAILURE() << "the lock was taken while held";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.message, "File already open");
+    EXPECT_EQ(stop.message(), "File already open");
     EXPECT_EQ(stop.detail,
               "KORVANE.LCK: another copy of the program is writing KORVANE.INI; gave up waiting after 300 ms");
   }
@@ -598,6 +599,26 @@ TEST(StartupFileReplace, ARunSaysWhetherTheNewFileIsInPlaceWhateverFailsAfterIt)
     EXPECT_EQ(outcome.error ? outcome.error->detail : "", c.detail);
     EXPECT_EQ(dir.Listing(), c.listing);
   }
+}
+
+// The claim a signal handler reads is the process's one: a second while it
+// is held is refused, and once it is given up the next run may claim again.
+TEST(ProcessScratchClaim, OneAtATime) {
+  ScratchDirectory dir;
+  PosixFileSystem directory(dir.path().c_str());
+  dir.Write(kLockFileName, "");
+  struct stat lockFile {};
+  ASSERT_EQ(::stat((dir / kLockFileName).c_str(), &lockFile), 0);
+  {
+    ProcessScratchClaim claim(directory, lockFile);
+    EXPECT_THROW(ProcessScratchClaim(directory, lockFile), std::logic_error);
+    dir.Write(kScratchFileName, "made");
+    // The handler's removals still act on the claim held.
+    RemoveScratchFileNow();
+    EXPECT_FALSE(dir.Exists(kScratchFileName));
+    EXPECT_FALSE(dir.Exists(kLockFileName));
+  }
+  EXPECT_NO_THROW(ProcessScratchClaim(directory, lockFile));
 }
 
 }  // namespace

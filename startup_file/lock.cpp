@@ -2,7 +2,7 @@
 // because a directory that may be written but not read cannot be opened
 // for a lock of its own. The lock holds only while the name still is the
 // locked file, so the last writer may remove it.
-#include "driver/startup_file_lock.h"
+#include "startup_file/lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
@@ -11,7 +11,7 @@
 #include <string>
 #include <thread>
 
-#include "driver/startup_file.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 
@@ -23,13 +23,9 @@ constexpr std::chrono::milliseconds kPollInterval{20};
 // in the current directory".
 std::string Shown(const std::string& where) { return std::string("the lock file ") + kLockFileName + " in " + where; }
 
-[[noreturn]] void Fail(int error, const std::string& where) {
-  RaiseSystemError(error, StartupFilePlace(kLockDirectory), Shown(where));
-}
-
 // Another object under the lock file's name is never used, nor followed.
-[[noreturn]] void FoundInstead(const std::string& where, const std::string& what) {
-  RaiseError(message::kFileAlreadyExists, StartupFilePlace(kLockDirectory), Shown(where) + ": " + what);
+[[noreturn]] void LockFoundInstead(const std::string& where, const std::string& what) {
+  FoundInstead(kLockDirectory, Shown(where) + ": " + what);
 }
 
 // The lock file, opened for reading only (enough for flock). An existing one
@@ -40,22 +36,24 @@ int OpenLockFile(FileSystem& directory, const std::string& where) {
   for (;;) {
     int fd = directory.Open(kLockFileName, kFlags, 0);
     if (fd >= 0) return fd;
-    if (errno == ELOOP) FoundInstead(where, "a symbolic link, not followed");
-    if (errno != ENOENT) Fail(errno, where);
+    if (errno == ELOOP) LockFoundInstead(where, "a symbolic link, not followed");
+    const int openError = errno;
+    if (openError != ENOENT) FailStep(openError, kLockDirectory, Shown(where));
     fd = directory.Open(kLockFileName, kFlags | O_CREAT | O_EXCL, 0444);
     if (fd >= 0) {
       if (directory.Fchmod(fd, 0444) != 0) {
         const int error = errno;
         directory.Close(fd);
-        Fail(error, where);
+        FailStep(error, kLockDirectory, Shown(where));
       }
       return fd;
     }
     // No room for the name is "Too many files", as for the scratch file.
-    if (errno == ENOSPC) {
-      RaiseError(message::kTooManyFiles, StartupFilePlace(kLockDirectory), Shown(where) + ": no room in the directory");
+    const int createError = errno;
+    if (createError == ENOSPC) {
+      RaiseError(ErrorCode::kTooManyFiles, StartupFilePlace(kLockDirectory), Shown(where) + ": no room in the directory");
     }
-    if (errno != EEXIST) Fail(errno, where);
+    if (createError != EEXIST) FailStep(createError, kLockDirectory, Shown(where));
   }
 }
 
@@ -70,13 +68,13 @@ WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience
   };
   const auto giveUp = [&](int error) {
     release();
-    Fail(error, where);
+    FailStep(error, kLockDirectory, Shown(where));
   };
   const auto outwaited = [&] {
     release();
     const auto count = patience.count();
     const std::string waited = count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
-    RaiseError(message::kFileAlreadyOpen, StartupFilePlace(kLockDirectory),
+    RaiseError(ErrorCode::kFileAlreadyOpen, StartupFilePlace(kLockDirectory),
                std::string(kLockFileName) + ": another copy of the program is writing " + kStartupFileName +
                    "; gave up waiting after " + waited);
   };
@@ -85,7 +83,7 @@ WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience
     if (directory_.Fstat(fd_, &identity_) != 0) giveUp(errno);
     if (!S_ISREG(identity_.st_mode)) {
       release();
-      FoundInstead(where, "not an ordinary file");
+      LockFoundInstead(where, "not an ordinary file");
     }
     while (directory_.Flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;

@@ -2,7 +2,7 @@
 // the bytes, one byte a code point, and a document per file whatever the
 // previous one held. Parsing by a real JSON parser is the shell suite's
 // part (tests/terminal/check_many_test.sh, through jq).
-#include "driver/check_json_report.h"
+#include "startup_file/json_report.h"
 
 #include <gtest/gtest.h>
 

@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "console/error_stop.h"
-#include "driver/startup_file_reader.h"
 #include "platform/file_system.h"
 #include "shared/run_state.h"
+#include "startup_file/reader.h"
 
 namespace quelt {
 

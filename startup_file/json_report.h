@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "driver/startup_file_check.h"
+#include "startup_file/check.h"
 
 namespace quelt {
 

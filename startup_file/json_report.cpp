@@ -3,7 +3,7 @@
 //    "editMode":..., "error":...}
 // and its lines are written as they are read; doc/quelt.1 describes each
 // member.
-#include "driver/check_json_report.h"
+#include "startup_file/json_report.h"
 
 #include <cerrno>
 #include <cstring>
@@ -158,7 +158,7 @@ void JsonCheckReport::Complain(const std::string& line) {
 void JsonCheckReport::Stopped(const ErrorStop& stop) {
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", stop.place.module, stop.place.operation);
-  EndWithError("{\"message\":" + JsonString(stop.message) + ",\"address\":\"" + address + "\",\"line\":" +
+  EndWithError("{\"message\":" + JsonString(stop.message()) + ",\"address\":\"" + address + "\",\"line\":" +
                (stopLine_ ? std::to_string(*stopLine_) : "null") +
                ",\"detail\":" + (stop.detail.empty() ? "null" : JsonString(stop.detail)) + "}");
   Complain(stop.Line());

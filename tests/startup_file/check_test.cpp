@@ -1,7 +1,7 @@
 // quelt --check: what it says of each kind of line, its exit status, that
 // its table is what a run over the same file starts with, that each line is
 // told while the file is still being read, and what reaches the streams.
-#include "driver/startup_file_check.h"
+#include "startup_file/check.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "driver/startup_file_reader.h"
+#include "startup_file/reader.h"
 #include "tests/screens/editor_run.h"
 #include "tests/support/faulty_file_system.h"
 

@@ -3,7 +3,7 @@
 // checked by device and inode before and after, the directory flushed, the
 // old copy removed last. Names are only ever compared, renamed or removed,
 // never followed.
-#include "driver/startup_file_replace.h"
+#include "startup_file/replace.h"
 
 #include <fcntl.h>
 #include <unistd.h>
@@ -13,23 +13,16 @@
 #include <csignal>
 #include <cstdint>
 #include <cstring>
+#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
 
-#include "driver/startup_file.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 
 namespace {
-
-[[noreturn]] void FailStep(int error, StartupFileStep step, const std::string& name) {
-  RaiseSystemError(error, StartupFilePlace(step), name);
-}
-
-[[noreturn]] void FoundInstead(StartupFileStep step, const std::string& what) {
-  RaiseError(message::kFileAlreadyExists, StartupFilePlace(step), what);
-}
 
 // Whether a name holds that file; a name that holds nothing does not.
 bool Holds(FileSystem& directory, const char* name, const struct stat& file, StartupFileStep step) {
@@ -46,7 +39,7 @@ bool HoldsNewFile(const ReplacePlace& place, const struct stat& scratch) {
   if (place.directory.Lstat(place.name.c_str(), &info) == 0) return SameFile(info, scratch);
   if (errno == ENOENT) return false;
   const int error = errno;
-  RaiseError(MessageForErrno(error), StartupFilePlace(kCheckStartupName),
+  RaiseError(CodeForErrno(error), StartupFilePlace(kCheckStartupName),
              "the new file was given the name " + place.shown + ", but the name could not be looked at after that (" +
                  std::strerror(error) + "): whether it holds the new settings is not known");
 }
@@ -101,12 +94,12 @@ void CheckUnchanged(const ReplacePlace& place, const OldStartupFile& old, struct
 // failed is told at the end, the directory's flush first.
 class Leftovers {
  public:
-  void Add(std::string_view message, StartupFileStep step, std::string what) {
-    if (whats_.empty()) first_ = {std::string(message), step};
+  void Add(ErrorCode code, StartupFileStep step, std::string what) {
+    if (whats_.empty()) first_ = {code, step};
     whats_.push_back(std::move(what));
   }
   void AddSystem(int error, StartupFileStep step, const std::string& what) {
-    Add(MessageForErrno(error), step, what + " (" + std::strerror(error) + ")");
+    Add(CodeForErrno(error), step, what + " (" + std::strerror(error) + ")");
   }
   void NotFlushed(int error, bool oldCopyKept, const std::string& scratchShown) {
     flushError_ = error;
@@ -116,11 +109,11 @@ class Leftovers {
   std::optional<ErrorStop> Told(const std::string& shown) const {
     if (flushError_ == 0 && whats_.empty()) return std::nullopt;
     std::vector<std::string> whats;
-    std::pair<std::string, StartupFileStep> first = first_;
+    std::pair<ErrorCode, StartupFileStep> first = first_;
     if (flushError_ != 0) {
       whats.push_back(std::string("the directory could not be flushed to the disk (") + std::strerror(flushError_) +
                       "), so a crash may still undo the change" + flushNote_);
-      first = {std::string(MessageForErrno(flushError_)), kSyncDirectory};
+      first = {CodeForErrno(flushError_), kSyncDirectory};
     }
     whats.insert(whats.end(), whats_.begin(), whats_.end());
     std::string what;
@@ -129,7 +122,7 @@ class Leftovers {
   }
 
  private:
-  std::pair<std::string, StartupFileStep> first_;
+  std::pair<ErrorCode, StartupFileStep> first_;
   std::vector<std::string> whats_;
   int flushError_ = 0;
   std::string flushNote_;
@@ -149,7 +142,7 @@ std::optional<ErrorStop> FinishExchange(const ReplacePlace& place, bool exchange
   }
   const bool copyOurs = copyThere && SameFile(copy, oldNow);
   if (copyThere && !copyOurs) {
-    leftovers.Add(message::kFileAlreadyExists, kCheckScratchName,
+    leftovers.Add(ErrorCode::kFileAlreadyExists, kCheckScratchName,
                   place.scratchShown + " holds " + Found(directory, kScratchFileName) +
                       " in place of the old copy after the swap, left there");
   }
@@ -218,7 +211,8 @@ std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct st
   return leftovers.Told(place.shown);
 }
 
-// The names of a claim, as plain values a signal handler may read.
+// The process's one claim, as plain values a signal handler may read.
+std::atomic<bool> claimHeld{false};
 std::atomic<int> claimedDirectory{-1};
 std::atomic<uint64_t> madeDevice{0}, madeInode{0}, oldDevice{0}, oldInode{0}, lockDevice{0}, lockInode{0};
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
@@ -235,9 +229,9 @@ std::string ChangedSinceRead(const std::string& shown, const std::string& scratc
   return shown + ": changed since it was read; the new settings are in " + scratchShown;
 }
 
-ErrorStop NotCompleted(std::string_view message, StartupFileStep step, const std::string& shown, bool flushed,
+ErrorStop NotCompleted(ErrorCode code, StartupFileStep step, const std::string& shown, bool flushed,
                        const std::string& what) {
-  return ErrorStop{std::string(message), StartupFilePlace(step),
+  return ErrorStop{code, StartupFilePlace(step),
                    shown + " is the new file: the new settings are in place" + (flushed ? " and flushed to the disk" : "") +
                        ", but " + what};
 }
@@ -253,7 +247,8 @@ std::optional<ErrorStop> ReplaceStartupFile(const ReplacePlace& place, const str
   return unfinished;
 }
 
-ScratchNameClaim::ScratchNameClaim(FileSystem& directory, const struct stat& lockFile) {
+ProcessScratchClaim::ProcessScratchClaim(FileSystem& directory, const struct stat& lockFile) {
+  if (claimHeld.exchange(true)) throw std::logic_error("a second claim on the scratch name while one is held");
   // Only the real file system has a directory a handler can reach; the
   // seams tests put in its place are never ended by a signal.
   const int fd = directory.DirectoryFd();
@@ -263,17 +258,18 @@ ScratchNameClaim::ScratchNameClaim(FileSystem& directory, const struct stat& loc
   claimedDirectory = fd;
 }
 
-ScratchNameClaim::~ScratchNameClaim() {
+ProcessScratchClaim::~ProcessScratchClaim() {
   claimedDirectory = -1;
   for (auto* value : {&madeDevice, &madeInode, &oldDevice, &oldInode, &lockDevice, &lockInode}) *value = 0;
+  claimHeld = false;
 }
 
-void ScratchNameClaim::Made(const struct stat& scratch) {
+void ProcessScratchClaim::Made(const struct stat& scratch) {
   madeDevice = scratch.st_dev;
   madeInode = scratch.st_ino;
 }
 
-void ScratchNameClaim::OldCopy(const struct stat& old) {
+void ProcessScratchClaim::OldCopy(const struct stat& old) {
   oldDevice = old.st_dev;
   oldInode = old.st_ino;
 }

@@ -3,7 +3,7 @@
 // KORVANE.XNI beside the start-up file, under the writers' lock; the new
 // file takes the old one's owner, bits and attributes through its
 // descriptor, and the replace then gives it the start-up file's name.
-#include "driver/startup_file_writer.h"
+#include "startup_file/writer.h"
 
 #include <fcntl.h>
 
@@ -12,18 +12,17 @@
 #include <optional>
 #include <string_view>
 
-#include "driver/startup_file.h"
-#include "driver/startup_file_change.h"
-#include "driver/startup_file_lock.h"
-#include "driver/startup_file_metadata.h"
-#include "driver/startup_file_place.h"
-#include "driver/startup_file_replace.h"
+#include "console/today_date.h"
+#include "startup_file/change.h"
+#include "startup_file/common.h"
+#include "startup_file/lock.h"
+#include "startup_file/metadata.h"
+#include "startup_file/place.h"
+#include "startup_file/replace.h"
 
 namespace quelt {
 
 namespace {
-
-constexpr std::string_view kHeader = "KORVANE Start-up file created/revised ";
 
 bool ItemChanged(const RunState& state, int item) {
   for (int kind = 1; kind <= kKinds; ++kind) {
@@ -32,22 +31,26 @@ bool ItemChanged(const RunState& state, int item) {
   return false;
 }
 
+// Every write of the lines is the step that writes the scratch file.
+constexpr ErrorPlace kWriting = StartupFilePlace(kWriteScratch);
+
 // "&C 15,15,30": the letter of the item, then its three values.
 void WriteItemLine(FileServices& files, const RunState& state, int item) {
   const char letter[] = {'&', static_cast<char>('@' + item), ' ', '\0'};
-  files.WriteFileText(kStartupFileNumber, letter);
+  files.WriteFileText(kStartupFileNumber, letter, kWriting);
   for (int kind = 1; kind < kKinds; ++kind) {
-    files.WriteFileText(kStartupFileNumber, NumberText(state.CurrentAttributes.at(kind, item)));
-    files.WriteFileText(kStartupFileNumber, ",");
+    files.WriteFileText(kStartupFileNumber, NumberText(state.CurrentAttributes.at(kind, item)), kWriting);
+    files.WriteFileText(kStartupFileNumber, ",", kWriting);
   }
-  files.WriteFileLine(kStartupFileNumber, NumberText(state.CurrentAttributes.at(kKinds, item)));
+  files.WriteFileLine(kStartupFileNumber, NumberText(state.CurrentAttributes.at(kKinds, item)), kWriting);
 }
 
 void WriteLines(FileServices& files, const RunState& state) {
-  files.WriteFileText(kStartupFileNumber, kHeader);
-  files.WriteFileLine(kStartupFileNumber, files.TodayDate());
-  if (!state.EditDefault) files.WriteFileLine(kStartupFileNumber, "%E");
-  if (state.DisplayKind == kMultiColourMonitor) files.WriteFileLine(kStartupFileNumber, "%C");
+  files.WriteFileText(kStartupFileNumber, kHeaderLineStart, kWriting);
+  files.WriteFileText(kStartupFileNumber, " ", kWriting);
+  files.WriteFileLine(kStartupFileNumber, TodayDate(files.clock()), kWriting);
+  if (!state.EditDefault) files.WriteFileLine(kStartupFileNumber, "%E", kWriting);
+  if (state.DisplayKind == kMultiColourMonitor) files.WriteFileLine(kStartupFileNumber, "%C", kWriting);
   for (int item = 1; item <= kItems; ++item) {
     if (ItemChanged(state, item)) WriteItemLine(files, state, item);
   }
@@ -114,14 +117,14 @@ std::string DirectoryShown(const StartupFileLocation& location) {
 }
 
 std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
-                               const RunState& state, ScratchNameClaim& claim) {
+                               const RunState& state, ProcessScratchClaim& claim) {
   const std::string scratchShown = Beside(location, kScratchFileName);
-  AtStep(kCreateScratch, [&] { files.OpenOutput(kStartupFileNumber, kScratchFileName); });
+  files.OpenOutput(kStartupFileNumber, kScratchFileName, StartupFilePlace(kCreateScratch));
   const int scratchFd = files.Descriptor(kStartupFileNumber);
   struct stat scratch {};
   if (directory.Fstat(scratchFd, &scratch) != 0) RaiseSystemError(errno, StartupFilePlace(kCreateScratch), scratchShown);
   claim.Made(scratch);
-  AtStep(kWriteScratch, [&] { WriteLines(files, state); });
+  WriteLines(files, state);
 
   std::optional<HeldFile> oldFile;
   struct stat old {};
@@ -135,7 +138,7 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   const int keptFd = directory.Dup(scratchFd);
   if (keptFd < 0) RaiseSystemError(errno, StartupFilePlace(kCloseScratch), scratchShown);
   HeldFile kept(directory, keptFd);
-  AtStep(kCloseScratch, [&] { files.CloseFile(kStartupFileNumber); });
+  files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseScratch));
 
   switch (oldState) {
     case OldFileState::kAsRead:
@@ -144,10 +147,10 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
     case OldFileState::kNotOrdinary:
       RaiseSystemError(ENOENT, StartupFilePlace(kCheckOldFile), location.shown);
     case OldFileState::kChanged:
-      RaiseError(message::kFileAlreadyExists, StartupFilePlace(kChangedSinceRead),
+      RaiseError(ErrorCode::kFileAlreadyExists, StartupFilePlace(kChangedSinceRead),
                  ChangedSinceRead(location.shown, scratchShown));
     case OldFileState::kReadOnly:
-      RaiseError(message::kFileAlreadyExists, StartupFilePlace(kOldFileReadOnly), location.shown + ": read-only");
+      RaiseError(ErrorCode::kFileAlreadyExists, StartupFilePlace(kOldFileReadOnly), location.shown + ": read-only");
   }
   std::optional<OldStartupFile> replaced;
   if (state.StartupFileFound) {
@@ -160,7 +163,7 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   // The last close of the new file: where a network file system reports.
   if (kept.Close() != 0 && errno != EINTR && !unfinished) {
     const int error = errno;
-    unfinished = NotCompleted(MessageForErrno(error), kCloseScratch, location.shown, true,
+    unfinished = NotCompleted(CodeForErrno(error), kCloseScratch, location.shown, true,
                               std::string("its last close failed (") + std::strerror(error) + ")");
   }
   return unfinished;
@@ -175,7 +178,7 @@ std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) 
   // Beside a link's target, the scratch file goes through services of its own.
   std::optional<FileServices> elsewhere;
   if (&directory != &files.fileSystem()) elsewhere.emplace(directory, files.clock());
-  ScratchNameClaim claim(directory, lock.identity());
+  ProcessScratchClaim claim(directory, lock.identity());
   std::optional<ErrorStop> unfinished = Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
   // The new file holds the name, also when something after that failed.
   state.StartupFileWritten = location.directoryPath + location.name;

@@ -8,9 +8,9 @@
 #include <string_view>
 
 #include "console/file_services.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_place.h"
 #include "shared/run_state.h"
+#include "startup_file/common.h"
+#include "startup_file/place.h"
 
 namespace quelt {
 

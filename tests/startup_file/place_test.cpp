@@ -2,7 +2,7 @@
 // the walk through chains of links and directory links, the one opening of
 // the file vetted (another object put in its place in between is never
 // read), and --check refusing exactly what a run refuses.
-#include "driver/startup_file_place.h"
+#include "startup_file/place.h"
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/startup_file_check.h"
+#include "startup_file/check.h"
 #include "tests/screens/editor_run.h"
 #include "tests/support/faulty_file_system.h"
 
@@ -174,7 +174,7 @@ TEST(OpenStartupFile, AnotherObjectPutInPlaceAfterEachVettingIsNeverRead) {
     OpenStartupFile(fileSystem);
     ADD_FAILURE() << "opened";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.message, "Access denied");
+    EXPECT_EQ(stop.message(), "Access denied");
     EXPECT_EQ(stop.detail, "KORVANE.INI: another object took its name while it was being opened; not read");
   }
   EXPECT_EQ(swaps, 3);
@@ -242,7 +242,7 @@ TEST(OpenStartupFile, ALinkSwappedBeforeItsTextIsReadIsVettedAsItself) {
     OpenStartupFile(fileSystem);
     ADD_FAILURE() << "opened";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.message, "Access denied");
+    EXPECT_EQ(stop.message(), "Access denied");
     EXPECT_EQ(stop.detail, "KORVANE.INI -> rootonly/SECRET: the link KORVANE.INI, of user 4242, leads to a file of "
                            "user 0 in a directory of user 0; not followed");
   }
@@ -318,7 +318,7 @@ TEST(OpenStartupFile, ARunAndTheCheckFollowTheSameLinks) {
     EXPECT_EQ(status, 1);
     EXPECT_TRUE(report.lines.empty()) << ::testing::PrintToString(report.lines);
     ASSERT_TRUE(outcome.error.has_value());
-    EXPECT_EQ(outcome.error->message, c.message);
+    EXPECT_EQ(outcome.error->message(), c.message);
     EXPECT_NE(outcome.error->detail.find(c.detail), std::string::npos) << outcome.error->detail;
     // The run's own two lines.
     EXPECT_EQ(report.errors, (std::vector<std::string>{outcome.error->Line(), outcome.error->detail}));

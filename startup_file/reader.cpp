@@ -1,7 +1,7 @@
 // The start-up file's reader: line by line through the file services, each
 // line judged by its first two characters; item lines give up to three
 // fields, one for each display kind.
-#include "driver/startup_file_reader.h"
+#include "startup_file/reader.h"
 
 #include <cerrno>
 #include <algorithm>
@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "driver/startup_file.h"
 #include "shared/number_conversion.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 
@@ -18,7 +18,6 @@ namespace {
 
 constexpr int16_t kLowestAttribute = 1;
 constexpr int16_t kHighestAttribute = 255;
-constexpr std::string_view kHeaderStart = "KORVANE Start-up file created/revised";
 // The longest piece of an overflowing line the error stop shows.
 constexpr size_t kShownText = 60;
 static_assert(kLargestStartupFile == 1024 * 1024, "the messages say 1 MiB");
@@ -26,7 +25,7 @@ static_assert(kLargestStartupFile == 1024 * 1024, "the messages say 1 MiB");
 [[noreturn]] void StopWithOverflow(const LineReport& report) {
   std::string shown(report.text.substr(0, kShownText));
   if (report.text.size() > kShownText) shown += "...";
-  RaiseError(message::kOverflow, StartupFilePlace(kConvertField),
+  RaiseError(ErrorCode::kOverflow, StartupFilePlace(kConvertField),
              std::string(report.file) + ", line " + std::to_string(report.place.number) + ": " + shown);
 }
 
@@ -72,7 +71,7 @@ void ReadOneLine(LineReport& report, RunState& state) {
     report.kind = report.item >= 1 && report.item <= kItems ? LineKind::kItem : LineKind::kUnknownLetter;
     if (report.kind == LineKind::kItem) ReadItemLine(report, state.CurrentAttributes);
   } else {
-    report.kind = line.starts_with(kHeaderStart) ? LineKind::kHeader : LineKind::kOther;
+    report.kind = line.starts_with(kHeaderLineStart) ? LineKind::kHeader : LineKind::kOther;
   }
 }
 
@@ -90,11 +89,11 @@ void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFi
   files.OpenInputOn(kStartupFileNumber, opened.Release(), opened.location().shown, kKeptStartupFileBytes);
   state.StartupFileRead = IdentityOf(info);
   state.StartupFileContent.reset();
-  AtStep(kOpenForReading, [&] {
-    files.LimitInput(kStartupFileNumber, kLargestStartupFile, "the 1 MiB a start-up file may have");
-  });
-  while (!AtStep(kReadLine, [&] { return files.AtEnd(kStartupFileNumber); })) {
-    const std::string line = AtStep(kReadLine, [&] { return files.ReadLine(kStartupFileNumber); });
+  files.LimitInput(kStartupFileNumber, kLargestStartupFile, "the 1 MiB a start-up file may have",
+                   StartupFilePlace(kOpenForReading));
+  const ErrorPlace reading = StartupFilePlace(kReadLine);
+  while (!files.AtEnd(kStartupFileNumber, reading)) {
+    const std::string line = files.ReadLine(kStartupFileNumber, reading);
     LineReport report;
     report.place = files.LastLinePlace(kStartupFileNumber);
     report.file = name;
@@ -112,7 +111,7 @@ void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFi
   // Every byte of the file, when all of them were read and kept.
   const std::optional<std::string_view> kept = files.KeptBytes(kStartupFileNumber);
   if (kept && kept->size() == static_cast<uint64_t>(info.st_size)) state.StartupFileContent = std::string(*kept);
-  AtStep(kCloseAfterReading, [&] { files.CloseFile(kStartupFileNumber); });
+  files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseAfterReading));
 }
 
 }  // namespace quelt

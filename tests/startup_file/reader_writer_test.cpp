@@ -1,13 +1,13 @@
 // The start-up file's reader on small byte fixtures, the writer's exact bytes,
 // and a write read back.
 #include "driver/endings.h"
-#include "driver/startup_file.h"
-#include "driver/startup_file_reader.h"
-#include "driver/startup_file_writer.h"
+#include "startup_file/common.h"
+#include "startup_file/reader.h"
+#include "startup_file/writer.h"
 
 #include <gtest/gtest.h>
 
-#include "driver/defaults.h"
+#include "shared/defaults.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"
 
@@ -80,7 +80,7 @@ ReadResult ReadFileBytes(const std::string& bytes) {
   try {
     ReadStartupFile(startup.run.files, startup.run.state, &log);
   } catch (const ErrorStop& stop) {
-    result.error = stop.message;
+    result.error = stop.message();
     result.detail = stop.detail;
     EXPECT_EQ(stop.place.module, 0x0012);
   }
@@ -182,7 +182,7 @@ TEST(StartupFileReader, AFileThatVanishedIsNotFound) {
     ReadStartupFile(startup.run.files, startup.run.state);
     ADD_FAILURE() << "no error stop";
   } catch (const ErrorStop& stop) {
-    EXPECT_EQ(stop.message, "File not found");
+    EXPECT_EQ(stop.message(), "File not found");
     EXPECT_EQ(stop.place.module, 0x0012);
   }
 }
@@ -272,9 +272,9 @@ TEST(StartupFileReader, NoFileLargerThanAStartUpFileCanBeIsRead) {
 std::string Write(StartupRun& startup) {
   try {
     const std::optional<ErrorStop> unfinished = EndRun(startup.run, EditorEnding::kWrite);
-    return unfinished ? unfinished->message : "";
+    return unfinished ? unfinished->message() : "";
   } catch (const ErrorStop& stop) {
-    return stop.message;
+    return stop.message();
   }
 }
 
@@ -350,6 +350,52 @@ TEST(StartupFileWriter, WrittenTablesReadBack) {
   EXPECT_EQ(reading.run.state.CurrentAttributes, expected);
   EXPECT_FALSE(reading.run.state.EditDefault);
   EXPECT_EQ(reading.run.state.DisplayKind, kSingleColourMonitor);
+}
+
+// A failing call names the step it failed in: the writer's create, write
+// and close of the scratch file and the reader's reading each have their
+// own address.
+TEST(StartupFileSteps, AFailingCallNamesItsStep) {
+  struct Case {
+    const char* name;
+    bool reading;
+    testing::Fault fault;
+    std::string line;
+  };
+  const std::vector<Case> cases = {
+      {"the scratch name cannot be cleared", false, {testing::FsCall::Unlink, 1, EACCES},
+       "Access denied at address 0012:0005"},
+      {"the scratch file's data does not fit", false, {testing::FsCall::Write, 1, ENOSPC},
+       "Disk full at address 0012:0007"},
+      {"the scratch file does not reach the disk", false, {testing::FsCall::Fsync, 1, EIO},
+       "Disk Media Error at address 0012:0007"},
+      {"the start-up file cannot be read", true, {testing::FsCall::Read, 1, EIO},
+       "Disk Media Error at address 0012:0002"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.Write(kStartupFileName, kHeaderLine + "&A 1,1,1\r\n");
+    testing::FaultyFileSystem fileSystem(dir.path().c_str());
+    ScriptedMachine machine;
+    quelt::Run run{machine, fileSystem};
+    FillBuiltinAttributes(run.state);
+    std::string line;
+    try {
+      if (c.reading) {
+        run.state.StartupFileFound = true;
+        fileSystem.Fail(c.fault);
+        ReadStartupFile(run.files, run.state);
+      } else {
+        fileSystem.Fail(c.fault);
+        const std::optional<ErrorStop> unfinished = EndRun(run, EditorEnding::kWrite);
+        if (unfinished) line = unfinished->Line();
+      }
+    } catch (const ErrorStop& stop) {
+      line = stop.Line();
+    }
+    EXPECT_EQ(line, c.line);
+  }
 }
 
 }  // namespace

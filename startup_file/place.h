@@ -15,8 +15,8 @@
 #include <string_view>
 #include <vector>
 
-#include "driver/startup_file.h"
 #include "platform/file_system.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 

@@ -3,7 +3,7 @@
 // and the edit mode; the text report turns each into lines for its sink. Nothing of the file is kept here
 // beyond the line being read (the reader's own copy of a small file, for
 // F10, is bounded).
-#include "driver/startup_file_check.h"
+#include "startup_file/check.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -11,19 +11,17 @@
 
 #include "console/file_services.h"
 #include "console/printable_text.h"
-#include "driver/defaults.h"
-#include "driver/sample_colours.h"
-#include "driver/startup_file_reader.h"
+#include "startup_file/sample_colours.h"
 #include "platform/clock.h"
+#include "shared/defaults.h"
+#include "startup_file/reader.h"
 
 namespace quelt {
 
 namespace {
 
-constexpr const char* kKindNames[kKinds] = {"adapter", "single-colour", "multi-colour"};
-
 std::string FieldVerdict(int kind, const FieldReport& field) {
-  const std::string name = kKindNames[kind - 1];
+  const std::string name = kDisplayKindNames.at(static_cast<size_t>(kind - 1));
   switch (field.fate) {
     case FieldFate::kStored:
       return name + " " + std::to_string(field.value);

@@ -1,7 +1,7 @@
 // The SGR sequence --check shows each display kind's attribute in: the PC
 // palette on the ANSI one, bright foregrounds, the blink bit, and the
 // monochrome renditions as the editors draw them.
-#include "driver/sample_colours.h"
+#include "startup_file/sample_colours.h"
 
 #include <gtest/gtest.h>
 

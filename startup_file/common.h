@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 
 #include <cstdint>
+#include <string>
+#include <string_view>
 
 #include "console/error_stop.h"
 #include "shared/run_state.h"
@@ -17,6 +19,9 @@ constexpr const char* kScratchFileName = "KORVANE.XNI";
 // Held locked by the one copy of the program that is writing.
 constexpr const char* kLockFileName = "KORVANE.LCK";
 constexpr int kStartupFileNumber = 1;
+// The writer's first line is this, a blank and the date; the reader
+// ignores a line that starts with it.
+constexpr std::string_view kHeaderLineStart = "KORVANE Start-up file created/revised";
 
 constexpr uint16_t kStartupFileModule = 0x0012;
 enum StartupFileStep : uint16_t {
@@ -57,18 +62,19 @@ inline bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
-inline ErrorPlace StartupFilePlace(StartupFileStep step) { return {kStartupFileModule, step}; }
+constexpr ErrorPlace StartupFilePlace(StartupFileStep step) { return {kStartupFileModule, step}; }
 
-// Runs one step through the file services; a failure keeps its message and
-// detail but names this step as its place.
-template <typename StepBody>
-auto AtStep(StartupFileStep step, StepBody&& body) {
-  try {
-    return body();
-  } catch (ErrorStop& stop) {
-    stop.place = StartupFilePlace(step);
-    throw;
-  }
+// A failed system call at this step on this file: "FILE: reason", or with
+// a part, "FILE (PART): reason".
+[[noreturn]] inline void FailStep(int error, StartupFileStep step, std::string_view file,
+                                  std::string_view part = {}) {
+  if (part.empty()) RaiseSystemError(error, StartupFilePlace(step), file);
+  RaiseSystemError(error, StartupFilePlace(step), std::string(file) + " (" + std::string(part) + ")");
+}
+
+// Another object than the one expected stands under a name.
+[[noreturn]] inline void FoundInstead(StartupFileStep step, const std::string& what) {
+  RaiseError(ErrorCode::kFileAlreadyExists, StartupFilePlace(step), what);
 }
 
 }  // namespace quelt

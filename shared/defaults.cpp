@@ -1,6 +1,6 @@
 // The built-in attribute table. Rows are screen items in menu order, columns
 // the display kinds: monochrome adapter, single-colour monitor, multi-colour.
-#include "driver/defaults.h"
+#include "shared/defaults.h"
 
 namespace quelt {
 

@@ -1,12 +1,12 @@
 // The old start-up file against what the reader took from it: its bytes read
 // again through the descriptor F10 opened, a piece at a time.
-#include "driver/startup_file_change.h"
+#include "startup_file/change.h"
 
 #include <cerrno>
 #include <cstring>
 #include <string_view>
 
-#include "driver/startup_file.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 

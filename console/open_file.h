@@ -1,0 +1,48 @@
+// What the three files of the file services share: the state of one open
+// numbered file, the buffers' sizes and the services' ways to fail.
+#pragma once
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "console/error_stop.h"
+#include "console/file_services.h"
+
+namespace quelt::file_services {
+
+constexpr size_t kReadBufferSize = 64 * 1024;
+constexpr size_t kWriteBufferSize = 32 * kRecordSize;
+
+[[noreturn]] inline void Fail(ErrorCode code, ErrorPlace at) { RaiseError(code, at); }
+
+[[noreturn]] inline void FailSystem(int error, ErrorPlace at, std::string_view name) {
+  RaiseSystemError(error, at, name);
+}
+
+}  // namespace quelt::file_services
+
+namespace quelt {
+
+struct FileServices::OpenFile {
+  int fd = -1;
+  bool writing = false;
+  std::string name;
+  std::vector<uint8_t> buffer;
+  size_t position = 0;     // reading: next byte in buffer
+  bool endOfData = false;  // reading: no more bytes from the file
+  bool markSeen = false;   // reading: a 1Ah ended the data
+  uint64_t bufferStart = 0;    // reading: the file offset of buffer[0]
+  uint64_t markOffset = 0;     // reading: where the 1Ah that ended the data stands
+  int64_t nextLineNumber = 1;  // reading: the line the next byte belongs to
+  LinePlace place;             // reading: where the last ReadLine's text stood
+  uint64_t limit = std::numeric_limits<uint64_t>::max();  // reading: the most bytes the file may give
+  std::string bound;            // reading: the limit as messages show it
+  uint64_t written = 0;    // writing: bytes handed to the system
+  size_t keep = 0;         // reading: the most bytes kept, 0 once there were more
+  std::string kept;        // reading: the bytes read, while keep allows
+};
+
+}  // namespace quelt
