@@ -203,9 +203,12 @@ int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std:
     ReaderEvents events(report, size);
     ReadOpenedStartupFile(files, state, std::move(opened), &events);
   } catch (const ErrorStop& stop) {
-    // What a run would say, as a run says it.
+    // What a run would say, as a run says it, but naming the file by the
+    // path it was given: among many files a bare KORVANE.INI names none.
     files.CloseAll();
-    report.Stopped(stop);
+    ErrorStop named = stop;
+    if (shown != name && named.detail.starts_with(name)) named.detail = shown + named.detail.substr(name.size());
+    report.Stopped(named);
     return 1;
   }
   report.Table(state);

@@ -141,6 +141,11 @@ TEST(StartupFileCheck, StatusAndMessageForFilesThatStopARunOrCannotBeRead) {
     EXPECT_EQ(report.error, error);
     EXPECT_EQ(report.text, "");
   }
+
+  // A file given by its path is named by that path, as among many files a
+  // bare name would name none of them.
+  const CheckReport byPath = CheckIn(fileSystem, "SUB", "site/north/SUB");
+  EXPECT_EQ(byPath.error, "File not found at address 0012:0001\nsite/north/SUB: a directory, not an ordinary file\n");
 }
 
 // The table's 24 values and the edit mode, read back from the report.
@@ -239,7 +244,7 @@ TEST(StartupFileCheck, NoByteFromOutsideReachesTheStreamsAsItIs) {
   const std::string shown = "\\x1B]2;pwned\\x07\\x9B31m\\xFF\\xC3";
   EXPECT_EQ(report.text.substr(0, report.text.find('\n')), "dir/odd" + shown + ".ini");
   EXPECT_NE(report.text.find("     1  ; " + shown + "\n"), std::string::npos);
-  EXPECT_EQ(report.error, "Overflow at address 0012:0003\nodd" + shown + ".ini, line 2: &A 99999 " + shown + "\n");
+  EXPECT_EQ(report.error, "Overflow at address 0012:0003\ndir/odd" + shown + ".ini, line 2: &A 99999 " + shown + "\n");
   for (const std::string& stream : {report.text, report.error}) {
     for (const char ch : stream) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << static_cast<int>(ch);
   }

@@ -20,11 +20,13 @@ many=$("$QUELT" --check "$n" "$s" "$w" "$e" 2>"$QUELT_TMP/errors")
 check_eq "several files: status when one overflows and one is missing" "$?" 1
 check_eq "several files: each report as alone, in turn" "$many" \
   "$(alone "$n")"$'\n\n'"$(alone "$s")"$'\n\n'"$w"$'\n'"$(alone "$w" | sed 1d)"$'\n\n'"$e"
-check_eq "several files: the errors, in turn" "$(cat "$QUELT_TMP/errors")" \
+# Each error names its file by the path given, as a bare KORVANE.INI would
+# name none of them.
+check_eq "several files: the errors, in turn, each naming its file" "$(cat "$QUELT_TMP/errors")" \
   "Overflow at address 0012:0003
-KORVANE.INI, line 2: &B 99999
+$w, line 2: &B 99999
 File not found at address 0012:0001
-KORVANE.INI: No such file or directory"
+$e: No such file or directory"
 check_eq "one file: the report as before, no name when it cannot be read" "$(alone "$e")" ""
 
 # The exit status over all of them, and usage errors before any file.
