@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include "screens/legal_values.h"
+
 namespace quelt {
 namespace {
 
@@ -17,6 +19,24 @@ TEST(Defaults, BuiltinTableDiffersBetweenKindsOneAndTwoOnlyForItemSeven) {
   }
   EXPECT_EQ(state.DefaultAttributes.at(1, 7), 1);
   EXPECT_EQ(state.DefaultAttributes.at(2, 7), 7);
+}
+
+// Every built-in value is one its kind's editor would take: Esc in a field
+// puts it back, so a value outside the editor's rules could never be typed
+// again once changed.
+TEST(Defaults, EveryBuiltinValueIsOneItsEditorTakes) {
+  RunState state;
+  FillBuiltinAttributes(state);
+  for (int item = 1; item <= kItems; ++item) {
+    SCOPED_TRACE(item);
+    EXPECT_TRUE(LegalRendition(kMonochromeAdapter, state.DefaultAttributes.at(kMonochromeAdapter, item)));
+    EXPECT_TRUE(LegalRendition(kSingleColourMonitor, state.DefaultAttributes.at(kSingleColourMonitor, item)));
+    const int16_t colour = state.DefaultAttributes.at(kMultiColourMonitor, item);
+    const auto foreground = static_cast<int16_t>(colour % 16);
+    const auto background = static_cast<int16_t>(colour / 16);
+    EXPECT_TRUE(LegalColourPair(foreground, background)) << colour;
+    EXPECT_EQ(ColourAttribute(foreground, background), colour);
+  }
 }
 
 }  // namespace
