@@ -8,9 +8,20 @@
 # all, with EXISTED yes), holds a link, a directory or a FIFO, or a file that
 # is not whole: the header, whole records of 128 bytes, the 1Ah mark last.
 # A sampler that does not stop opened a FIFO put there in between: bad too.
+#   whose FILE                  whose settings FILE holds, for two writers:
+#                               a (frame 15 on 4), b (frame 12 on 4), old (the
+#                               bytes of $old_file), none or ?.
 
 SAMPLES=0
 BAD_SAMPLES=0
+
+whose() {
+  [ -f "$1" ] || { echo none; return; }
+  if grep -q $'&C 15,15,79\r' "$1"; then echo a
+  elif grep -q $'&C 15,15,76\r' "$1"; then echo b
+  elif cmp -s "$1" "$old_file"; then echo old
+  else echo "?"; fi
+}
 
 sampler() {
   local file=$1/KORVANE.INI stop=$2 out=$3 existed=$4 samples=0 bad=0 content fd

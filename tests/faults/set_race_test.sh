@@ -13,15 +13,6 @@ trials=20
 old_file=$QUELT_TMP/old.ini
 write_whole_record "$old_file" $'KORVANE Start-up file created/revised 01-01-2020\r\n%E\r\n&A 7,7,31\r\n'
 
-# Whose settings a file holds: a (frame 15 on 4), b (frame 12 on 4), old, none or ?.
-whose() {
-  [ -f "$1" ] || { echo none; return; }
-  if grep -q $'&C 15,15,79\r' "$1"; then echo a
-  elif grep -q $'&C 15,15,76\r' "$1"; then echo b
-  elif cmp -s "$1" "$old_file"; then echo old
-  else echo "?"; fi
-}
-
 # set_in DIR NAME [LAUNCHER]: a --set with NAME's frame, no terminal, in the
 # background; its output in $QUELT_TMP/NAME.out and .err, its status in .status.
 # wait_sets waits for those started so far (not for the sampler).

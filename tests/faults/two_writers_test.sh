@@ -42,16 +42,6 @@ to_menu_with() {
 }
 status_of() { use_run "$1"; wait_exit 15; }
 stderr_of() { use_run "$1"; quelt_stderr | grep -v '^strace: '; }
-# Which copy's settings a file holds: a (frame 15 on 4), b (frame 12 on 4),
-# old, or ?.
-whose() {
-  [ -f "$1" ] || { echo none; return; }
-  if grep -q $'&C 15,15,79\r' "$1"; then echo a
-  elif grep -q $'&C 15,15,76\r' "$1"; then echo b
-  elif cmp -s "$1" "$old_file"; then echo old
-  else echo "?"; fi
-}
-
 # The end of a race in DIR: one winner whose file is in place, a loser that
 # says why and keeps its settings in KORVANE.XNI. Sets OUTCOME.
 judge() {
