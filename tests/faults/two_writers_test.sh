@@ -42,6 +42,7 @@ to_menu_with() {
 }
 status_of() { use_run "$1"; wait_exit 15; }
 stderr_of() { use_run "$1"; quelt_stderr | grep -v '^strace: '; }
+
 # The end of a race in DIR: one winner whose file is in place, a loser that
 # says why and keeps its settings in KORVANE.XNI. Sets OUTCOME.
 judge() {
