@@ -38,6 +38,16 @@ FileServices::OpenFile& FileServices::Lookup(int number, ErrorPlace at) {
   return *files_[number];
 }
 
+FileServices::OpenFile& FileServices::Adopt(int number, int fd, std::string_view name, bool writing) {
+  auto file = std::make_unique<OpenFile>();
+  file->fd = fd;
+  file->writing = writing;
+  file->name = name;
+  file->buffer.reserve(writing ? kWriteBufferSize : kReadBufferSize);
+  files_[number] = std::move(file);
+  return *files_[number];
+}
+
 void FileServices::OpenInput(int number, std::string_view name, ErrorPlace at) {
   CheckNumber(number, at);
   if (files_[number]) Fail(ErrorCode::kFileAlreadyOpen, at);
@@ -51,11 +61,7 @@ void FileServices::OpenInput(int number, std::string_view name, ErrorPlace at) {
     fileSystem_.Close(fd);
     FailSystem(statError, at, path);
   }
-  auto file = std::make_unique<OpenFile>();
-  file->fd = fd;
-  file->name = path;
-  file->buffer.reserve(kReadBufferSize);
-  files_[number] = std::move(file);
+  Adopt(number, fd, path, false);
 }
 
 void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t keep) {
@@ -65,12 +71,7 @@ void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t
     CheckNumber(number, Place(kOpenInput));
     Fail(ErrorCode::kFileAlreadyOpen, Place(kOpenInput));
   }
-  auto file = std::make_unique<OpenFile>();
-  file->fd = fd;
-  file->name = name;
-  file->keep = keep;
-  file->buffer.reserve(kReadBufferSize);
-  files_[number] = std::move(file);
+  Adopt(number, fd, name, false).keep = keep;
 }
 
 void FileServices::OpenOutput(int number, std::string_view name, ErrorPlace at) {
@@ -86,12 +87,7 @@ void FileServices::OpenOutput(int number, std::string_view name, ErrorPlace at) 
   // fills while the file is written is "Disk full".
   if (fd < 0 && errno == ENOSPC) RaiseError(ErrorCode::kTooManyFiles, at, path + ": " + std::strerror(ENOSPC));
   if (fd < 0) FailSystem(errno, at, path);
-  auto file = std::make_unique<OpenFile>();
-  file->fd = fd;
-  file->writing = true;
-  file->name = path;
-  file->buffer.reserve(kWriteBufferSize);
-  files_[number] = std::move(file);
+  Adopt(number, fd, path, true);
 }
 
 int FileServices::Descriptor(int number) { return Lookup(number, Place(kAtEnd)).fd; }

@@ -95,6 +95,8 @@ class FileServices {
  private:
   struct OpenFile;
   OpenFile& Lookup(int number, ErrorPlace at);
+  // Files an opened descriptor under its number, as read or as written.
+  OpenFile& Adopt(int number, int fd, std::string_view name, bool writing);
   void CheckNumber(int number, ErrorPlace at) const;
   bool Fill(OpenFile& file, ErrorPlace at);
   int PeekByte(OpenFile& file, ErrorPlace at);
