@@ -63,6 +63,18 @@ names() { ls -A "$1" | tr '\n' ' '; }
 lacks() { ! grep -q "$1" "$2"; }
 stderr_lines() { quelt_stderr | grep -v '^strace: '; }
 question_or_end() { ! quelt_running || screen_has "$QUELT_QUESTION"; }
+# After the title: whether the editor, if one came, showed the root-only
+# file's values (1 on 1 in row 1) sets secret_shown; the run is left by Esc.
+look_for_secret() {
+  wait_until "the question or the end" 5 question_or_end
+  secret_shown=no
+  if quelt_running; then
+    send y
+    wait_menu y
+    [ "$(editor_rows | awk '$1 == 1 { print $2 "/" $3 }')" = 1/0 ] && secret_shown=yes
+    send Escape
+  fi
+}
 # From the title on: when an editor comes, a change and F10. Prints the status.
 through_f10() {
   wait_for "Press any key" || return 1
@@ -150,15 +162,7 @@ dir=$(race_dir)
 start_via "$(make_launcher race "exec strace -f -qq -o $(printf %q "$race_log") -P KORVANE.INI $held_open -- \"\$REAL\" \"\$@\"")" -d "$dir"
 wait_for "Press any key" && send x
 swap_in_link "$dir"
-wait_until "the question or the end" 5 question_or_end
-secret_shown=no
-if quelt_running; then
-  send y
-  wait_menu y
-  # The root-only file's values (1 on 1) would stand in row 1.
-  [ "$(editor_rows | awk '$1 == 1 { print $2 "/" $3 }')" = 1/0 ] && secret_shown=yes
-  send Escape
-fi
+look_for_secret
 status=$(wait_exit 10)
 # The name is looked at afresh after the swap, so the refusal is the link
 # rule's own, naming the link found there.
@@ -198,14 +202,7 @@ start_via "$(make_launcher link-race "exec strace -f -qq -o $(printf %q "$race_l
 link_looked_at() { grep -qE '(readlinkat|openat)\(.*"KORVANE.INI"' "$race_log" 2>/dev/null; }
 wait_for "Press any key" && send x
 wait_until "the look at the link" 10 link_looked_at && as $intruder mv -fT "$dir/.evil" "$dir/KORVANE.INI"
-wait_until "the question or the end" 5 question_or_end
-secret_shown=no
-if quelt_running; then
-  send y
-  wait_menu y
-  [ "$(editor_rows | awk '$1 == 1 { print $2 "/" $3 }')" = 1/0 ] && secret_shown=yes
-  send Escape
-fi
+look_for_secret
 status=$(wait_exit 10)
 stopped_with "link swapped before its text is read" "$status" "Access denied" \
   "the link KORVANE.INI, of user $intruder, leads to a file of user 0 in a directory of user 0; not followed"
