@@ -14,6 +14,7 @@ constexpr std::string_view kOlderReportStart = "\x1b[M";
 }  // namespace
 
 bool AsksForMouse(const MouseTerminal& terminal) {
+  if (terminal.insideGnuScreen) return false;
   if (terminal.keys != nullptr &&
       std::any_of(terminal.keys->begin(), terminal.keys->end(),
                   [](const KeySequence& key) { return key.bytes == kOlderReportStart; })) {

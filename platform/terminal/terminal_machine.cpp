@@ -20,6 +20,7 @@
 #include "platform/terminal/give_back.h"
 #include "platform/terminal/mouse_choice.h"
 #include "platform/terminal/painting.h"
+#include "platform/terminal/reply_drain.h"
 #include "platform/terminal/size_notice.h"
 #include "platform/terminal/terminal_signals.h"
 #include "platform/terminal/terminal_type.h"
@@ -143,7 +144,7 @@ bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
   const std::optional<WindowSize> reported = ReportedWindowSize();
   // The handlers go in before newterm, which then leaves them alone.
   terminal_signals::Install(tty_, saved_, GiveBackBytes(giveBack_, reported ? reported->height : 0, mouse_),
-                            wakeWrite_);
+                            wakeWrite_, mouse_);
 
   out_ = ::fdopen(::dup(tty_), "w");
   in_ = ::fdopen(::dup(tty_), "r");
@@ -225,7 +226,10 @@ void TerminalMachine::Restore() {
   if (screen_ != nullptr) {
     const terminal_signals::HeldSignals held;
     if (window_ == WindowSize{COLS, LINES}) {
+      // The mouse off first, and what the terminal still sends of it taken
+      // in while the program's modes hold.
       SendMouseMode(false);
+      if (mouse_) DrainReplies(tty_);
       keypad(stdscr, FALSE);  // sends rmkx
       curs_set(1);
       endwin();
@@ -237,6 +241,7 @@ void TerminalMachine::Restore() {
       EndCursesUnseen();
       std::fputs(GiveBackBytes(giveBack_, window_.height, mouse_).c_str(), out_);
       std::fflush(out_);
+      if (mouse_) DrainReplies(tty_);
     }
     delscreen(screen_);
     screen_ = nullptr;

@@ -16,6 +16,8 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/terminal/reply_drain.h"
+
 namespace quelt::terminal_signals {
 
 namespace {
@@ -43,6 +45,7 @@ constexpr std::array kIgnoredSignals{SIGXFSZ, SIGPIPE};
 
 int tty = -1;
 int wakeFd = -1;
+bool mouseAsked = false;
 termios savedModes{};
 // The give-back bytes, twice: a new text is written into the one not in use
 // and then put in use, so a handler always finds a whole text.
@@ -79,6 +82,8 @@ void WriteAll(int fd, const char* bytes, size_t length) {
 void WriteRestore() {
   const RestoreText& text = restoreTexts[restoreInUse];
   WriteAll(tty, text.bytes, text.length);
+  // Still in the program's modes, so that the reports come in as they are.
+  if (mouseAsked) quelt::DrainReplies(tty);
   ::tcsetattr(tty, TCSANOW, &savedModes);
 }
 
@@ -170,9 +175,10 @@ void HandleDeadly(int signal, bool held) {
 
 }  // namespace
 
-void Install(int terminal, const termios& modes, std::string_view bytes, int wake) {
+void Install(int terminal, const termios& modes, std::string_view bytes, int wake, bool mouse) {
   tty = terminal;
   wakeFd = wake;
+  mouseAsked = mouse;
   savedModes = modes;
   SetRestoreBytes(bytes);
   active = 0;

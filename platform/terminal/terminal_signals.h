@@ -10,10 +10,11 @@
 namespace quelt::terminal_signals {
 
 // Arms the handlers for the terminal on `tty`: on the way out, and before a
-// stop (Ctrl-Z), they write `restoreBytes` to it and put `saved` back.
-// `wakeFd` gets a byte on each window size change and each return from a
-// stop.
-void Install(int tty, const termios& saved, std::string_view restoreBytes, int wakeFd);
+// stop (Ctrl-Z), they write `restoreBytes` to it, take in what it still
+// sends of the mouse reports asked for (`mouse`: the drain of
+// reply_drain.h) and put `saved` back. `wakeFd` gets a byte on each window
+// size change and each return from a stop.
+void Install(int tty, const termios& saved, std::string_view restoreBytes, int wakeFd, bool mouse);
 // Replaces the bytes written on the way out and before a stop (they depend
 // on the window's size); a handler meanwhile writes the old or the new.
 void SetRestoreBytes(std::string_view restoreBytes);

@@ -52,7 +52,7 @@ std::optional<TerminalType> CheckTerminalType(int tty, const TerminalOptions& op
   found.giveBack = GiveBackCapabilitiesOfTerminal();
   found.keys = KeyTableForCurrentTerminal();
   const std::string mouseKey = TerminfoString("kmous");
-  found.mouse = options.mouse && AsksForMouse({mouseKey, type, Set(std::getenv("TMUX")), &found.keys});
+  found.mouse = options.mouse && AsksForMouse({mouseKey, type, Set(std::getenv("TMUX")), &found.keys, Set(std::getenv("STY"))});
   del_curterm(cur_term);
   if (!addressable) {
     error = "terminal type '" + std::string(type) + "' cannot move the cursor; QUELT needs a full-screen terminal";

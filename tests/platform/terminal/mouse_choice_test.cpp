@@ -28,7 +28,7 @@ TEST(MouseChoiceTest, ReportFormsTheDecoderTakesWhole) {
   const Case cases[] = {
       {"xterm: SGR mouse key", {"\x1b[<", "xterm-256color", false, &xtermKeys}, true},
       {"urxvt: older form", {"\x1b[M", "rxvt-unicode-256color", false, &xtermKeys}, true},
-      {"GNU screen: older form", {"\x1b[M", "screen-256color", false, &xtermKeys}, true},
+      {"screen entry outside GNU screen: older form", {"\x1b[M", "screen-256color", false, &xtermKeys}, true},
       {"tmux by its type", {"\x1b[M", "tmux-256color", false, &xtermKeys}, true},
       {"inside tmux, any type", {"", "vt100", true, &xtermKeys}, true},
       {"no mouse key", {"", "vt100", false, &xtermKeys}, false},
@@ -36,6 +36,10 @@ TEST(MouseChoiceTest, ReportFormsTheDecoderTakesWhole) {
       {"no key table given", {"\x1b[M", "screen", false, nullptr}, true},
       {"SCO F1 is the older report's start", {"\x1b[M", "scoansi", false, &scoKeys}, false},
       {"SCO F1 inside tmux", {"\x1b[<", "xterm-sco", true, &scoKeys}, false},
+      // GNU screen holds a lone Esc while it reports clicks.
+      {"inside GNU screen", {"\x1b[M", "screen-256color", false, &xtermKeys, true}, false},
+      {"inside GNU screen, any type", {"\x1b[<", "xterm-256color", false, &xtermKeys, true}, false},
+      {"GNU screen inside tmux", {"\x1b[M", "screen", true, &xtermKeys, true}, false},
   };
   for (const Case& c : cases) EXPECT_EQ(AsksForMouse(c.terminal), c.asks) << c.name;
 }

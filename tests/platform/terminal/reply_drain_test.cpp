@@ -1,0 +1,133 @@
+// The drain after the mouse is turned off, on a real pseudo-terminal: what
+// the terminal sent (reports, the answer, keys typed after them) is put in
+// its input first; the drain must ask its question, take the reports and
+// the answer and nothing else, and leave the rest in the input in order.
+#include "platform/terminal/reply_drain.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <string>
+
+namespace quelt {
+namespace {
+
+// A pseudo-terminal in raw mode: the test writes to the master what the
+// terminal sends, the drain reads the slave as the program does.
+struct Pty {
+  int master = -1;
+  int slave = -1;
+  Pty() {
+    master = ::posix_openpt(O_RDWR | O_NOCTTY);
+    if (master < 0 || ::grantpt(master) != 0 || ::unlockpt(master) != 0) return;
+    slave = ::open(::ptsname(master), O_RDWR | O_NOCTTY);
+    termios modes{};
+    ::tcgetattr(slave, &modes);
+    ::cfmakeraw(&modes);
+    ::tcsetattr(slave, TCSANOW, &modes);
+  }
+  ~Pty() {
+    for (int fd : {master, slave}) {
+      if (fd >= 0) ::close(fd);
+    }
+  }
+  // Everything waiting on `fd` now (waiting a moment for bytes on their way).
+  static std::string Waiting(int fd) {
+    std::string text;
+    pollfd ready{fd, POLLIN, 0};
+    while (::poll(&ready, 1, 50) > 0 && (ready.revents & POLLIN) != 0) {
+      char bytes[256];
+      const ssize_t count = ::read(fd, bytes, sizeof bytes);
+      if (count <= 0) break;
+      text.append(bytes, static_cast<size_t>(count));
+    }
+    return text;
+  }
+};
+
+// Whether bytes read can be put back into this input (TIOCSTI: root, or
+// the caller's own terminal, where the system still allows it at all).
+bool CanPushBack() {
+  Pty pty;
+  char byte = 'x';
+  return ::ioctl(pty.slave, TIOCSTI, &byte) == 0;
+}
+
+TEST(ReplyDrainTest, TakesReportsAndTheAnswerAndLeavesTheRest) {
+  const bool pushBack = CanPushBack();
+  struct Case {
+    const char* name;
+    std::string sent;
+    std::string left;          // with the user's bytes put back
+    std::string leftUnpushed;  // where they cannot be
+  };
+  const Case cases[] = {
+      {"a click's release, VTE's answer", "\x1b[<0;28;14m\x1b[?65;1;9c", "", ""},
+      {"release, kitty's answer, then keys typed", "\x1b[<0;28;14m\x1b[?62;c" "true\r", "true\r", "true\r"},
+      {"older form: press and release, screen's answer, keys",
+       "\x1b[M #.\x1b[M##.\x1b[?1;2c" "ls", "ls", "ls"},
+      {"several reports and xterm's answer", "\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<64;5;5M\x1b[?64;1;2;6;9;15;18;21;22c",
+       "", ""},
+      {"only the answer, then a key", "\x1b[?1;2cx", "x", "x"},
+      {"a key before the answer", "q\x1b[?1;2c", "q\x1b[?1;2c", "\x1b[?1;2c"},
+      {"Esc and a letter (Alt+x)", "\x1bx", "\x1bx", ""},
+      {"a function key", "\x1bOP", "\x1bOP", "P"},
+      {"an arrow key", "\x1b[A\x1b[?1;2c", "\x1b[A\x1b[?1;2c", "\x1b[?1;2c"},
+      {"a report cut short by a key", "\x1b[<0;28xy", "\x1b[<0;28xy", "y"},
+      {"an answer longer than any", "\x1b[?" + std::string(40, '1') + "c",
+       "\x1b[?" + std::string(40, '1') + "c", std::string(11, '1') + "c"},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    ASSERT_EQ(::write(pty.master, c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+    DrainReplies(pty.slave, 300);
+    EXPECT_EQ(Pty::Waiting(pty.master), "\x1b[c") << c.name << ": the question asked";
+    EXPECT_EQ(Pty::Waiting(pty.slave), pushBack ? c.left : c.leftUnpushed) << c.name;
+  }
+}
+
+TEST(ReplyDrainTest, NoAnswerEndsAtTheLimitAndTakesNothingLater) {
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  const auto start = std::chrono::steady_clock::now();
+  DrainReplies(pty.slave, 100);
+  const auto took = std::chrono::steady_clock::now() - start;
+  EXPECT_GE(took, std::chrono::milliseconds(100));
+  EXPECT_LT(took, std::chrono::milliseconds(1000));
+  // An answer after the limit stays in the input, for no one reads it.
+  const std::string late = "\x1b[?1;2c";
+  ASSERT_EQ(::write(pty.master, late.data(), late.size()), static_cast<ssize_t>(late.size()));
+  EXPECT_EQ(Pty::Waiting(pty.slave), late);
+}
+
+TEST(ReplyDrainTest, BytesTheTerminalSendsMeanwhileAreAwaited) {
+  // The release comes in two writes, as a slow terminal sends it, and the
+  // answer after; the drain waits for each.
+  Pty pty;
+  ASSERT_GE(pty.slave, 0);
+  ASSERT_EQ(::write(pty.master, "\x1b[<0;2", 6), 6);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::usleep(30000);
+    if (::write(pty.master, "8;14m", 5) != 5) ::_exit(1);
+    ::usleep(30000);
+    if (::write(pty.master, "\x1b[?65;1;9cls", 12) != 12) ::_exit(1);
+    ::_exit(0);
+  }
+  DrainReplies(pty.slave, 1000);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  EXPECT_EQ(Pty::Waiting(pty.slave), "ls");
+}
+
+}  // namespace
+}  // namespace quelt

@@ -1,0 +1,237 @@
+# Whole runs of the built program in real terminal emulators on a virtual X
+# server, driven with xdotool as a user would drive them. Source this file
+# from a tests/emulators/*_test.sh script (bash); $QUELT is the program.
+#   emu_needs EMULATOR    ends the script as skipped (77), with the reason,
+#                         unless Xvfb, xdotool and the emulator are installed.
+#   emu_start EMULATOR    starts a virtual X server of its own (a free display,
+#                         chosen by the server) and in it the emulator,
+#                         80x24, running an interactive bash whose prompt is
+#                         logged; waits for its window and its first prompt.
+#                         EMULATOR: xterm, sakura, kitty, screen (GNU screen
+#                         with Debian's default settings inside xterm).
+#   emu_type TEXT         types TEXT and Enter into the emulator.
+#   emu_key KEY...        xdotool key names (Escape, F10, x ...).
+#   emu_click ROW COLUMN DELAY_MS   a left click on that cell (1-based), the
+#                         button held DELAY_MS between press and release.
+#   emu_quelt [ARG...]    starts the program in the emulator's shell (in a
+#                         fresh directory, NO_COLOR=1: the adapter's editor)
+#                         and waits until it waits for a key.
+#   emu_past_title        a key on the title, and waits for the menu's wait.
+#   emu_wait_prompt       waits for the shell's next prompt (after the run);
+#                         EMU_PROMPT is its log line: "STATUS TIME LINE" (the
+#                         last command's status, the time in seconds with
+#                         microseconds, the command line).
+#   emu_probe             asks the terminal from the shell, in raw mode, for
+#                         the modes 1 25 66 1000 1002 1003 1006 1049 (DECRQM)
+#                         and the scroll region (DECRQSS); EMU_ANSWERS is
+#                         "MODE=VALUE ... region=TOP;BOTTOM", a value "-"
+#                         where the terminal gave none.
+#   emu_clean_line        types `true`; EMU_LINE is what the shell made of
+#                         it: "STATUS LINE" ("0 true" when nothing was left
+#                         in the shell's input).
+# Every wait is for a condition (a file's line, a window, the program's
+# state), with a time limit.
+
+source "$(dirname "${BASH_SOURCE[0]}")/checks.sh"
+
+export LC_ALL=C.UTF-8
+EMU_TMP=$(mktemp -d "${TMPDIR:-/tmp}/quelt-emulators.XXXXXX")
+EMU_PIDS=()
+EMU_PROMPTS=0
+
+emu_cleanup() {
+  local status=$?
+  local pid
+  for pid in "${EMU_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
+  for pid in "${EMU_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
+  rm -rf "$EMU_TMP"
+  [ "$status" -eq 0 ] && [ "$QUELT_FAILURES" -gt 0 ] && status=1
+  exit "$status"
+}
+trap emu_cleanup EXIT
+
+# emu_wait_for DESCRIPTION SECONDS COMMAND...: until COMMAND succeeds.
+emu_wait_for() {
+  local description=$1 limit=$2
+  shift 2
+  local end=$((SECONDS + limit))
+  until "$@"; do
+    if [ "$SECONDS" -ge "$end" ]; then
+      fail "waited $limit s for $description"
+      return 1
+    fi
+    sleep 0.02
+  done
+}
+
+emu_needs() {
+  local emulator=$1 tool
+  local tools=(Xvfb xdotool)
+  case $emulator in
+    screen) tools+=(xterm screen) ;;
+    *) tools+=("$emulator") ;;
+  esac
+  for tool in "${tools[@]}"; do
+    command -v "$tool" >/dev/null 2>&1 || { skip "$emulator: $tool is not installed (make test installs it)"; exit 77; }
+  done
+}
+
+# The shell in the emulator: bash without the user's start-up files, its
+# prompt logged as "STATUS TIME LINE" (the last command's status, the time,
+# the history's last line).
+emu_write_shell() {
+  cat >"$EMU_TMP/rc" <<EOF
+PS1='emu\$ '
+HISTFILE=/dev/null
+set -o history
+export QUELT='$QUELT' EMU_TMP='$EMU_TMP' LC_ALL=C.UTF-8
+unset NO_COLOR TMUX
+PROMPT_COMMAND='emu_status=\$?; printf "%s %s %s\n" "\$emu_status" "\$EPOCHREALTIME" "\$(history 1 | sed "s/^ *[0-9]* *//")" >>"\$EMU_TMP/prompts"'
+source "\$EMU_TMP/functions"
+EOF
+  cat >"$EMU_TMP/functions" <<'EOF'
+# q ARG...: the program in a fresh directory, as the adapter's editor; its
+# pid noted first.
+q() {
+  local dir
+  dir=$(mktemp -d "$EMU_TMP/run.XXXXXX")
+  (cd "$dir" && NO_COLOR=1 exec bash -c 'echo $$ >"$EMU_TMP/pid"; exec "$QUELT" "$@"' quelt "$@")
+}
+# probe: the terminal's answers, read in raw mode up to the device
+# attributes' answer (asked last, so every answer before it has come).
+probe() {
+  local saved answer mode
+  saved=$(stty -g)
+  stty raw -echo
+  for mode in 1 25 66 1000 1002 1003 1006 1049; do printf '\033[?%s$p' "$mode"; done
+  printf '\033P$qr\033\\\033[c'
+  IFS= read -r -s -d c -t 3 answer
+  stty "$saved"
+  printf '%s\n' "$answer" | od -An -c | tr -d '\n' >"$EMU_TMP/probe.new"
+  mv "$EMU_TMP/probe.new" "$EMU_TMP/probe"
+}
+EOF
+}
+
+emu_start() {
+  local emulator=$1
+  EMU_EMULATOR=$emulator
+  emu_write_shell
+  export HOME=$EMU_TMP/home XDG_CONFIG_HOME=$EMU_TMP/home/.config
+  mkdir -p "$HOME"
+  local display_file=$EMU_TMP/display
+  Xvfb -displayfd 5 -screen 0 1280x1024x24 -nolisten tcp 5>"$display_file" >"$EMU_TMP/xvfb.log" 2>&1 &
+  EMU_PIDS+=($!)
+  emu_wait_for "the X server" 10 test -s "$display_file" || return 1
+  export DISPLAY=:$(head -n1 "$display_file")
+  local shell=(bash --rcfile "$EMU_TMP/rc" -i)
+  local font='DejaVu Sans Mono'
+  case $emulator in
+    xterm) xterm -geometry 80x24 -fa "$font" -fs 11 -e "${shell[@]}" >"$EMU_TMP/emu.log" 2>&1 & ;;
+    sakura) sakura -c 80 -r 24 -f "$font 11" -e "${shell[@]}" >"$EMU_TMP/emu.log" 2>&1 & ;;
+    kitty)
+      LIBGL_ALWAYS_SOFTWARE=1 kitty --config NONE -o font_family="$font" -o font_size=11 \
+        -o initial_window_width=80c -o initial_window_height=24c -o remember_window_size=no \
+        -o window_padding_width=0 -o placement_strategy=top-left -o enable_audio_bell=no \
+        "${shell[@]}" >"$EMU_TMP/emu.log" 2>&1 &
+      ;;
+    screen)
+      # Debian's screen as installed: /etc/screenrc, no ~/.screenrc.
+      xterm -geometry 80x24 -fa "$font" -fs 11 -e screen -S "quelt-emu-$$" "${shell[@]}" >"$EMU_TMP/emu.log" 2>&1 &
+      ;;
+  esac
+  EMU_PIDS+=($!)
+  local class=$emulator
+  [ "$emulator" = screen ] && class=xterm
+  EMU_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --class "$class" 2>/dev/null | head -n1)
+  [ -n "$EMU_WINDOW" ] || { fail "$emulator: no window"; cat "$EMU_TMP/emu.log"; return 1; }
+  emu_wait_for "$emulator's first prompt" 20 test -s "$EMU_TMP/prompts" || { cat "$EMU_TMP/emu.log"; return 1; }
+  EMU_PROMPTS=$(wc -l <"$EMU_TMP/prompts")
+  xdotool windowfocus --sync "$EMU_WINDOW" 2>/dev/null || xdotool windowfocus "$EMU_WINDOW"
+  # The window's cell size, for clicks: its inner size over 80 columns and
+  # 24 rows (the screen emulator's window is one row more, its status line).
+  eval "$(xdotool getwindowgeometry --shell "$EMU_WINDOW")"
+  EMU_WIDTH=$WIDTH
+  EMU_HEIGHT=$HEIGHT
+  EMU_ROWS=24
+  if [ "$emulator" = screen ]; then EMU_ROWS=24; fi
+}
+
+emu_type() { xdotool type --delay 5 -- "$1" && xdotool key Return; }
+emu_key() { xdotool key "$@"; }
+
+emu_click() {
+  local row=$1 column=$2 delay=$3
+  local x=$(((2 * column - 1) * EMU_WIDTH / 160)) y=$(((2 * row - 1) * EMU_HEIGHT / (2 * EMU_ROWS)))
+  xdotool mousemove --window "$EMU_WINDOW" "$x" "$y"
+  if [ "$delay" -eq 0 ]; then
+    xdotool mousedown 1 mouseup 1
+  else
+    xdotool mousedown 1 sleep "$(printf '0.%03d' "$delay")" mouseup 1
+  fi
+}
+
+# The program's state, from /proc: its read calls so far, and whether it is
+# blocked in poll with all it wrote taken by the terminal.
+emu_reads() { awk '/^syscr:/ { print $2 }' "/proc/$EMU_QUELT_PID/io" 2>/dev/null; }
+emu_quelt_waiting() {
+  local reads_before=$1 reads
+  reads=$(emu_reads) || return 1
+  [ -n "$reads" ] && [ "$reads" -gt "$reads_before" ] || return 1
+  grep -q poll "/proc/$EMU_QUELT_PID/wchan" 2>/dev/null || return 1
+  emu_output_taken
+}
+# Nothing the program wrote is left unread by the terminal (its pty's output
+# queue is empty).
+emu_output_taken() {
+  local tty
+  tty=$(readlink "/proc/$EMU_QUELT_PID/fd/0") || return 1
+  perl -e 'open(my $t, "+<", $ARGV[0]) or exit 1; my $n = pack("i", 0);
+    ioctl($t, 0x5411, $n) or exit 1; exit(unpack("i", $n) == 0 ? 0 : 1)' "$tty"
+}
+
+emu_quelt() {
+  rm -f "$EMU_TMP/pid"
+  emu_type "q $*"
+  emu_wait_for "the program's start" 10 test -s "$EMU_TMP/pid" || return 1
+  EMU_QUELT_PID=$(cat "$EMU_TMP/pid")
+  emu_wait_for "the program's first wait" 10 emu_quelt_waiting -1
+}
+
+emu_past_title() {
+  local reads
+  reads=$(emu_reads)
+  emu_key x
+  emu_wait_for "the menu" 10 emu_quelt_waiting "$reads"
+}
+
+emu_prompts() { [ "$(wc -l <"$EMU_TMP/prompts")" -gt "$EMU_PROMPTS" ]; }
+emu_wait_prompt() {
+  emu_wait_for "the shell's prompt" "${1:-10}" emu_prompts || return 1
+  EMU_PROMPTS=$((EMU_PROMPTS + 1))
+  EMU_PROMPT=$(sed -n "${EMU_PROMPTS}p" "$EMU_TMP/prompts")
+}
+
+emu_probe() {
+  rm -f "$EMU_TMP/probe"
+  emu_type probe
+  emu_wait_for "the probe's answers" 10 test -e "$EMU_TMP/probe" || return 1
+  emu_wait_prompt || return 1
+  # od -c shows ESC as 033; the answers as text again, one per line.
+  local text
+  text=$(sed -e 's/  */ /g' -e 's/ 033 /\n/g' "$EMU_TMP/probe" | tr -d ' ')
+  local mode value region
+  local out=""
+  for mode in 1 25 66 1000 1002 1003 1006 1049; do
+    value=$(printf '%s\n' "$text" | sed -n "s/^\[?$mode;\([0-9]*\)\$y\$/\1/p" | head -n1)
+    out+="$mode=${value:--} "
+  done
+  region=$(printf '%s\n' "$text" | sed -n 's/^P1\$r\([0-9;]*\)r$/\1/p' | head -n1)
+  EMU_ANSWERS="${out}region=${region:--}"
+}
+
+emu_clean_line() {
+  emu_type true
+  emu_wait_prompt || return 1
+  EMU_LINE=$(printf '%s\n' "$EMU_PROMPT" | awk '{ $2 = ""; print }' | sed 's/  / /')
+}
