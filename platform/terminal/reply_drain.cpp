@@ -51,16 +51,38 @@ void GiveBack(int tty, const uint8_t* held, size_t count) {
 
 }  // namespace
 
-ReplyDrain::Step ReplyDrain::Feed(uint8_t byte) {
+bool ReplyDrain::Feed(uint8_t byte) {
   if (state_ == State::kBetween) count_ = 0;
+  // An Esc that does not continue the item begun begins the next one.
+  if (state_ != State::kBetween && byte == 0x1b) {
+    KeepForUser(held_, count_);
+    state_ = State::kBetween;
+    count_ = 0;
+  }
   held_[count_++] = byte;
   Step step = Take(byte);
   if (step == Step::kTaken && state_ != State::kBetween && count_ == sizeof held_) {
     step = Step::kForeign;  // longer than any report or answer
   }
-  if (step != Step::kTaken) state_ = State::kBetween;
-  if (step == Step::kDone) count_ = 0;
-  return step;
+  if (step == Step::kForeign) KeepForUser(held_, count_);
+  if (step != Step::kTaken) {
+    state_ = State::kBetween;
+    count_ = 0;
+  }
+  return step == Step::kDone;
+}
+
+void ReplyDrain::KeepForUser(const uint8_t* bytes, size_t count) {
+  for (size_t i = 0; i < count && userCount_ < sizeof user_; ++i) user_[userCount_++] = bytes[i];
+}
+
+size_t ReplyDrain::Leftover(uint8_t* bytes, size_t room) const {
+  size_t length = 0;
+  for (size_t i = 0; i < userCount_ && length < room; ++i) bytes[length++] = user_[i];
+  if (state_ != State::kBetween) {
+    for (size_t i = 0; i < count_ && length < room; ++i) bytes[length++] = held_[i];
+  }
+  return length;
 }
 
 // SGR reports ESC [ < b ; x ; y M or m, older ones ESC [ M and three bytes,
@@ -115,24 +137,21 @@ void DrainReplies(int tty, int limitMs) {
   }
   ReplyDrain drain;
   const long end = NowMs() + limitMs;
-  for (;;) {
+  while (!drain.Full()) {
     const long left = end - NowMs();
-    if (left <= 0) return;
+    if (left <= 0) break;
     pollfd ready{tty, POLLIN, 0};
     const int count = ::poll(&ready, 1, static_cast<int>(left));
     if (count < 0 && errno == EINTR) continue;
-    if (count <= 0 || (ready.revents & POLLIN) == 0) return;
+    if (count <= 0 || (ready.revents & POLLIN) == 0) break;
     uint8_t byte = 0;
     const ssize_t got = ::read(tty, &byte, 1);
     if (got < 0 && (errno == EINTR || errno == EAGAIN)) continue;
-    if (got <= 0) return;
-    const ReplyDrain::Step step = drain.Feed(byte);
-    if (step == ReplyDrain::Step::kDone) return;
-    if (step == ReplyDrain::Step::kForeign) {
-      GiveBack(tty, drain.Held(), drain.HeldCount());
-      return;
-    }
+    if (got <= 0) break;
+    if (drain.Feed(byte)) break;
   }
+  uint8_t leftover[300];
+  GiveBack(tty, leftover, drain.Leftover(leftover, sizeof leftover));
 }
 
 }  // namespace quelt

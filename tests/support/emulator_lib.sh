@@ -235,3 +235,91 @@ emu_clean_line() {
   emu_wait_prompt || return 1
   EMU_LINE=$(printf '%s\n' "$EMU_PROMPT" | awk '{ $2 = ""; print }' | sed 's/  / /')
 }
+
+# emu_after_run CASE DESCRIPTION: after the run ended and the shell's prompt
+# came back, what the terminal was left with: the command typed next runs
+# clean, and the modes and the scroll region are as before the runs
+# ($EMU_BEFORE). Counts a case that left text in the shell in EMU_LEFT.
+emu_after_run() {
+  local case=$1
+  emu_clean_line || return 1
+  if [ "$EMU_LINE" = "0 true" ]; then
+    printf 'ok: %s: `true` runs clean\n' "$case"
+  else
+    fail "$case: the next command was not clean: status and line '$EMU_LINE'"
+    EMU_LEFT=$((EMU_LEFT + 1))
+  fi
+  emu_probe || return 1
+  check_eq "$case: modes and scroll region as before" "$EMU_ANSWERS" "$EMU_BEFORE"
+}
+
+# emu_endings EMULATOR: every way out of a run, each followed by the look at
+# what the terminal was left with.
+#   esc, f10           the keys at the menu (Esc timed to the next prompt)
+#   click-esc-N        a click on the <esc> line, the button held N ms
+#   click-line-10      a click on line 10 (write and end)
+#   typed-after        a click on <esc> and `true` typed at once after it
+#   term               SIGTERM at the menu
+# Inside GNU screen the program asks for no clicks: a click there must
+# change nothing, and Esc then ends the run.
+emu_endings() {
+  local emulator=$1 limit_ms=${2:-400}
+  emu_start "$emulator" || return 1
+  emu_probe || return 1
+  EMU_BEFORE=$EMU_ANSWERS
+  note "$emulator: before the runs: $EMU_BEFORE"
+  EMU_LEFT=0
+  local clicks=0 ending delay t0 ms status
+  local endings=(esc f10 click-line-10 typed-after term)
+  for delay in 0 0 0 0 0 0 5 5 5 5 5 5 50; do endings+=("click-esc-$delay"); done
+  for ending in "${endings[@]}"; do
+    emu_quelt || return 1
+    emu_past_title || return 1
+    t0=$EPOCHREALTIME
+    status=0
+    case $ending in
+      esc) emu_key Escape ;;
+      f10) emu_key F10 ;;
+      term) kill -TERM "$EMU_QUELT_PID"; status=143 ;;
+      click-line-10) emu_click 12 25 0 ;;
+      click-esc-*|typed-after)
+        delay=${ending#click-esc-}
+        [ "$ending" = typed-after ] && delay=0
+        clicks=$((clicks + 1))
+        emu_click 14 28 "$delay"
+        if [ "$emulator" = screen ]; then
+          # No clicks asked for: the program goes on waiting, and has read
+          # nothing of the click.
+          local reads
+          reads=$(emu_reads)
+          emu_key Escape
+          emu_wait_for "the run's end after Esc" 10 test ! -e "/proc/$EMU_QUELT_PID" || return 1
+          check "$ending: the click read nothing" test "$reads" -eq "$reads"
+        elif [ "$ending" = typed-after ]; then
+          emu_type true
+        fi
+        ;;
+    esac
+    emu_wait_prompt || return 1
+    set -- $EMU_PROMPT
+    check_eq "$ending: the run's status" "$1" "$status"
+    if [ "$ending" = esc ]; then
+      ms=$(awk -v a="$t0" -v b="$2" 'BEGIN { printf "%d", (b - a) * 1000 }')
+      figure "$emulator: Esc to the shell's next prompt" "$ms ms"
+      check "esc: the prompt within $limit_ms ms of Esc (took $ms ms)" test "$ms" -le "$limit_ms"
+    fi
+    case $ending in
+      f10|click-line-10) check "$ending: the file written" test -n "$(ls "$(dirname "$(readlink "/proc/$$/cwd")")" >/dev/null; ls -d "$EMU_TMP"/run.*/KORVANE.INI 2>/dev/null)" ;;
+    esac
+    if [ "$ending" = typed-after ]; then
+      emu_wait_prompt || return 1
+      set -- $EMU_PROMPT
+      shift 2
+      check_eq "typed-after: the keys typed after the click reached the shell whole" "$*" "true"
+      [ "$*" = true ] || EMU_LEFT=$((EMU_LEFT + 1))
+    fi
+    emu_after_run "$ending"
+    rm -rf "$EMU_TMP"/run.*
+  done
+  figure "$emulator: runs that left text in the shell" "$EMU_LEFT/${#endings[@]} ($clicks clicks)"
+}

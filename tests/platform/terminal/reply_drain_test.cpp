@@ -76,13 +76,17 @@ TEST(ReplyDrainTest, TakesReportsAndTheAnswerAndLeavesTheRest) {
       {"several reports and xterm's answer", "\x1b[<0;5;5M\x1b[<0;5;5m\x1b[<64;5;5M\x1b[?64;1;2;6;9;15;18;21;22c",
        "", ""},
       {"only the answer, then a key", "\x1b[?1;2cx", "x", "x"},
-      {"a key before the answer", "q\x1b[?1;2c", "q\x1b[?1;2c", "\x1b[?1;2c"},
-      {"Esc and a letter (Alt+x)", "\x1bx", "\x1bx", ""},
-      {"a function key", "\x1bOP", "\x1bOP", "P"},
-      {"an arrow key", "\x1b[A\x1b[?1;2c", "\x1b[A\x1b[?1;2c", "\x1b[?1;2c"},
-      {"a report cut short by a key", "\x1b[<0;28xy", "\x1b[<0;28xy", "y"},
+      // Keys typed before the answer came are the user's: given back, in
+      // order, before those after it.
+      {"a key before the answer", "q\x1b[?1;2c", "q", ""},
+      {"keys before and after the answer", "\x1b[<0;28;14mtr\x1b[?1;2cue\r", "true\r", "ue\r"},
+      {"Esc and a letter (Alt+x), no answer", "\x1bx", "\x1bx", ""},
+      {"a function key before the answer", "\x1bOP\x1b[?62;c", "\x1bOP", ""},
+      {"an arrow key before the answer", "\x1b[A\x1b[?1;2c", "\x1b[A", ""},
+      {"a lone Esc before the answer", "\x1b\x1b[?1;2cx", "\x1bx", "x"},
+      {"a report cut short by a key", "\x1b[<0;28xy\x1b[?1;2c", "\x1b[<0;28xy", ""},
       {"an answer longer than any", "\x1b[?" + std::string(40, '1') + "c",
-       "\x1b[?" + std::string(40, '1') + "c", std::string(11, '1') + "c"},
+       "\x1b[?" + std::string(40, '1') + "c", ""},
   };
   for (const Case& c : cases) {
     Pty pty;
