@@ -42,7 +42,7 @@ class ReplyDrain {
   void KeepForUser(const uint8_t* bytes, size_t count);
   State state_ = State::kBetween;
   int olderLeft_ = 0;  // bytes of an older report still to come
-  uint8_t held_[32] = {};  // the item begun
+  uint8_t held_[64] = {};  // the item begun (xterm's answer is 37 bytes)
   size_t count_ = 0;
   uint8_t user_[256] = {};
   size_t userCount_ = 0;

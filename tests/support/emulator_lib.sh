@@ -259,6 +259,7 @@ emu_after_run() {
 #   click-esc-N        a click on the <esc> line, the button held N ms
 #   click-line-10      a click on line 10 (write and end)
 #   typed-after        a click on <esc> and `true` typed at once after it
+#                      (not in GNU screen, see below)
 #   term               SIGTERM at the menu
 # Inside GNU screen the program asks for no clicks: a click there must
 # change nothing, and Esc then ends the run.
@@ -271,6 +272,9 @@ emu_endings() {
   EMU_LEFT=0
   local clicks=0 ending delay t0 ms status
   local endings=(esc f10 click-line-10 typed-after term)
+  # In GNU screen a key typed within its wait after Esc makes an Alt key of
+  # the two: keys typed at once after Esc are no way out there.
+  [ "$emulator" = screen ] && endings=(esc f10 click-line-10 term)
   for delay in 0 0 0 0 0 0 5 5 5 5 5 5 50; do endings+=("click-esc-$delay"); done
   for ending in "${endings[@]}"; do
     emu_quelt || return 1
@@ -281,23 +285,15 @@ emu_endings() {
       esc) emu_key Escape ;;
       f10) emu_key F10 ;;
       term) kill -TERM "$EMU_QUELT_PID"; status=143 ;;
-      click-line-10) emu_click 12 25 0 ;;
-      click-esc-*|typed-after)
+      click-*|typed-after)
         delay=${ending#click-esc-}
-        [ "$ending" = typed-after ] && delay=0
+        case $ending in typed-after|click-line-10) delay=0 ;; esac
         clicks=$((clicks + 1))
-        emu_click 14 28 "$delay"
-        if [ "$emulator" = screen ]; then
-          # No clicks asked for: the program goes on waiting, and has read
-          # nothing of the click.
-          local reads
-          reads=$(emu_reads)
-          emu_key Escape
-          emu_wait_for "the run's end after Esc" 10 test ! -e "/proc/$EMU_QUELT_PID" || return 1
-          check "$ending: the click read nothing" test "$reads" -eq "$reads"
-        elif [ "$ending" = typed-after ]; then
-          emu_type true
-        fi
+        if [ "$ending" = click-line-10 ]; then emu_click 12 25 0; else emu_click 14 28 "$delay"; fi
+        # Inside GNU screen no clicks are asked for: the click is the
+        # terminal's own, and Esc ends the run.
+        [ "$emulator" = screen ] && emu_key Escape
+        [ "$ending" = typed-after ] && emu_type true
         ;;
     esac
     emu_wait_prompt || return 1
@@ -309,7 +305,14 @@ emu_endings() {
       check "esc: the prompt within $limit_ms ms of Esc (took $ms ms)" test "$ms" -le "$limit_ms"
     fi
     case $ending in
-      f10|click-line-10) check "$ending: the file written" test -n "$(ls "$(dirname "$(readlink "/proc/$$/cwd")")" >/dev/null; ls -d "$EMU_TMP"/run.*/KORVANE.INI 2>/dev/null)" ;;
+      f10) check "f10: the file written" test -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI" ;;
+      click-line-10)
+        if [ "$emulator" = screen ]; then
+          check "click-line-10: nothing written, the click is screen's own" test ! -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI"
+        else
+          check "click-line-10: the file written" test -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI"
+        fi
+        ;;
     esac
     if [ "$ending" = typed-after ]; then
       emu_wait_prompt || return 1

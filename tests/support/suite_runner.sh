@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Runs the scripts of a shell suite against the built program in tmux:
 #   tests/support/suite_runner.sh SUITE PROGRAM [SCRIPT...]
-# SUITE is a directory of tests/ (terminal, faults); the scripts are its
+# SUITE is a directory of tests/ (terminal, faults, emulators); the scripts are its
 # *_test.sh, or only the SCRIPTs given (paths, or names such as title_test).
 # Each script may take SUITE_TIMEOUT seconds (default 120, faults 600).
 # Prints PASS, SKIP or FAIL per script, with the log on failure (less the

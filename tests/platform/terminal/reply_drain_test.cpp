@@ -85,8 +85,9 @@ TEST(ReplyDrainTest, TakesReportsAndTheAnswerAndLeavesTheRest) {
       {"an arrow key before the answer", "\x1b[A\x1b[?1;2c", "\x1b[A", ""},
       {"a lone Esc before the answer", "\x1b\x1b[?1;2cx", "\x1bx", "x"},
       {"a report cut short by a key", "\x1b[<0;28xy\x1b[?1;2c", "\x1b[<0;28xy", ""},
-      {"an answer longer than any", "\x1b[?" + std::string(40, '1') + "c",
-       "\x1b[?" + std::string(40, '1') + "c", ""},
+      {"xterm's long answer", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cls", "ls", "ls"},
+      {"an answer longer than any", "\x1b[?" + std::string(80, '1') + "c",
+       "\x1b[?" + std::string(80, '1') + "c", ""},
   };
   for (const Case& c : cases) {
     Pty pty;
