@@ -21,9 +21,10 @@ for group in "$@"; do
     # and lintian for its check; openssl for the seeded random start-up
     # files; procps, inotify-tools, acl and attr for the fault suite's other
     # processes, intruders and kept metadata; time for the peak memory of a
-    # whole --check; jq, a JSON parser of its own, reads --check --format=json.
+    # whole --check; jq, a JSON parser of its own, reads --check --format=json;
+    # ansible-core runs the README's playbook, twice.
     test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db "${package_tools[@]}" lintian strace util-linux
-                     openssl procps inotify-tools acl attr time jq) ;;
+                     openssl procps inotify-tools acl attr time jq ansible-core) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     # make bench: the peer programs measured beside the minimal curses one.
     bench) packages+=(dialog nano) ;;
@@ -43,7 +44,8 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages. Run as root:  apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  # On a fresh system the package lists are empty: install alone finds nothing.
+  echo "Missing packages. Run as root:  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive
