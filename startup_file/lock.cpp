@@ -20,11 +20,12 @@ namespace {
 constexpr std::chrono::milliseconds kPollInterval{20};
 
 // Messages name the lock file and its directory: "the lock file KORVANE.LCK
-// in the current directory"; a `where` that is a path ("DIR/") names it
-// by that path: "the lock file DIR/KORVANE.LCK".
-std::string LockPath(const std::string& where) { return (where.ends_with('/') ? where : "") + kLockFileName; }
+// in the current directory"; a `where` that is the lock file's own path
+// ("DIR/KORVANE.LCK") names it by that path.
+bool IsPath(const std::string& where) { return where.ends_with(kLockFileName); }
+std::string LockPath(const std::string& where) { return IsPath(where) ? where : kLockFileName; }
 std::string Shown(const std::string& where) {
-  if (where.ends_with('/')) return "the lock file " + LockPath(where);
+  if (IsPath(where)) return "the lock file " + where;
   return std::string("the lock file ") + kLockFileName + " in " + where;
 }
 

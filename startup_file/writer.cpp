@@ -117,10 +117,10 @@ std::string Beside(const StartupFileLocation& location, const RunState& state, c
   return DirectoryPathShown(location, state) + name;
 }
 
-// The start-up file's directory, for the lock's messages: named by its
-// path once the user named the working directory.
+// The start-up file's directory, for the lock's messages; once the user
+// named the working directory, the lock file's path from there.
 std::string DirectoryShown(const StartupFileLocation& location, const RunState& state) {
-  if (!state.DirectoryShown.empty()) return DirectoryPathShown(location, state);
+  if (!state.DirectoryShown.empty()) return Beside(location, state, kLockFileName);
   if (location.directoryPath.empty()) return "the current directory";
   return "the link target's directory " + location.directoryPath;
 }
