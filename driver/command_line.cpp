@@ -298,7 +298,9 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     if (set) parsed.error = (options.settings.empty() ? "--edit-mode" : "--set") + std::string(" does not go with --check");
     if (options.dryRun) parsed.error = "--dry-run does not go with --check";
     if (get) parsed.error = "--get does not go with --check";
-    if (options.brief && options.format == Options::Format::kJson) parsed.error = "--brief does not go with --format=json";
+    if (options.brief && options.format == Options::Format::kJson) {
+      parsed.error = "--brief does not go with --format=json";
+    }
     int standardInput = 0;
     for (const std::string& file : checkFiles) standardInput += file == "-" || file == "/dev/stdin";
     if (standardInput > 1) parsed.error = "standard input is named more than once for --check";

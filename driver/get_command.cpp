@@ -46,7 +46,8 @@ GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& jo
       report.text += state.EditDefault ? "insert\n" : "replace\n";
     } else if (asked == kGetAll) {
       for (int item = 1; item <= kItems; ++item) {
-        report.text += std::string(1, static_cast<char>('@' + item)) + "=" + Value(job, state, item, report.error) + "\n";
+        const std::string value = Value(job, state, item, report.error);
+        report.text += std::string(1, static_cast<char>('@' + item)) + "=" + value + "\n";
       }
     } else {
       report.text += Value(job, state, asked, report.error) + "\n";

@@ -78,8 +78,8 @@ void ReadOneLine(LineReport& report, RunState& state) {
 }  // namespace
 
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer, std::string_view name) {
-  ReadOpenedStartupFile(files, state, OpenStartupFile(files.fileSystem(), name, state.DirectoryShown + std::string(name)),
-                        observer);
+  const std::string shown = state.DirectoryShown + std::string(name);
+  ReadOpenedStartupFile(files, state, OpenStartupFile(files.fileSystem(), name, shown), observer);
 }
 
 void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile opened,

@@ -60,7 +60,8 @@ TEST(GetCommand, AllGivenBackToSetMakesTheSameColumn) {
         }
         fields[k - 1] = std::to_string(value);
       }
-      if (pick(0, 2) > 0) file += std::string("&") + static_cast<char>('@' + item) + " " + fields[0] + "," + fields[1] + "," + fields[2] + "\r\n";
+      if (pick(0, 2) == 0) continue;  // left to the built-in values
+      file += std::string("&") + static_cast<char>('@' + item) + " " + fields[0] + "," + fields[1] + "," + fields[2] + "\r\n";
     }
     SCOPED_TRACE(file);
     ScratchDirectory from;
