@@ -1,6 +1,7 @@
 # bash completion for quelt: the options, the display kinds, the edit modes,
 # the report forms and colour choices of --check and its files, the screen
-# items of --set (letters and names) and the values the display
+# items of --set and --get (letters and names; for --get also edit-mode and
+# all) and the values the display
 # kind given on the line takes. Installed as
 # /usr/share/bash-completion/completions/quelt, where bash-completion loads
 # it the first time quelt is completed.
@@ -39,6 +40,7 @@ _quelt_value() {
     --display) candidates=(adapter single multi) ;;
     --edit-mode) candidates=(insert replace) ;;
     --format) candidates=(text json) ;;
+    --get) candidates=($_quelt_items edit-mode all) ;;
     --color) candidates=(auto always never) ;;
     --set)
       if [[ $value == *=* ]]; then
@@ -75,14 +77,14 @@ _quelt() {
     return
   fi
   case $prev in
-    -C | --directory | --display | --set | --edit-mode | --format)
+    -C | --directory | --display | --set | --get | --edit-mode | --format)
       _quelt_value "$prev" "$cur" ""
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
-    _quelt_reply "$cur" -C --directory= --display= --check --format= --color= --set --edit-mode= --dry-run \
-      --no-mouse -h --help -V --version
+    _quelt_reply "$cur" -C --directory= --display= --check --brief -q --quiet --format= --color= --set --get \
+      --edit-mode= --dry-run --no-mouse -h --help -V --version
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi

@@ -9,15 +9,17 @@
 #include <cctype>
 #include <string_view>
 
+#include "driver/get_command.h"
 #include "driver/set_values.h"
 
 namespace quelt {
 
 const char* const kHelpText =
     "Usage: quelt [OPTION]...\n"
-    "       quelt --check [--format=FORMAT] [--color[=WHEN]] [FILE]...\n"
+    "       quelt --check [--format=FORMAT | --brief | -q] [--color[=WHEN]] [FILE]...\n"
     "       quelt [-C DIR] [--display=KIND] --set ITEM=VALUE... [--edit-mode=MODE]\n"
-    "             [--dry-run]\n"
+    "             [--dry-run] [--format=FORMAT]\n"
+    "       quelt [-C DIR] [--display=KIND] --get ITEM...\n"
     "\n"
     "Creates or revises KORVANE.INI, the start-up file of KORVANE, in the\n"
     "current directory: the screen attributes of eight screen elements for\n"
@@ -28,12 +30,16 @@ const char* const kHelpText =
     "                        monitor question: adapter (monochrome display\n"
     "                        adapter), single (colour adapter, single-colour\n"
     "                        monitor) or multi (multi-colour monitor)\n"
-    "      --check[=FILE]    read each FILE (default KORVANE.INI) as a run would\n"
-    "                        and report each line and the resulting values;\n"
-    "                        needs no terminal and writes nothing\n"
+    "      --check[=FILE]    read each FILE (default KORVANE.INI; - standard input)\n"
+    "                        as a run would and report each line and the\n"
+    "                        resulting values; needs no terminal, writes nothing\n"
+    "      --brief           with --check: one line per file, 'FILE: ok' or\n"
+    "                        'FILE:LINE: MESSAGE (TEXT)'\n"
+    "  -q, --quiet           with --check: no report, only the exit status\n"
     "      --format=FORMAT   with --check: text (the default), or json, one JSON\n"
-    "                        document per file and line; bytes outside\n"
-    "                        printable ASCII as \\u00XX, one code point a byte\n"
+    "                        document per file, each on one line; bytes outside\n"
+    "                        printable ASCII as \\u00XX, one code point a byte.\n"
+    "                        With --set: json, one JSON object for the run\n"
     "      --color[=WHEN]    with --check: show each value in its own colours:\n"
     "                        auto (the default: on a terminal, unless NO_COLOR\n"
     "                        is set), always (a bare --color) or never\n"
@@ -49,6 +55,11 @@ const char* const kHelpText =
     "      --edit-mode=MODE  with --set or alone: the command window starts in\n"
     "                        insert or replace mode\n"
     "      --dry-run         with --set: say what would change, write nothing\n"
+    "      --get ITEM        print the element's value for the display kind in the\n"
+    "                        form --set takes; repeatable. ITEM: as for --set,\n"
+    "                        edit-mode (insert or replace), or all (one\n"
+    "                        LETTER=VALUE line per element, each an argument\n"
+    "                        for --set)\n"
     "      --no-mouse        do not ask the terminal for mouse clicks\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
@@ -67,13 +78,16 @@ const char* const kHelpText =
 
 namespace {
 
-enum LongOnly { kDisplay = 256, kCheck, kNoMouse, kSet, kEditMode, kDryRun, kFormat, kColour };
+enum LongOnly { kDisplay = 256, kCheck, kNoMouse, kSet, kEditMode, kDryRun, kFormat, kColour, kGet, kBrief };
 
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
     {"display", required_argument, nullptr, kDisplay},
     {"check", optional_argument, nullptr, kCheck},
     {"format", required_argument, nullptr, kFormat},
+    {"brief", no_argument, nullptr, kBrief},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"get", required_argument, nullptr, kGet},
     {"color", optional_argument, nullptr, kColour},
     {"set", required_argument, nullptr, kSet},
     {"edit-mode", required_argument, nullptr, kEditMode},
@@ -158,6 +172,21 @@ std::string AddSetting(Options& options, std::string_view word) {
   return "";
 }
 
+// --get ITEM: an item as --set names it, edit-mode or all.
+std::string AddGet(Options& options, std::string_view word) {
+  std::optional<int> item = ItemNamed(word);
+  std::string lower;
+  for (const char ch : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  if (lower == "edit-mode" || lower == "edit mode" || lower == "editmode") item = kGetEditMode;
+  if (lower == "all") item = kGetAll;
+  if (!item) {
+    return "unknown item " + Quoted(word) + " in --get; use a letter A-H, a name such as " + ItemWord(3) +
+           ", edit-mode or all";
+  }
+  options.gets.push_back(*item);
+  return "";
+}
+
 }  // namespace
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv) {
@@ -168,9 +197,10 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   bool check = false;
   std::vector<std::string>& checkFiles = options.checkFiles;
   std::string checkOnly;  // the first option that goes with --check alone
+  bool formatGiven = false;
   optind = 0;  // 0, not 1: glibc then starts afresh, even after an earlier parse
   opterr = 0;
-  for (int option; (option = getopt_long(argc, argv, ":C:hV", kLongOptions, nullptr)) != -1;) {
+  for (int option; (option = getopt_long(argc, argv, ":C:hqV", kLongOptions, nullptr)) != -1;) {
     switch (option) {
       case 'C':
         options.directory = optarg;
@@ -189,7 +219,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
       case kFormat:
         if (const auto format = FormatNamed(optarg)) {
           options.format = *format;
-          checkOnly = checkOnly.empty() ? "--format" : checkOnly;
+          formatGiven = true;
         } else {
           parsed.error = "invalid format " + Quoted(optarg) + "; use text or json";
         }
@@ -204,6 +234,17 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         break;
       case kSet:
         parsed.error = AddSetting(options, optarg);
+        break;
+      case kGet:
+        parsed.error = AddGet(options, optarg);
+        break;
+      case kBrief:
+        options.brief = true;
+        checkOnly = checkOnly.empty() ? "--brief" : checkOnly;
+        break;
+      case 'q':
+        options.quiet = true;
+        checkOnly = checkOnly.empty() ? "--quiet" : checkOnly;
         break;
       case kEditMode:
         options.editDefault = EditModeNamed(optarg);
@@ -232,11 +273,16 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   }
   for (int index = optind; index < argc; ++index) checkFiles.emplace_back(argv[index]);
   const bool set = !options.settings.empty() || options.editDefault;
+  const bool get = !options.gets.empty();
   const auto unexpected = [&] {
     if (optind < argc) parsed.error = "unexpected argument " + Quoted(argv[optind]);
   };
   if (!help && !version && !check && !checkOnly.empty()) {
     parsed.error = checkOnly + " goes with --check";
+    return parsed;
+  }
+  if (!help && !version && !check && !set && formatGiven) {
+    parsed.error = "--format goes with --check or --set";
     return parsed;
   }
   if (help || version) {
@@ -251,6 +297,19 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     if (options.displayKind) parsed.error = "--display does not go with --check";
     if (set) parsed.error = (options.settings.empty() ? "--edit-mode" : "--set") + std::string(" does not go with --check");
     if (options.dryRun) parsed.error = "--dry-run does not go with --check";
+    if (get) parsed.error = "--get does not go with --check";
+    if (options.brief && options.format == Options::Format::kJson) {
+      parsed.error = "--brief does not go with --format=json";
+    }
+    int standardInput = 0;
+    for (const std::string& file : checkFiles) standardInput += file == "-" || file == "/dev/stdin";
+    if (standardInput > 1) parsed.error = "standard input is named more than once for --check";
+  } else if (set && get) {
+    parsed.error = std::string(options.settings.empty() ? "--edit-mode" : "--set") + " does not go with --get";
+  } else if (get) {
+    options.action = Options::Action::kGet;
+    if (options.dryRun) parsed.error = "--dry-run goes with --set or --edit-mode";
+    unexpected();
   } else if (set) {
     options.action = Options::Action::kSet;
     unexpected();

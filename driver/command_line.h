@@ -18,12 +18,15 @@ struct Setting {
 };
 
 struct Options {
-  enum class Action { kRun, kCheck, kSet, kHelp, kVersion };
+  enum class Action { kRun, kCheck, kSet, kGet, kHelp, kVersion };
   enum class Format { kText, kJson };
   enum class Colour { kAuto, kAlways, kNever };
   Action action = Action::kRun;
   std::vector<std::string> checkFiles;    // --check [FILE]...: KORVANE.INI when none is named
-  Format format = Format::kText;          // --format, with --check
+  Format format = Format::kText;          // --format, with --check or --set
+  bool brief = false;                     // --brief, with --check: one line a file
+  bool quiet = false;                     // -q, with --check: the exit status alone
+  std::vector<int> gets;                  // --get, in the order given: 1..8, kGetEditMode, kGetAll
   Colour colour = Colour::kAuto;          // --color, with --check
   std::string directory;                  // -C DIR: work there
   std::optional<int16_t> displayKind;     // --display: no equipment decision, no question

@@ -18,10 +18,13 @@
 
 #include "console/printable_text.h"
 #include "driver/command_line.h"
+#include "driver/get_command.h"
 #include "driver/run.h"
 #include "driver/set_command.h"
+#include "driver/set_json.h"
 #include "platform/file_system.h"
 #include "platform/terminal/terminal_machine.h"
+#include "startup_file/brief_report.h"
 #include "startup_file/check.h"
 #include "startup_file/common.h"
 #include "startup_file/json_report.h"
@@ -77,19 +80,32 @@ bool CheckColours(quelt::Options::Colour colour) {
          *term != '\0' && std::string_view(term) != "dumb";
 }
 
+// How messages name a path the user gave after -C DIR: from DIR, so that
+// in a loop over many directories each error says which.
+std::string UnderDirectory(const quelt::Options& options, const std::string& path) {
+  if (options.directory.empty() || path.starts_with("/")) return path;
+  return options.directory + (options.directory.ends_with('/') ? "" : "/") + path;
+}
+
 // One file of --check FILE...: the directory part of FILE becomes the file
-// system's, the rest is the name the reader opens. The status, 0 or 1.
-int CheckOne(const std::string& path, quelt::CheckReport& report) {
+// system's, the rest is the name the reader opens; "-" and /dev/stdin are
+// standard input, read as it is given. The status, 0 or 1.
+int CheckOne(const quelt::Options& options, const std::string& path, quelt::CheckReport& report) {
+  if (path == "-" || path == "/dev/stdin") {
+    quelt::PosixFileSystem here;
+    return quelt::CheckInput(here, STDIN_FILENO, path == "-" ? "standard input" : path, report);
+  }
+  const std::string shown = UnderDirectory(options, path);
   const size_t slash = path.rfind('/');
   const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
   const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
   quelt::PosixFileSystem fileSystem(directory.c_str());
   if (fileSystem.OpenError() != 0) {
-    report.Begin(path);
-    report.DirectoryRefused(path, fileSystem.OpenError());
+    report.Begin(shown);
+    report.DirectoryRefused(shown, fileSystem.OpenError());
     return 1;
   }
-  return quelt::CheckStartupFile(fileSystem, name, path, report);
+  return quelt::CheckStartupFile(fileSystem, name, shown, report);
 }
 
 // --check FILE...: each file in turn; as text, several reports are parted
@@ -99,10 +115,20 @@ int Check(const quelt::Options& options) {
   const std::vector<std::string>& files = options.checkFiles;
   int status = 0;
   int writeError = 0;
-  if (options.format == quelt::Options::Format::kJson) {
+  if (options.quiet) {
+    quelt::SilentCheckReport report;
+    for (const std::string& file : files) status |= CheckOne(options, file, report);
+  } else if (options.brief) {
+    quelt::StreamReportSink sink(stdout, stderr);
+    quelt::BriefCheckReport report(sink);
+    for (const std::string& file : files) {
+      status |= CheckOne(options, file, report);
+      if ((writeError = sink.Finish()) != 0) break;
+    }
+  } else if (options.format == quelt::Options::Format::kJson) {
     quelt::JsonCheckReport report(stdout, stderr);
     for (const std::string& file : files) {
-      status |= CheckOne(file, report);
+      status |= CheckOne(options, file, report);
       if ((writeError = report.Finish()) != 0) break;
     }
   } else {
@@ -110,7 +136,7 @@ int Check(const quelt::Options& options) {
     for (size_t index = 0; index < files.size(); ++index) {
       if (index > 0) sink.Out("");
       quelt::TextCheckReport report(sink, files.size() > 1);
-      status |= CheckOne(files[index], report);
+      status |= CheckOne(options, files[index], report);
       if ((writeError = sink.Finish()) != 0) break;
     }
   }
@@ -118,22 +144,32 @@ int Check(const quelt::Options& options) {
   return status;
 }
 
-// The display kind --set works on: the one asked for, else the equipment
-// decision's, which needs a terminal and settles only the monochrome display
-// adapter (on a colour adapter the monitor is the user's answer). Empty,
-// with the usage error, when the command line must say it.
-std::optional<int16_t> SetKind(const quelt::Options& options, std::string& usage) {
+// The display kind --set or --get works on: the one asked for, else the
+// equipment decision's, which needs a terminal and settles only the
+// monochrome display adapter (on a colour adapter the monitor is the user's
+// answer). Empty, with the usage error, when the command line must say it.
+std::optional<int16_t> SetKind(const quelt::Options& options, std::string& usage, const std::string& option = "--set",
+                               const std::string& verb = "set") {
   if (options.displayKind) return options.displayKind;
   std::string reason;
   const std::optional<bool> monochrome = quelt::TerminalMachine::DecideMonochrome(reason);
   if (!monochrome) {
-    usage = "--set needs --display=adapter, single or multi to know which display kind to set: " + reason;
+    usage = option + " needs --display=adapter, single or multi to know which display kind to " + verb + ": " + reason;
     return std::nullopt;
   }
   if (*monochrome) return quelt::kMonochromeAdapter;
-  usage = "--set on a colour terminal needs the monitor: --display=single (single-colour) or --display=multi "
+  usage = option + " on a colour terminal needs the monitor: --display=single (single-colour) or --display=multi "
           "(multi-colour), or --display=adapter";
   return std::nullopt;
+}
+
+// Lines for standard error, each after the program's name, as without a
+// screen every error line is.
+void ComplainEach(std::string_view text) {
+  EachLine(text, [](std::string_view line) {
+    Complain("quelt: " + std::string(line));
+    return 0;
+  });
 }
 
 // A signal that ends a --set in the middle of its write takes the
@@ -158,10 +194,35 @@ int Set(const quelt::Options& options) {
   }
   for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) std::signal(signal, EndBySignal);
   const quelt::SetReport report = quelt::RunSetJob(fileSystem, quelt::SystemClock(), job);
-  EachLine(report.error, [](std::string_view line) {
-    Complain(line);
-    return 0;
-  });
+  ComplainEach(report.error);
+  // The JSON answer is ASCII already: its strings escape every other byte.
+  const int said = options.format == quelt::Options::Format::kJson
+                       ? Say(quelt::SetJson(job, report, job.directoryShown + quelt::kStartupFileName))
+                       : EachLine(report.text, SayLine);
+  return report.status != 0 ? report.status : said;
+}
+
+// --get ITEM...: the kind is needed only for an element's value.
+int Get(const quelt::Options& options) {
+  quelt::GetJob job;
+  bool values = false;
+  for (const int item : options.gets) values = values || item != quelt::kGetEditMode;
+  if (values) {
+    std::string usage;
+    const std::optional<int16_t> kind = SetKind(options, usage, "--get", "read");
+    if (!kind) return UsageError(usage);
+    job.kind = *kind;
+  }
+  job.items = options.gets;
+  job.directoryShown = options.directory.empty() || options.directory.ends_with('/') ? options.directory
+                                                                                      : options.directory + "/";
+  quelt::PosixFileSystem fileSystem;
+  if (fileSystem.OpenError() != 0) {
+    Complain(std::string("quelt: cannot work in the current directory: ") + std::strerror(fileSystem.OpenError()));
+    return 1;
+  }
+  const quelt::GetReport report = quelt::RunGetJob(fileSystem, quelt::SystemClock(), job);
+  ComplainEach(report.error);
   const int said = EachLine(report.text, SayLine);
   return report.status != 0 ? report.status : said;
 }
@@ -235,5 +296,6 @@ int main(int argc, char** argv) {
   }
   if (options.action == quelt::Options::Action::kCheck) return Check(options);
   if (options.action == quelt::Options::Action::kSet) return Set(options);
+  if (options.action == quelt::Options::Action::kGet) return Get(options);
   return Edit(options);
 }

@@ -7,6 +7,7 @@
 #include "driver/set_values.h"
 #include "shared/defaults.h"
 #include "startup_file/common.h"
+#include "startup_file/write_refusal.h"
 #include "startup_file/writer.h"
 
 namespace quelt {
@@ -15,26 +16,35 @@ namespace {
 
 const char* ModeName(bool insert) { return insert ? "INSERT" : "REPLACE"; }
 
-// Puts the job's values into the state as read; one line for each that
+// Puts the job's values into the state as read; one change for each that
 // differs.
-std::string Apply(const SetJob& job, RunState& state) {
-  std::string changes;
+std::vector<SetChange> Apply(const SetJob& job, RunState& state) {
+  std::vector<SetChange> changes;
   for (const ItemValue& wanted : job.values) {
     int16_t& cell = state.CurrentAttributes.at(job.kind, wanted.item);
     if (cell == wanted.value) continue;
-    changes += std::string(1, static_cast<char>('@' + wanted.item)) + " " + kDisplayKindNames.at(job.kind - 1) + " " +
-               std::to_string(cell) + " -> " + std::to_string(wanted.value) + "\n";
+    changes.push_back({wanted.item, cell, wanted.value});
     cell = wanted.value;
   }
   if (job.editDefault && *job.editDefault != state.EditDefault) {
-    changes += std::string("edit mode ") + ModeName(state.EditDefault) + " -> " + ModeName(*job.editDefault) + "\n";
+    changes.push_back({0, static_cast<int16_t>(state.EditDefault), static_cast<int16_t>(*job.editDefault)});
     state.EditDefault = *job.editDefault;
   }
   return changes;
 }
 
+// "C multi-colour 31 -> 79", "edit mode INSERT -> REPLACE"
+std::string ChangeLine(int16_t kind, const SetChange& change) {
+  if (change.item == 0) {
+    return std::string("edit mode ") + ModeName(change.from != 0) + " -> " + ModeName(change.to != 0) + "\n";
+  }
+  return std::string(1, static_cast<char>('@' + change.item)) + " " + kDisplayKindNames.at(kind - 1) + " " +
+         std::to_string(change.from) + " -> " + std::to_string(change.to) + "\n";
+}
+
 void Failed(SetReport& report, const ErrorStop& stop) {
   report.status = 1;
+  report.stop = stop;
   report.error = stop.Line() + "\n";
   if (!stop.detail.empty()) report.error += stop.detail + "\n";
 }
@@ -46,6 +56,8 @@ std::string MakeSetJob(const Options& options, int16_t kind, SetJob& job) {
   job.kind = kind;
   job.editDefault = options.editDefault;
   job.dryRun = options.dryRun;
+  job.directoryShown = options.directory.empty() || options.directory.ends_with('/') ? options.directory
+                                                                                      : options.directory + "/";
   for (const Setting& setting : options.settings) {
     std::string error;
     const auto value = AttributeFromText(kind, setting.item, setting.value, error);
@@ -60,20 +72,30 @@ SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& jo
   RunState state;
   // As F10 on that kind: the multi-colour monitor's write carries %C.
   state.DisplayKind = job.kind;
+  state.DirectoryShown = job.directoryShown;
   FillBuiltinAttributes(state);
   FileServices files(fileSystem, clock);
   try {
     ReadStartupFileAtStart(files, state);
-    std::string changes = Apply(job, state);
-    if (!state.StartupFileFound) changes = std::string("created ") + kStartupFileName + "\n" + changes;
-    if (changes.empty()) {
+    const std::vector<SetChange> changes = Apply(job, state);
+    const bool created = !state.StartupFileFound;
+    if (changes.empty() && !created) {
       report.text = "unchanged\n";
+      return report;
+    }
+    // What can be known now is said now, before anything is made.
+    if (const std::optional<ErrorStop> refusal = WriteRefusal(fileSystem, state)) {
+      Failed(report, *refusal);
       return report;
     }
     std::optional<ErrorStop> unfinished;
     if (!job.dryRun) unfinished = WriteStartupFile(files, state);
     // The changes are in place also when a step after the exchange failed.
-    report.text = changes;
+    report.created = created;
+    report.changes = changes;
+    report.changed = true;
+    if (created) report.text = std::string("created ") + kStartupFileName + "\n";
+    for (const SetChange& change : changes) report.text += ChangeLine(job.kind, change);
     if (unfinished) Failed(report, *unfinished);
   } catch (const ErrorStop& stop) {
     files.CloseAll();

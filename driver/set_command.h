@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "console/error_stop.h"
 #include "driver/command_line.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
@@ -24,14 +25,28 @@ struct SetJob {
   std::vector<ItemValue> values;
   std::optional<bool> editDefault;  // true: INSERT
   bool dryRun = false;
+  // How messages name the working directory (RunState::DirectoryShown).
+  std::string directoryShown;
 };
 
 // The job the command line's settings ask for on `kind`; the usage error
 // for a value the editors would refuse, "" when every value is legal.
 std::string MakeSetJob(const Options& options, int16_t kind, SetJob& job);
 
+// One value the job changed: an item's for the job's kind (item 1..8), or
+// the edit mode (item 0; 1 INSERT, 0 REPLACE).
+struct SetChange {
+  int item = 0;
+  int16_t from = 0;
+  int16_t to = 0;
+};
+
 struct SetReport {
   int status = 0;     // 0 done (changed or unchanged); 1 an error stop
+  bool created = false;             // there was no file: one is made (or would be, in a dry run)
+  std::vector<SetChange> changes;   // what differs from the file, in the order said
+  bool changed = false;             // the new file is in place (in a dry run: would be written)
+  std::optional<ErrorStop> stop;    // the error stop, as in `error`
   std::string text;   // for standard output: "unchanged", or one line per change made
   std::string error;  // for standard error: the error stop, with its detail
   // The lines carry bytes from outside (names, link texts) as they are;
@@ -41,8 +56,11 @@ struct SetReport {
 // Reads KORVANE.INI in fileSystem's directory as a run does, puts the job's
 // values in for its kind and, when anything differs (or there is no file
 // yet), writes it with F10's writer as F10 on that kind would. The other
-// kinds' values and the items not named stay as read. A dry run says the
-// same and writes nothing. When a step after the exchange fails, the new
+// kinds' values and the items not named stay as read. Before anything is
+// written it looks at what would refuse the write (a read-only file, a
+// directory it cannot write, a lock file it cannot use) and refuses then,
+// with nothing made; a dry run looks and refuses the same, says the same
+// changes otherwise, and writes nothing. When a step after the exchange fails, the new
 // file is in place: the changes are told all the same, with status 1 and
 // the error stop that says what was not completed.
 SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& job);

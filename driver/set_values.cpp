@@ -112,4 +112,9 @@ std::optional<int16_t> AttributeFromText(int16_t kind, int item, std::string_vie
   return std::nullopt;
 }
 
+std::string ValueWord(int16_t kind, int16_t attribute) {
+  if (kind != kMultiColourMonitor) return std::to_string(attribute);
+  return std::to_string(attribute % 16) + "/" + std::to_string(attribute / 16);
+}
+
 }  // namespace quelt

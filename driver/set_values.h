@@ -32,4 +32,9 @@ std::string Quoted(std::string_view word);
 // and `error` names the item, the text and what is legal.
 std::optional<int16_t> AttributeFromText(int16_t kind, int item, std::string_view text, std::string& error);
 
+// `attribute` of display kind `kind` in the form --set takes back: on the
+// multi-colour monitor its foreground and background, "15/1"; else the
+// rendition's number.
+std::string ValueWord(int16_t kind, int16_t attribute);
+
 }  // namespace quelt

@@ -21,13 +21,14 @@ for group in "$@"; do
     # and lintian for its check; openssl for the seeded random start-up
     # files; procps, inotify-tools, acl and attr for the fault suite's other
     # processes, intruders and kept metadata; time for the peak memory of a
-    # whole --check; jq, a JSON parser of its own, reads --check --format=json.
+    # whole --check; jq, a JSON parser of its own, reads --check --format=json;
+    # ansible-core runs the README's playbook, twice.
     # The emulators suite: real terminal emulators (xterm, sakura on VTE,
     # kitty, GNU screen inside xterm) on a virtual X server (xvfb), driven by
     # xdotool and looked at with x11-utils; kitty needs OpenGL 3.3, which
     # Mesa's software renderer (libgl1-mesa-dri) gives it there.
     test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db "${package_tools[@]}" lintian strace util-linux
-                     openssl procps inotify-tools acl attr time jq
+                     openssl procps inotify-tools acl attr time jq ansible-core
                      xvfb xterm sakura kitty screen xdotool x11-utils libgl1-mesa-dri fonts-dejavu-core) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     # make bench: the peer programs measured beside the minimal curses one.
@@ -48,7 +49,8 @@ done
 [ ${#missing[@]} -eq 0 ] && exit 0
 
 if [ "$(id -u)" -ne 0 ]; then
-  echo "Missing packages. Run as root:  apt-get install -y --no-install-recommends ${missing[*]}" >&2
+  # On a fresh system the package lists are empty: install alone finds nothing.
+  echo "Missing packages. Run as root:  apt-get update && apt-get install -y --no-install-recommends ${missing[*]}" >&2
   exit 1
 fi
 export DEBIAN_FRONTEND=noninteractive

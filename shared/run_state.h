@@ -74,6 +74,10 @@ struct RunState {
   // Set by F10: the file it wrote, as a path from the working directory
   // (or from "/") through any symbolic links.
   std::string StartupFileWritten;
+  // How messages name the working directory: empty for the current one, or
+  // the path the user gave for it (-C DIR, --check DIR/KORVANE.INI) ending
+  // in "/", so that among many directories each error says which.
+  std::string DirectoryShown;
   AttributeTable DefaultAttributes;
   AttributeTable CurrentAttributes;
 

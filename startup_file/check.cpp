@@ -5,6 +5,8 @@
 // F10, is bounded).
 #include "startup_file/check.h"
 
+#include <unistd.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -14,6 +16,8 @@
 #include "startup_file/sample_colours.h"
 #include "platform/clock.h"
 #include "shared/defaults.h"
+#include "startup_file/common.h"
+#include "startup_file/place.h"
 #include "startup_file/reader.h"
 
 namespace quelt {
@@ -148,9 +152,10 @@ void TextCheckReport::Table(const RunState& state) {
   sink_.Out(std::string("Edit mode: ") + (state.EditDefault ? "INSERT" : "REPLACE"));
 }
 
+// Without a screen, as a usage error is: each line after the program's name.
 void TextCheckReport::Stopped(const ErrorStop& stop) {
-  sink_.Error(stop.Line());
-  if (!stop.detail.empty()) sink_.Error(stop.detail);
+  sink_.Error("quelt: " + stop.Line());
+  if (!stop.detail.empty()) sink_.Error("quelt: " + stop.detail);
 }
 
 void TextCheckReport::DirectoryRefused(std::string_view shown, int error) {
@@ -188,31 +193,64 @@ int StreamReportSink::Finish() {
   return outError_;
 }
 
-int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, CheckReport& report) {
+namespace {
+
+// The reading of one file for the report, `open` giving the file opened;
+// what a run would say, as a run says it, but naming the file by the path
+// it was given: among many files a bare KORVANE.INI names none.
+template <typename Open>
+int Check(FileSystem& fileSystem, const std::string& name, const std::string& shown, CheckReport& report, Open open) {
   RunState state;
   FillBuiltinAttributes(state);
+  if (shown.size() > name.size() && shown.ends_with("/" + name)) {
+    state.DirectoryShown = shown.substr(0, shown.size() - name.size());
+  }
   SystemClock clock;
   FileServices files(fileSystem, clock);
   report.Begin(shown);
   try {
-    // Found, vetted and opened as a run does: what a run refuses is
-    // refused here too.
-    OpenedStartupFile opened = OpenStartupFile(fileSystem, name);
+    OpenedStartupFile opened = open(state);
     const auto size = static_cast<uint64_t>(opened.info().st_size);
     report.Opened(shown, size);
     ReaderEvents events(report, size);
     ReadOpenedStartupFile(files, state, std::move(opened), &events);
   } catch (const ErrorStop& stop) {
-    // What a run would say, as a run says it, but naming the file by the
-    // path it was given: among many files a bare KORVANE.INI names none.
     files.CloseAll();
-    ErrorStop named = stop;
-    if (shown != name && named.detail.starts_with(name)) named.detail = shown + named.detail.substr(name.size());
-    report.Stopped(named);
+    report.Stopped(stop);
     return 1;
   }
   report.Table(state);
   return 0;
+}
+
+}  // namespace
+
+int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, CheckReport& report) {
+  // Found, vetted and opened as a run does: what a run refuses is refused
+  // here too.
+  return Check(fileSystem, name, shown, report, [&](const RunState& state) {
+    return OpenStartupFile(fileSystem, name, state.DirectoryShown + name);
+  });
+}
+
+int CheckInput(FileSystem& fileSystem, int fd, const std::string& shown, CheckReport& report) {
+  return Check(fileSystem, shown, shown, report, [&](const RunState&) {
+    struct stat info {};
+    if (fileSystem.Fstat(fd, &info) != 0) RaiseSystemError(errno, StartupFilePlace(kOpenForReading), shown);
+    // A terminal gives no start-up file, only a wait; a directory no bytes.
+    if (::isatty(fd) == 1) {
+      RaiseError(ErrorCode::kBadFileMode, StartupFilePlace(kOpenForReading),
+                 shown + ": a terminal; give a file, or the start-up file through a pipe");
+    }
+    if (S_ISDIR(info.st_mode)) RaiseSystemError(EISDIR, StartupFilePlace(kOpenForReading), shown);
+    const int own = fileSystem.Dup(fd);
+    if (own < 0) RaiseSystemError(errno, StartupFilePlace(kOpenForReading), shown);
+    StartupFileLocation location;
+    location.directory = &fileSystem;
+    location.name = shown;
+    location.shown = shown;
+    return OpenedStartupFile(std::move(location), shown, own, info);
+  });
 }
 
 int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, ReportSink& sink) {

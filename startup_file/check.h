@@ -41,6 +41,18 @@ class CheckReport {
   virtual void DirectoryRefused(std::string_view shown, int error) = 0;
 };
 
+// A report of nothing: --check --quiet, whose answer is the exit status.
+class SilentCheckReport : public CheckReport {
+ public:
+  void Opened(std::string_view, uint64_t) override {}
+  void LineRead(const LineReport&) override {}
+  void LineStopsRun(const LineReport&) override {}
+  void DataEnded(std::optional<uint64_t>, uint64_t) override {}
+  void Table(const RunState&) override {}
+  void Stopped(const ErrorStop&) override {}
+  void DirectoryRefused(std::string_view, int) override {}
+};
+
 // A part of a report line that shows a value of the table: `size` bytes from
 // `begin`, the attribute `attribute` of display kind `kind`.
 struct Sample {
@@ -118,6 +130,10 @@ class TextCheckReport : public CheckReport {
 // it is read, then what the run would start with. The status: 0 the file
 // reads; 1 it would stop a run, or cannot be read.
 int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, CheckReport& report);
+// The same over standard input, or any descriptor the caller holds (`fd`,
+// not closed here): read with the same bound and rules as a file, shown as
+// `shown`; a terminal or a directory is refused unread.
+int CheckInput(FileSystem& fileSystem, int fd, const std::string& shown, CheckReport& report);
 // The same as text: the sink's errors tell a run's error stop, its message,
 // then its second line.
 int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, ReportSink& sink);

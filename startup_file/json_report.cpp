@@ -161,8 +161,8 @@ void JsonCheckReport::Stopped(const ErrorStop& stop) {
   EndWithError("{\"message\":" + JsonString(stop.message()) + ",\"address\":\"" + address + "\",\"line\":" +
                (stopLine_ ? std::to_string(*stopLine_) : "null") +
                ",\"detail\":" + (stop.detail.empty() ? "null" : JsonString(stop.detail)) + "}");
-  Complain(stop.Line());
-  if (!stop.detail.empty()) Complain(stop.detail);
+  Complain("quelt: " + stop.Line());
+  if (!stop.detail.empty()) Complain("quelt: " + stop.detail);
 }
 
 void JsonCheckReport::DirectoryRefused(std::string_view shown, int error) {

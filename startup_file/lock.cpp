@@ -20,8 +20,14 @@ namespace {
 constexpr std::chrono::milliseconds kPollInterval{20};
 
 // Messages name the lock file and its directory: "the lock file KORVANE.LCK
-// in the current directory".
-std::string Shown(const std::string& where) { return std::string("the lock file ") + kLockFileName + " in " + where; }
+// in the current directory"; a `where` that is the lock file's own path
+// ("DIR/KORVANE.LCK") names it by that path.
+bool IsPath(const std::string& where) { return where.ends_with(kLockFileName); }
+std::string LockPath(const std::string& where) { return IsPath(where) ? where : kLockFileName; }
+std::string Shown(const std::string& where) {
+  if (IsPath(where)) return "the lock file " + where;
+  return std::string("the lock file ") + kLockFileName + " in " + where;
+}
 
 // Another object under the lock file's name is never used, nor followed.
 [[noreturn]] void LockFoundInstead(const std::string& where, const std::string& what) {
@@ -75,7 +81,7 @@ WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience
     const auto count = patience.count();
     const std::string waited = count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
     RaiseError(ErrorCode::kFileAlreadyOpen, StartupFilePlace(kLockDirectory),
-               std::string(kLockFileName) + ": another copy of the program is writing " + kStartupFileName +
+               LockPath(where) + ": another copy of the program is writing " + kStartupFileName +
                    "; gave up waiting after " + waited);
   };
   for (;;) {

@@ -17,7 +17,8 @@ class WriterLock {
   // Waits up to `patience` for the lock, then stops the run with "File
   // already open". The lock file is made when missing; it must be an
   // ordinary file, reached without following a link. `where` names the
-  // directory in messages ("the current directory").
+  // directory in messages ("the current directory"), or is the lock file's
+  // own path as messages show it ("DIR/KORVANE.LCK").
   explicit WriterLock(FileSystem& directory, std::chrono::milliseconds patience = kLockPatience,
                       std::string where = "the current directory");
   // Removes the lock file while the lock is still held (a copy waiting on it

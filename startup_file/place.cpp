@@ -98,11 +98,12 @@ std::string LinkRefusal(const std::vector<LinkOnTheWay>& links, uid_t user, cons
   return "";
 }
 
-StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::string_view name) {
+StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::string_view name,
+                                    std::string_view shownAs) {
   StartupFileLocation location;
   location.directory = &here;
   location.name = std::string(name);
-  location.shown = std::string(name);
+  location.shown = std::string(shownAs.empty() ? name : shownAs);
   const std::string start = location.shown;
   if (!followLinks) return location;
   std::deque<std::string> rest;  // the names after location.name still to walk
@@ -193,7 +194,7 @@ OpenedStartupFile::OpenedStartupFile(OpenedStartupFile&& other) noexcept
 
 int OpenedStartupFile::Release() { return std::exchange(fd_, -1); }
 
-OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name) {
+OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name, std::string_view shownAs) {
   // Another copy's F10 may exchange the file under the name between the look
   // and the open; that settles at once, so the name is looked at afresh a few
   // times before a swap is taken for an attack.
@@ -203,7 +204,7 @@ OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name) {
   struct stat info {};
   Opening opening = Opening::kReplaced;
   for (int look = 0; look < kLooks && opening == Opening::kReplaced; ++look) {
-    location = FindStartupFile(here, true, name);
+    location = FindStartupFile(here, true, name, shownAs);
     opening = OpenFound(location, kOpenForReading, fd, info);
   }
   switch (opening) {

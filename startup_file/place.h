@@ -59,7 +59,9 @@ std::string LinkRefusal(const std::vector<LinkOnTheWay>& links, uid_t user, cons
 // above: a link refused stops the run with "Access denied" before anything
 // is opened or made. A name that holds nothing at the end is given as it
 // is, `found` empty.
-StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::string_view name = kStartupFileName);
+// `shownAs`, when given, is how messages name `name` (a path the user gave).
+StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::string_view name = kStartupFileName,
+                                    std::string_view shownAs = {});
 
 enum class Opening {
   kOpened,
@@ -101,7 +103,8 @@ class OpenedStartupFile {
 // The reader's and --check's way in: `name` found, vetted and opened as
 // above. Nothing, or not an ordinary file, is "File not found"; another
 // object in its place between the vetting and the opening "Access denied".
-OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name = kStartupFileName);
+OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name = kStartupFileName,
+                                  std::string_view shownAs = {});
 
 // `path` (a location's directoryPath and name) from `workingDirectory`, an
 // absolute path ending in "/": as it stands when absolute, else joined, each

@@ -78,12 +78,14 @@ void ReadOneLine(LineReport& report, RunState& state) {
 }  // namespace
 
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer, std::string_view name) {
-  ReadOpenedStartupFile(files, state, OpenStartupFile(files.fileSystem(), name), observer);
+  const std::string shown = state.DirectoryShown + std::string(name);
+  ReadOpenedStartupFile(files, state, OpenStartupFile(files.fileSystem(), name, shown), observer);
 }
 
 void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile opened,
                            StartupFileObserver* observer) {
-  const std::string name = opened.name();
+  // Messages name the file by the path the user gave its directory.
+  const std::string name = state.DirectoryShown + opened.name();
   // The file as it was opened: F10 replaces only the file it was then.
   const struct stat info = opened.info();
   files.OpenInputOn(kStartupFileNumber, opened.Release(), opened.location().shown, kKeptStartupFileBytes);

@@ -104,21 +104,30 @@ OldFileState OpenOldFile(const StartupFileLocation& location, const RunState& st
   return OldFileState::kAsRead;
 }
 
-// A name beside the start-up file as messages show it: beside a link's
-// target, with the path of its directory.
-std::string Beside(const StartupFileLocation& location, const char* name) {
-  return location.directoryPath + name;
+// The start-up file's directory as messages show it: beside a link's
+// target, with the path of its directory; from a directory the user named,
+// that path before it (a relative path from there).
+std::string DirectoryPathShown(const StartupFileLocation& location, const RunState& state) {
+  if (location.directoryPath.starts_with("/")) return location.directoryPath;
+  return state.DirectoryShown + location.directoryPath;
 }
 
-// The start-up file's directory, for the lock's messages.
-std::string DirectoryShown(const StartupFileLocation& location) {
+// A name beside the start-up file as messages show it.
+std::string Beside(const StartupFileLocation& location, const RunState& state, const char* name) {
+  return DirectoryPathShown(location, state) + name;
+}
+
+// The start-up file's directory, for the lock's messages; once the user
+// named the working directory, the lock file's path from there.
+std::string DirectoryShown(const StartupFileLocation& location, const RunState& state) {
+  if (!state.DirectoryShown.empty()) return Beside(location, state, kLockFileName);
   if (location.directoryPath.empty()) return "the current directory";
   return "the link target's directory " + location.directoryPath;
 }
 
 std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
                                const RunState& state, ProcessScratchClaim& claim) {
-  const std::string scratchShown = Beside(location, kScratchFileName);
+  const std::string scratchShown = Beside(location, state, kScratchFileName);
   files.OpenOutput(kStartupFileNumber, kScratchFileName, StartupFilePlace(kCreateScratch));
   const int scratchFd = files.Descriptor(kStartupFileNumber);
   struct stat scratch {};
@@ -172,9 +181,10 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
 }  // namespace
 
 std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) {
-  const StartupFileLocation location = FindStartupFile(files.fileSystem(), state.StartupFileFound);
+  const StartupFileLocation location = FindStartupFile(files.fileSystem(), state.StartupFileFound, kStartupFileName,
+                                                       state.DirectoryShown + kStartupFileName);
   FileSystem& directory = *location.directory;
-  const WriterLock lock(directory, kLockPatience, DirectoryShown(location));
+  const WriterLock lock(directory, kLockPatience, DirectoryShown(location, state));
   // Beside a link's target, the scratch file goes through services of its own.
   std::optional<FileServices> elsewhere;
   if (&directory != &files.fileSystem()) elsewhere.emplace(directory, files.clock());

@@ -1,5 +1,6 @@
 // The command line: what each form asks for, and the usage errors.
 #include "driver/command_line.h"
+#include "driver/get_command.h"
 
 #include <gtest/gtest.h>
 
@@ -85,7 +86,18 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--check", "a", ""}, "a file for --check is empty"},
       // The report's form goes with --check alone.
       {{"--format=xml", "--check"}, "invalid format 'xml'; use text or json"},
-      {{"--format=json"}, "--format goes with --check"},
+      {{"--format=json"}, "--format goes with --check or --set"},
+      {{"--get", "A", "--format=json"}, "--format goes with --check or --set"},
+      {{"--brief"}, "--brief goes with --check"},
+      {{"--set", "A=7", "-q"}, "--quiet goes with --check"},
+      {{"--check", "--brief", "--format=json"}, "--brief does not go with --format=json"},
+      {{"--check", "-", "/dev/stdin"}, "standard input is named more than once for --check"},
+      {{"--check", "--get=A"}, "--get does not go with --check"},
+      {{"--get", "Z"}, "unknown item 'Z' in --get; use a letter A-H, a name such as cmd-window-frame, edit-mode or all"},
+      {{"--get", "A", "--set", "A=7"}, "--set does not go with --get"},
+      {{"--get", "A", "--edit-mode=insert"}, "--edit-mode does not go with --get"},
+      {{"--get", "A", "--dry-run"}, "--dry-run goes with --set or --edit-mode"},
+      {{"--get", "A", "file"}, "unexpected argument 'file'"},
       {{"--set", "A=7", "--color=never"}, "--color goes with --check"},
       {{"--color=sometimes", "--check"}, "invalid argument 'sometimes' for --color; use auto, always or never"},
       {{"--d=x"}, "option '--d' is ambiguous; possibilities: '--directory' '--display' '--dry-run'"},
@@ -129,6 +141,32 @@ TEST(CommandLine, CheckReportForms) {
     EXPECT_EQ(parsed.options.format, format);
     EXPECT_EQ(parsed.options.colour, colour);
   }
+}
+
+// --get: each item as --set names it, edit-mode and all, in the order given.
+TEST(CommandLine, GetFormsAndWhatTheyAskFor) {
+  const std::pair<std::vector<std::string>, std::vector<int>> cases[] = {
+      {{"--get", "A"}, {1}},
+      {{"--get=cmd-window-frame", "--get", "h", "-C", "dir"}, {3, 8}},
+      {{"--get", "Edit-Mode", "--get=all", "--display=multi"}, {kGetEditMode, kGetAll}},
+      {{"--get", "Output window", "--get", "ALL"}, {8, kGetAll}},
+  };
+  for (const auto& [words, items] : cases) {
+    SCOPED_TRACE(words[1]);
+    const ParsedCommandLine parsed = Parse(words);
+    ASSERT_EQ(parsed.error, "");
+    EXPECT_EQ(parsed.options.action, Options::Action::kGet);
+    EXPECT_EQ(parsed.options.gets, items);
+  }
+  // --brief, -q and --format=json with --set are taken.
+  for (const std::vector<std::string>& words : {std::vector<std::string>{"--check", "--brief", "x"},
+                                                std::vector<std::string>{"-q", "--check"},
+                                                std::vector<std::string>{"--set", "A=7", "--format=json"}}) {
+    EXPECT_EQ(Parse(words).error, "") << words[0] << " " << words[1];
+  }
+  EXPECT_TRUE(Parse({"--check", "--brief"}).options.brief);
+  EXPECT_TRUE(Parse({"--check", "--quiet"}).options.quiet);
+  EXPECT_EQ(Parse({"--set", "A=7", "--format=json"}).options.format, Options::Format::kJson);
 }
 
 TEST(CommandLine, SetFormsAndWhatTheyAskFor) {

@@ -249,31 +249,64 @@ TEST(SetCommand, ReadingBackGivesTheValuesSetAndEveryOtherCellAsItWas) {
   }
 }
 
-TEST(SetCommand, WhatStopsARunStopsTheSetAndNothingIsWritten) {
+// What stops a run, and what the look before writing finds, stop the set
+// before anything is made: the directory as it was, no KORVANE.XNI, no
+// lock file; a dry run refuses the same. Under -C the messages name the
+// files by that path.
+TEST(SetCommand, WhatStopsARunOrTheWriteStopsTheSetAndNothingIsMade) {
   struct Case {
     const char* name;
     std::string file;
     mode_t mode;
-    std::string line;    // the error stop's line, less its address
-    std::string detail;  // its second line
+    const char* intruder;  // under KORVANE.LCK or KORVANE.XNI: "link" or "dir"
+    const char* where;
+    std::string line;      // the error stop's line, less its address
+    std::string detail;    // its second line
   };
   const std::vector<Case> cases = {
-      {"a value beyond 16 bits", "&A 7\r\n&B 4E4\r\n", 0644, "Overflow", "KORVANE.INI, line 2: &B 4E4"},
-      {"a read-only file", kFile, 0444, "File already exists", "KORVANE.INI: read-only"},
+      {"a value beyond 16 bits", "&A 7\r\n&B 4E4\r\n", 0644, "", "", "Overflow", "KORVANE.INI, line 2: &B 4E4"},
+      {"a read-only file", kFile, 0444, "", "", "Access denied at address 0012:0009",
+       "KORVANE.INI: read-only; nothing written"},
+      {"a link under the lock's name", kFile, 0644, "link", kLockFileName, "File already exists at address 0012:0011",
+       "KORVANE.LCK: a symbolic link, not followed; nothing written"},
+      {"a directory under the lock's name", kFile, 0644, "dir", kLockFileName, "File already exists",
+       "KORVANE.LCK: not an ordinary file; nothing written"},
+      {"a directory under the scratch name", kFile, 0644, "dir", kScratchFileName, "File already exists",
+       "KORVANE.XNI: a directory; nothing written"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    ScratchDirectory dir;
-    dir.Write(kStartupFileName, c.file);
-    ::chmod((dir / kStartupFileName).c_str(), c.mode);
-    const std::string listing = dir.Listing();
-    const SetReport report = SetIn(dir, kMonochromeAdapter, SetOptions({{1, "1"}}));
-    EXPECT_EQ(report.status, 1);
-    EXPECT_EQ(report.text, "");
-    EXPECT_EQ(report.error.substr(0, c.line.size() + 12), c.line + " at address ");
-    EXPECT_NE(report.error.find("\n" + c.detail + "\n"), std::string::npos) << report.error;
-    EXPECT_EQ(dir.Listing().find(kStartupFileName + std::string("=") + c.file), 0u);
+  for (const bool dryRun : {false, true}) {
+    for (const std::string shownAs : {"", "/srv/north/"}) {
+      for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.name) + (dryRun ? ", dry run" : "") + (shownAs.empty() ? "" : ", under -C"));
+        ScratchDirectory dir;
+        dir.Write(kStartupFileName, c.file);
+        ::chmod((dir / kStartupFileName).c_str(), c.mode);
+        if (std::string(c.intruder) == "link") std::filesystem::create_symlink("elsewhere", dir / c.where);
+        if (std::string(c.intruder) == "dir") std::filesystem::create_directory(dir / c.where);
+        const std::string listing = dir.Listing();
+        Options options = SetOptions({{1, "1"}}, {}, dryRun);
+        options.directory = shownAs;
+        const SetReport report = SetIn(dir, kMonochromeAdapter, options);
+        EXPECT_EQ(report.status, 1);
+        EXPECT_EQ(report.text, "");
+        EXPECT_FALSE(report.changed);
+        ASSERT_TRUE(report.stop);
+        EXPECT_EQ(report.error.substr(0, c.line.size()), c.line);
+        EXPECT_NE(report.error.find("\n" + shownAs + c.detail + "\n"), std::string::npos) << report.error;
+        EXPECT_EQ(dir.Listing(), listing);
+      }
+    }
   }
+}
+
+// A read-only file that already holds every value is no reason to refuse.
+TEST(SetCommand, AReadOnlyFileThatHoldsTheValuesIsUnchanged) {
+  ScratchDirectory dir;
+  dir.Write(kStartupFileName, kFile);
+  ::chmod((dir / kStartupFileName).c_str(), 0444);
+  const SetReport report = SetIn(dir, kMultiColourMonitor, SetOptions({{3, "15/1"}}));
+  EXPECT_EQ(report.status, 0) << report.error;
+  EXPECT_EQ(report.text, "unchanged\n");
 }
 
 // Another program rewrites KORVANE.INI after the set read it, while it waits

@@ -219,12 +219,15 @@ refusal="the link KORVANE.INI, of user $intruder, leads to a file of user 0 in a
 status=$?
 check_eq "--check, sticky directory: exit status" "$status" 1
 check "--check, sticky directory: not one line of the root-only file" lacks 'root only\|&A 1,1,1' "$QUELT_TMP/check.out"
-check "--check, sticky directory: the message" grep -qxE "Access denied at address [0-9A-F]{4}:[0-9A-F]{4}" \
+check "--check, sticky directory: the message" grep -qxE "quelt: Access denied at address [0-9A-F]{4}:[0-9A-F]{4}" \
   <(sed -n 1p "$QUELT_TMP/check.err")
 quelt_start -d "$dir"
 status_run=$(through_f10)
 stopped_with "a run, sticky directory" "$status_run" "Access denied" "$refusal"
-check_eq "--check, sticky directory: the run's own two lines" "$(cat "$QUELT_TMP/check.err")" "$(stderr_lines)"
+# The run's two lines, each after the program's name, the file named by the
+# path -C gave.
+check_eq "--check, sticky directory: the run's own two lines" "$(cat "$QUELT_TMP/check.err")" \
+  "$(stderr_lines | sed -e 's/^/quelt: /' -e "2s|^quelt: KORVANE.INI|quelt: $dir/KORVANE.INI|")"
 figure "links: --check on another user's link in a sticky directory" \
   "status $status; root-only lines printed: $(grep -c 'root only\|&A 1,1,1' "$QUELT_TMP/check.out")"
 
@@ -260,7 +263,7 @@ ln -s "$odd" "$dir/KORVANE.INI"
 refusal="KORVANE.INI -> $rootonly/secret.ini: the link $odd_shown, of user $planter, leads to a file of user 0 in a directory of user 0; not followed"
 "$QUELT" -C "$dir" --check >"$QUELT_TMP/check.out" 2>"$QUELT_TMP/check.err"
 check_eq "a link of a hostile name, --check: exit status" "$?" 1
-check_eq "a link of a hostile name, --check: the second line" "$(sed -n 2p "$QUELT_TMP/check.err")" "$refusal"
+check_eq "a link of a hostile name, --check: the second line" "$(sed -n 2p "$QUELT_TMP/check.err")" "quelt: $dir/$refusal"
 quelt_start -d "$dir"
 status=$(through_f10)
 stopped_with "a link of a hostile name, a run" "$status" "Access denied" "$refusal"

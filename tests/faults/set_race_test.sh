@@ -36,12 +36,17 @@ status() { cat "$QUELT_TMP/$1.status"; }
 said() { cat "$QUELT_TMP/$1.out"; }
 errors() { grep -v '^strace: ' "$QUELT_TMP/$1.err"; }
 
-# The loser of a race: "File already exists" with the reason, its settings
-# complete in KORVANE.XNI, no lock file left.
+# The loser of a race: "File already exists" with the reason (after the
+# program's name when it is a --set), its settings complete in KORVANE.XNI,
+# no lock file left.
 lost() {
   local label=$1 dir=$2 loser=$3 lines=$4 detail=$5
-  check "$label: the loser's stop" grep -qE '^File already exists at address [0-9A-F]{4}:[0-9A-F]{4}$' <<<"$lines"
-  check_contains "$label: the loser's reason" "$(sed -n 2p <<<"$lines")" "$detail"
+  check "$label: the loser's stop" grep -qE '^(quelt: )?File already exists at address [0-9A-F]{4}:[0-9A-F]{4}$' <<<"$lines"
+  # A --set names the files by the path -C gave.
+  check_contains "$label: the loser's reason" "$(sed -n 2p <<<"$lines" | sed -e 's/^quelt: //' -e "s|$dir/||g")" "$detail"
+  if grep -q '^quelt: ' <<<"$lines"; then
+    check_contains "$label: the --set loser names its directory" "$(sed -n 2p <<<"$lines")" "quelt: $dir/KORVANE.INI"
+  fi
   check_eq "$label: KORVANE.XNI holds the loser's settings" "$(whose "$dir/KORVANE.XNI")" "$loser"
   check "$label: and it is whole" test "$(($(stat -c %s "$dir/KORVANE.XNI") % 128))" = 0
   check "$label: no lock file left" test ! -e "$dir/KORVANE.LCK"

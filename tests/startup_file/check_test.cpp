@@ -119,7 +119,7 @@ TEST(StartupFileCheck, SaysWhatTheReaderMadeOfEachLine) {
 TEST(StartupFileCheck, StatusAndMessageForFilesThatStopARunOrCannotBeRead) {
   const CheckReport overflow = CheckBytes("&B 1,2\r\n&A 99999,7,7\r\n");
   EXPECT_EQ(overflow.status, 1);
-  EXPECT_EQ(overflow.error, "Overflow at address 0012:0003\nKORVANE.INI, line 2: &A 99999,7,7\n");
+  EXPECT_EQ(overflow.error, "quelt: Overflow at address 0012:0003\nquelt: KORVANE.INI, line 2: &A 99999,7,7\n");
   EXPECT_NE(overflow.text.find("     2  &A 99999,7,7\n        Overflow:"), std::string::npos);
   EXPECT_EQ(overflow.text.find("Edit mode"), std::string::npos);
 
@@ -130,10 +130,10 @@ TEST(StartupFileCheck, StatusAndMessageForFilesThatStopARunOrCannotBeRead) {
   PosixFileSystem fileSystem(dir.path().c_str());
   // Neither the FIFO nor the device is ever opened: a FIFO would block.
   const std::pair<std::string, std::string> unreadable[] = {
-      {"KORVANE.INI", "File not found at address 0012:0001\nKORVANE.INI: No such file or directory\n"},
-      {"SUB", "File not found at address 0012:0001\nSUB: a directory, not an ordinary file\n"},
-      {"FIFO", "File not found at address 0012:0001\nFIFO: a FIFO, not an ordinary file\n"},
-      {"DEV", "File not found at address 0012:0001\nDEV -> /dev/null: a device, not an ordinary file\n"},
+      {"KORVANE.INI", "quelt: File not found at address 0012:0001\nquelt: KORVANE.INI: No such file or directory\n"},
+      {"SUB", "quelt: File not found at address 0012:0001\nquelt: SUB: a directory, not an ordinary file\n"},
+      {"FIFO", "quelt: File not found at address 0012:0001\nquelt: FIFO: a FIFO, not an ordinary file\n"},
+      {"DEV", "quelt: File not found at address 0012:0001\nquelt: DEV -> /dev/null: a device, not an ordinary file\n"},
   };
   for (const auto& [name, error] : unreadable) {
     const CheckReport report = CheckIn(fileSystem, name, name);
@@ -145,7 +145,7 @@ TEST(StartupFileCheck, StatusAndMessageForFilesThatStopARunOrCannotBeRead) {
   // A file given by its path is named by that path, as among many files a
   // bare name would name none of them.
   const CheckReport byPath = CheckIn(fileSystem, "SUB", "site/north/SUB");
-  EXPECT_EQ(byPath.error, "File not found at address 0012:0001\nsite/north/SUB: a directory, not an ordinary file\n");
+  EXPECT_EQ(byPath.error, "quelt: File not found at address 0012:0001\nquelt: site/north/SUB: a directory, not an ordinary file\n");
 }
 
 // The table's 24 values and the edit mode, read back from the report.
@@ -227,8 +227,8 @@ TEST(StartupFileCheck, AFileLargerThanAStartUpFileCanBeIsRefusedAsARunRefusesIt)
   const CheckReport larger = CheckBytes(std::string(kLargestStartupFile - 1, 'x') + "\r\n");
   EXPECT_EQ(larger.status, 1);
   EXPECT_EQ(larger.text, "KORVANE.INI\n");
-  EXPECT_EQ(larger.error, "Input past end at address 0012:0001\n"
-                          "KORVANE.INI: 1048577 bytes, larger than the 1 MiB a start-up file may have; not read\n");
+  EXPECT_EQ(larger.error, "quelt: Input past end at address 0012:0001\n"
+                          "quelt: KORVANE.INI: 1048577 bytes, larger than the 1 MiB a start-up file may have; not read\n");
 }
 
 // Bytes of the file, of its name and of a line that overflows never reach a
@@ -244,7 +244,7 @@ TEST(StartupFileCheck, NoByteFromOutsideReachesTheStreamsAsItIs) {
   const std::string shown = "\\x1B]2;pwned\\x07\\x9B31m\\xFF\\xC3";
   EXPECT_EQ(report.text.substr(0, report.text.find('\n')), "dir/odd" + shown + ".ini");
   EXPECT_NE(report.text.find("     1  ; " + shown + "\n"), std::string::npos);
-  EXPECT_EQ(report.error, "Overflow at address 0012:0003\ndir/odd" + shown + ".ini, line 2: &A 99999 " + shown + "\n");
+  EXPECT_EQ(report.error, "quelt: Overflow at address 0012:0003\nquelt: dir/odd" + shown + ".ini, line 2: &A 99999 " + shown + "\n");
   for (const std::string& stream : {report.text, report.error}) {
     for (const char ch : stream) EXPECT_TRUE(ch == '\n' || (ch >= 0x20 && ch < 0x7f)) << static_cast<int>(ch);
   }

@@ -321,7 +321,7 @@ TEST(OpenStartupFile, ARunAndTheCheckFollowTheSameLinks) {
     EXPECT_EQ(outcome.error->message(), c.message);
     EXPECT_NE(outcome.error->detail.find(c.detail), std::string::npos) << outcome.error->detail;
     // The run's own two lines.
-    EXPECT_EQ(report.errors, (std::vector<std::string>{outcome.error->Line(), outcome.error->detail}));
+    EXPECT_EQ(report.errors, (std::vector<std::string>{"quelt: " + outcome.error->Line(), "quelt: " + outcome.error->detail}));
   }
 }
 

@@ -21,12 +21,12 @@ check_eq "several files: status when one overflows and one is missing" "$?" 1
 check_eq "several files: each report as alone, in turn" "$many" \
   "$(alone "$n")"$'\n\n'"$(alone "$s")"$'\n\n'"$w"$'\n'"$(alone "$w" | sed 1d)"$'\n\n'"$e"
 # Each error names its file by the path given, as a bare KORVANE.INI would
-# name none of them.
+# name none of them, and begins with the program's name.
 check_eq "several files: the errors, in turn, each naming its file" "$(cat "$QUELT_TMP/errors")" \
-  "Overflow at address 0012:0003
-$w, line 2: &B 99999
-File not found at address 0012:0001
-$e: No such file or directory"
+  "quelt: Overflow at address 0012:0003
+quelt: $w, line 2: &B 99999
+quelt: File not found at address 0012:0001
+quelt: $e: No such file or directory"
 check_eq "one file: the report as before, no name when it cannot be read" "$(alone "$e")" ""
 
 # The exit status over all of them, and usage errors before any file.
@@ -156,3 +156,48 @@ for run in "auto|" "NO_COLOR=1|-e NO_COLOR=1" "never|-- --color=never"; do
     check_eq "on a terminal, $label: C's value plain" "$(pane_style "$row" "$col")" "fg=default bg=default"
   fi
 done
+
+# ----- --brief: one line per file in the file:line: form, on standard
+# output, nothing on standard error; -q: nothing at all, the status alone.
+brief=$("$QUELT" --check --brief "$n" "$s" "$w" "$e" 2>"$QUELT_TMP/errors")
+check_eq "--brief: status when one overflows and one is missing" "$?" 1
+check_eq "--brief: one verdict line per file" "$brief" "$n: ok
+$s: ok
+$w:2: Overflow (&B 99999)
+$e: File not found (No such file or directory)"
+check_eq "--brief: nothing on standard error" "$(cat "$QUELT_TMP/errors")" ""
+check_eq "--brief, all read: status" "$("$QUELT" --check --brief "$n" "$s" >/dev/null; echo $?)" 0
+printf '&C 4E4,7,31\r\n' >"$root/east/KORVANE.INI"
+check_eq "--brief under -C: the path from there" "$(cd "$root" && "$QUELT" -C east --check --brief)" \
+  "east/KORVANE.INI:1: Overflow (&C 4E4,7,31)"
+rm "$root/east/KORVANE.INI"
+for row in "0|$n $s" "1|$n $w" "1|$e" "2|--frobnicate $n"; do
+  read -r -a words <<<"${row#*|}"
+  out=$("$QUELT" --check -q "${words[@]}" 2>&1)
+  check_eq "-q ${words[*]#"$root/"}: status" "$?" "${row%%|*}"
+  [ "${row%%|*}" = 2 ] || check_eq "-q ${words[*]#"$root/"}: says nothing" "$out" ""
+done
+check_eq "--quiet --format=json: says nothing" "$("$QUELT" --check --quiet --format=json "$w" 2>&1)" ""
+
+# ----- standard input: "-" and /dev/stdin from a pipe or a redirection,
+# read with the same bound and rules as a file; a terminal refused.
+for name in - /dev/stdin; do
+  shown=$name
+  [ "$name" = - ] && shown="standard input"
+  out=$(cat "$n" | "$QUELT" --check "$name" 2>&1)
+  check_eq "--check $name from a pipe: status" "$?" 0
+  check_eq "--check $name from a pipe: the report as for the file" "$(sed 1d <<<"$out")" "$(alone "$n" | sed 1d)"
+  check_eq "--check $name from a pipe: named" "$(head -1 <<<"$out")" "$shown"
+  check_eq "--check $name redirected, --brief" "$("$QUELT" --check --brief "$name" <"$w")" "$shown:2: Overflow (&B 99999)"
+  check_eq "--check $name, json: the same table as the file's" \
+    "$(cat "$s" | "$QUELT" --check --format=json "$name" | jq -c .table)" \
+    "$("$QUELT" --check --format=json "$s" | jq -c .table)"
+  # Over 1 MiB through a pipe, which has no size to refuse it by.
+  out=$(head -c 1100000 /dev/zero | "$QUELT" --check "$name" 2>&1 >/dev/null)
+  check_eq "--check $name, over 1 MiB from a pipe: status" "$?" 1
+  check_contains "--check $name, over 1 MiB from a pipe: refused" "$out" "quelt: Input past end at address"
+done
+check_eq "standard input among files: status" "$(cat "$w" | "$QUELT" --check -q "$n" - ; echo $?)" 1
+quelt_start -d "$root/north" -- --check -
+check_eq "--check - on a terminal: status" "$(wait_exit)" 1
+check_contains "--check - on a terminal: refused" "$(quelt_stderr)" "standard input: a terminal; give a file"

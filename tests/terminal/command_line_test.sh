@@ -55,7 +55,7 @@ check_eq "--check without a terminal: exit status" "$?" 0
 check_contains "--check: the item line" "$out" "item B (Display utility: fields): adapter 1; single-colour 2; multi-colour 3"
 out=$(setsid env -u TERM "$QUELT" -C "$dir" --check BAD.INI </dev/null 2>&1)
 check_eq "--check on an overflow: exit status" "$?" 1
-check_contains "--check on an overflow: its line" "$out" "BAD.INI, line 2: &A 99999"
+check_contains "--check on an overflow: its line, by the path under -C" "$out" "quelt: $dir/BAD.INI, line 2: &A 99999"
 check_eq "--check: nothing written" "$(ls "$dir")" "$(printf 'BAD.INI\nKORVANE.INI')"
 setsid "$QUELT" --help >/dev/full 2>/dev/null
 check_eq "--help on a full disk: exit status" "$?" 1

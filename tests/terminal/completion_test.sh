@@ -50,6 +50,11 @@ quelt --check --format j|json
 quelt --check --color=a|auto always
 quelt --check --color=n|never
 quelt --check KORVANE.INI K|KORVANE.INI
+quelt --check --b|--brief
+quelt --get e|edit-mode
+quelt --get=a|all
+quelt --display=multi --get o|output-window
+quelt --g|--get
 quelt x|
 EOF_TABLE
 

@@ -1,0 +1,59 @@
+// The --get job: one reading, then each value asked for in --set's words.
+#include "driver/get_command.h"
+
+#include "console/file_services.h"
+#include "driver/run.h"
+#include "driver/set_values.h"
+#include "shared/defaults.h"
+
+namespace quelt {
+
+namespace {
+
+// One value in --set's words; a value the file holds that --set would not
+// take (a rendition outside the kind's list, a background above 7) is
+// given all the same, with a note.
+std::string Value(const GetJob& job, const RunState& state, int item, std::string& notes) {
+  const int16_t attribute = state.CurrentAttributes.at(job.kind, item);
+  const std::string word = ValueWord(job.kind, attribute);
+  std::string refused;
+  const auto back = AttributeFromText(job.kind, item, word, refused);
+  if (!back || *back != attribute) {
+    notes += "note: the file holds a value --set does not take: " + refused + "\n";
+  }
+  return word;
+}
+
+}  // namespace
+
+GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& job) {
+  GetReport report;
+  RunState state;
+  state.DirectoryShown = job.directoryShown;
+  FillBuiltinAttributes(state);
+  FileServices files(fileSystem, clock);
+  try {
+    ReadStartupFileAtStart(files, state);
+  } catch (const ErrorStop& stop) {
+    files.CloseAll();
+    report.status = 1;
+    report.error = stop.Line() + "\n";
+    if (!stop.detail.empty()) report.error += stop.detail + "\n";
+    return report;
+  }
+  for (const int asked : job.items) {
+    if (asked == kGetEditMode) {
+      report.text += state.EditDefault ? "insert\n" : "replace\n";
+    } else if (asked == kGetAll) {
+      for (int item = 1; item <= kItems; ++item) {
+        const std::string value = Value(job, state, item, report.error);
+        report.text += std::string(1, static_cast<char>('@' + item)) + "=" + value + "\n";
+      }
+    } else {
+      report.text += Value(job, state, asked, report.error) + "\n";
+    }
+  }
+  return report;
+}
+
+}  // namespace quelt

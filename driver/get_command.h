@@ -1,0 +1,34 @@
+// quelt --get ITEM...: values read back from the start-up file as a run
+// reads it (the built-in ones where it has none, or there is no file), each
+// in the form --set takes, so that the output can be given back to --set.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/clock.h"
+#include "platform/file_system.h"
+
+namespace quelt {
+
+// What --get may name besides an item 1..8.
+constexpr int kGetEditMode = 0;
+constexpr int kGetAll = -1;
+
+struct GetJob {
+  int16_t kind = 0;        // the display kind whose values are read; 0 when only the edit mode is asked for
+  std::vector<int> items;  // 1..8, kGetEditMode or kGetAll, in the order asked
+  std::string directoryShown;  // how messages name the working directory
+};
+
+struct GetReport {
+  int status = 0;       // 0 read; 1 the file would stop a run
+  std::string text;     // standard output: per item its value ("15/1", "112", "insert"), for all one
+                        // "LETTER=VALUE" line per element in menu order
+  std::string error;    // standard error: the error stop, or a note on a value --set would refuse
+};
+
+GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& job);
+
+}  // namespace quelt

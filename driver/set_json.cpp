@@ -1,0 +1,49 @@
+// The JSON answer of --set, its strings in the check report's ASCII form.
+#include "driver/set_json.h"
+
+#include <cstdio>
+
+#include "driver/set_values.h"
+#include "startup_file/json_report.h"
+
+namespace quelt {
+
+namespace {
+
+constexpr const char* kKindKeys[kKinds] = {"adapter", "single", "multi"};
+
+const char* Bool(bool value) { return value ? "true" : "false"; }
+
+// An item's change: its letter, the kind, the attributes before and after
+// and the same in the form --set takes; the edit mode's: "edit-mode", no
+// kind, INSERT or REPLACE.
+std::string Change(int16_t kind, const SetChange& change) {
+  if (change.item == 0) {
+    return std::string("{\"item\":\"edit-mode\",\"kind\":null,\"from\":\"") + (change.from != 0 ? "INSERT" : "REPLACE") +
+           "\",\"to\":\"" + (change.to != 0 ? "INSERT" : "REPLACE") + "\"}";
+  }
+  return "{\"item\":\"" + std::string(1, static_cast<char>('@' + change.item)) + "\",\"kind\":\"" +
+         kKindKeys[kind - 1] + "\",\"from\":" + std::to_string(change.from) + ",\"to\":" + std::to_string(change.to) +
+         ",\"fromValue\":" + JsonString(ValueWord(kind, change.from)) +
+         ",\"toValue\":" + JsonString(ValueWord(kind, change.to)) + "}";
+}
+
+std::string Error(const SetReport& report) {
+  if (!report.stop) return "null";
+  char address[16];
+  std::snprintf(address, sizeof address, "%04X:%04X", report.stop->place.module, report.stop->place.operation);
+  return "{\"message\":" + JsonString(report.stop->message()) + ",\"address\":\"" + address +
+         "\",\"detail\":" + (report.stop->detail.empty() ? "null" : JsonString(report.stop->detail)) + "}";
+}
+
+}  // namespace
+
+std::string SetJson(const SetJob& job, const SetReport& report, const std::string& file) {
+  std::string changes;
+  for (const SetChange& change : report.changes) changes += (changes.empty() ? "" : ",") + Change(job.kind, change);
+  return "{\"file\":" + JsonString(file) + ",\"kind\":\"" + kKindKeys[job.kind - 1] +
+         "\",\"created\":" + Bool(report.created) + ",\"changed\":" + Bool(report.changed) + ",\"changes\":[" +
+         changes + "],\"dryRun\":" + Bool(job.dryRun) + ",\"error\":" + Error(report) + "}\n";
+}
+
+}  // namespace quelt

@@ -1,0 +1,71 @@
+// The look before a write without a screen.
+#include "startup_file/write_refusal.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+#include "startup_file/common.h"
+#include "startup_file/place.h"
+
+namespace quelt {
+
+namespace {
+
+ErrorStop Refused(ErrorCode code, StartupFileStep step, const std::string& what) {
+  return ErrorStop{code, StartupFilePlace(step), what + "; nothing written"};
+}
+
+std::string Reason(int error) {
+  if (error == EROFS) return " is on a read-only file system";
+  return std::string(" cannot be written (") + std::strerror(error) + ")";
+}
+
+}  // namespace
+
+std::optional<ErrorStop> WriteRefusal(FileSystem& fileSystem, const RunState& state) {
+  const StartupFileLocation location = FindStartupFile(fileSystem, state.StartupFileFound, kStartupFileName,
+                                                       state.DirectoryShown + kStartupFileName);
+  FileSystem& directory = *location.directory;
+  // Names beside the file as messages show them: from the directory the
+  // user named, or absolute after an absolute link.
+  const std::string beside =
+      location.directoryPath.starts_with("/") ? location.directoryPath : state.DirectoryShown + location.directoryPath;
+  const std::string directoryShown = beside.empty() ? "the current directory" : "the directory " + beside;
+  struct stat info {};
+  if (state.StartupFileFound && directory.Lstat(location.name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+      (info.st_mode & 0222) == 0) {
+    return Refused(ErrorCode::kAccessDenied, kOldFileReadOnly, location.shown + ": read-only");
+  }
+  // The directory's own permission, as the system judges it for this
+  // user (groups and ACLs included); a test's file system has no
+  // descriptor to ask with.
+  if (const int fd = directory.DirectoryFd(); fd >= 0 && ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+    const int error = errno;
+    return Refused(CodeForErrno(error), kLockDirectory, directoryShown + Reason(error));
+  }
+  const std::string lock = beside + kLockFileName;
+  if (directory.Lstat(kLockFileName, &info) == 0) {
+    if (S_ISLNK(info.st_mode)) {
+      return Refused(ErrorCode::kFileAlreadyExists, kLockDirectory, lock + ": a symbolic link, not followed");
+    }
+    if (!S_ISREG(info.st_mode)) {
+      return Refused(ErrorCode::kFileAlreadyExists, kLockDirectory, lock + ": not an ordinary file");
+    }
+    if (const int fd = directory.DirectoryFd();
+        fd >= 0 && ::faccessat(fd, kLockFileName, R_OK, AT_EACCESS) != 0) {
+      const int error = errno;
+      return Refused(CodeForErrno(error), kLockDirectory,
+                     lock + ": the lock cannot be taken (" + std::strerror(error) + ")");
+    }
+  }
+  if (directory.Lstat(kScratchFileName, &info) == 0 && S_ISDIR(info.st_mode)) {
+    return Refused(ErrorCode::kFileAlreadyExists, kCreateScratch, beside + kScratchFileName + ": a directory");
+  }
+  return std::nullopt;
+}
+
+}  // namespace quelt

@@ -1,0 +1,174 @@
+// --get on real files: each value in the words --set takes, all of them
+// given back to --set on another directory making the same column, the
+// edit mode, a value --set would refuse, what stops a run; and --set's JSON
+// answer.
+#include "driver/get_command.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "driver/run.h"
+#include "driver/set_command.h"
+#include "driver/set_json.h"
+#include "screens/legal_values.h"
+#include "shared/defaults.h"
+#include "startup_file/common.h"
+#include "tests/screens/editor_run.h"
+#include "tests/support/scratch.h"
+
+namespace quelt {
+namespace {
+
+using testing::ScratchDirectory;
+
+const ScriptedMachine kClock;
+
+GetReport GetIn(const ScratchDirectory& dir, int16_t kind, std::vector<int> items) {
+  PosixFileSystem fileSystem(dir.path().c_str());
+  return RunGetJob(fileSystem, kClock, GetJob{kind, std::move(items), ""});
+}
+
+RunState ReadBack(const ScratchDirectory& dir) {
+  PosixFileSystem fileSystem(dir.path().c_str());
+  FileServices files(fileSystem, kClock);
+  RunState state;
+  FillBuiltinAttributes(state);
+  ReadStartupFileAtStart(files, state);
+  return state;
+}
+
+// A random legal column for each kind in one file: --get all on it, each
+// line given to --set on an empty directory, makes the same column there.
+TEST(GetCommand, AllGivenBackToSetMakesTheSameColumn) {
+  std::mt19937 random(20270103);
+  const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
+  for (int trial = 0; trial < 60; ++trial) {
+    const auto kind = static_cast<int16_t>(pick(1, kKinds));
+    std::string file;
+    for (int item = 1; item <= kItems; ++item) {
+      std::string fields[kKinds];
+      for (int k = 1; k <= kKinds; ++k) {
+        int value = 0;
+        if (k == kMultiColourMonitor) {
+          value = pick(1, 127);  // a foreground 0-15 on a background 0-7, not 0 on 0
+        } else {
+          const auto legal = LegalRenditions(static_cast<int16_t>(k));
+          value = legal[static_cast<size_t>(pick(0, static_cast<int>(legal.size()) - 1))];
+        }
+        fields[k - 1] = std::to_string(value);
+      }
+      if (pick(0, 2) == 0) continue;  // left to the built-in values
+      file += std::string("&") + static_cast<char>('@' + item) + " " + fields[0] + "," + fields[1] + "," + fields[2] + "\r\n";
+    }
+    SCOPED_TRACE(file);
+    ScratchDirectory from;
+    from.Write(kStartupFileName, file);
+    const GetReport got = GetIn(from, kind, {kGetAll});
+    ASSERT_EQ(got.status, 0) << got.error;
+    EXPECT_EQ(got.error, "");
+    Options options;
+    std::string lines = got.text;
+    int count = 0;
+    for (size_t end; (end = lines.find('\n')) != std::string::npos; lines.erase(0, end + 1), ++count) {
+      const std::string line = lines.substr(0, end);
+      ASSERT_EQ(line[1], '=') << line;
+      EXPECT_EQ(line[0], 'A' + count) << "in menu order";
+      options.settings.push_back({line[0] - '@', line.substr(2)});
+    }
+    EXPECT_EQ(count, kItems);
+    SetJob job;
+    ASSERT_EQ(MakeSetJob(options, kind, job), "");
+    ScratchDirectory to;
+    PosixFileSystem toFiles(to.path().c_str());
+    ASSERT_EQ(RunSetJob(toFiles, kClock, job).status, 0);
+    const RunState source = ReadBack(from);
+    const RunState copy = ReadBack(to);
+    for (int item = 1; item <= kItems; ++item) {
+      EXPECT_EQ(copy.CurrentAttributes.at(kind, item), source.CurrentAttributes.at(kind, item)) << item;
+    }
+    EXPECT_EQ(GetIn(to, kind, {kGetAll}).text, got.text);
+  }
+}
+
+TEST(GetCommand, EachValueInTheWordsSetTakes) {
+  ScratchDirectory dir;
+  dir.Write(kStartupFileName, "%E\r\n&C 15,120,31\r\n&H 99,7,200\r\n");
+  struct Case {
+    int16_t kind;
+    std::vector<int> items;
+    std::string text;
+    std::string note;  // a part of standard error, or "" for none
+  };
+  const Case cases[] = {
+      {kMultiColourMonitor, {3, kGetEditMode, 1}, "15/1\nreplace\n14/1\n", ""},
+      {kSingleColourMonitor, {3}, "120\n", ""},
+      {0, {kGetEditMode}, "replace\n", ""},
+      // Values a file may hold that no editor takes: given as they are, with a note.
+      {kMonochromeAdapter, {8}, "99\n", "note: the file holds a value --set does not take: H (Output window)"},
+      {kMultiColourMonitor, {8}, "8/12\n", "'8/12' is not legal"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    const GetReport report = GetIn(dir, c.kind, c.items);
+    EXPECT_EQ(report.status, 0);
+    EXPECT_EQ(report.text, c.text);
+    if (c.note.empty()) {
+      EXPECT_EQ(report.error, "");
+    } else {
+      EXPECT_NE(report.error.find(c.note), std::string::npos) << report.error;
+    }
+  }
+  ScratchDirectory none;
+  EXPECT_EQ(GetIn(none, kSingleColourMonitor, {1, kGetEditMode}).text, "7\ninsert\n") << "the built-in values";
+}
+
+TEST(GetCommand, WhatStopsARunStopsTheGetNamingTheFileByItsPath) {
+  ScratchDirectory dir;
+  dir.Write(kStartupFileName, "&A 7\r\n&B 4E4\r\n");
+  PosixFileSystem fileSystem(dir.path().c_str());
+  const GetReport report = RunGetJob(fileSystem, kClock, GetJob{kMultiColourMonitor, {1}, "/srv/north/"});
+  EXPECT_EQ(report.status, 1);
+  EXPECT_EQ(report.text, "");
+  EXPECT_EQ(report.error, "Overflow at address 0012:0003\n/srv/north/KORVANE.INI, line 2: &B 4E4\n");
+}
+
+// The JSON answer: created and changed, each change with its kind, the
+// values before and after, the dry run, and the error.
+TEST(SetJson, TheAnswerOfARun) {
+  const auto answer = [](const ScratchDirectory& dir, int16_t kind, Options options) {
+    SetJob job;
+    EXPECT_EQ(MakeSetJob(options, kind, job), "");
+    PosixFileSystem fileSystem(dir.path().c_str());
+    return SetJson(job, RunSetJob(fileSystem, kClock, job), job.directoryShown + kStartupFileName);
+  };
+  Options options;
+  options.action = Options::Action::kSet;
+  options.directory = "site/north";
+  options.settings = {{3, "15/4"}};
+  options.editDefault = false;
+  ScratchDirectory dir;
+  Options dry = options;
+  dry.dryRun = true;
+  EXPECT_EQ(answer(dir, kMultiColourMonitor, dry),
+            "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":true,\"changed\":true,\"changes\":["
+            "{\"item\":\"C\",\"kind\":\"multi\",\"from\":78,\"to\":79,\"fromValue\":\"14/4\",\"toValue\":\"15/4\"},"
+            "{\"item\":\"edit-mode\",\"kind\":null,\"from\":\"INSERT\",\"to\":\"REPLACE\"}],\"dryRun\":true,"
+            "\"error\":null}\n");
+  EXPECT_FALSE(dir.Exists(kStartupFileName));
+  answer(dir, kMultiColourMonitor, options);
+  EXPECT_EQ(answer(dir, kMultiColourMonitor, options),
+            "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":false,\"changed\":false,\"changes\":[],"
+            "\"dryRun\":false,\"error\":null}\n");
+  ::chmod((dir / kStartupFileName).c_str(), 0444);
+  options.settings = {{3, "1/1"}};
+  EXPECT_EQ(answer(dir, kMultiColourMonitor, options),
+            "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":false,\"changed\":false,\"changes\":[],"
+            "\"dryRun\":false,\"error\":{\"message\":\"Access denied\",\"address\":\"0012:0009\",\"detail\":"
+            "\"site/north/KORVANE.INI: read-only; nothing written\"}}\n");
+}
+
+}  // namespace
+}  // namespace quelt
