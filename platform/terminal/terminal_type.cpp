@@ -1,6 +1,5 @@
 #include "platform/terminal/terminal_type.h"
 
-#define NCURSES_NOMACROS
 #include <curses.h>
 
 #include <cstdlib>
