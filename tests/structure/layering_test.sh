@@ -3,7 +3,7 @@
 # driver -> screens, startup_file -> shared -> console -> platform.
 # The screens and the start-up file sit side by side and do not use each
 # other. platform/terminal is the terminal back end, used by the driver's
-# main alone. Every include names its header from the source root, so that
+# main alone, and the only folder that includes curses. Every include names its header from the source root, so that
 # the folder it comes from can be read off. Prints every include that runs
 # another way and fails when there is one.
 # Usage: tests/structure/layering_test.sh [ROOT]   check the tree at ROOT
@@ -75,6 +75,14 @@ check() {
     fi
   done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*"' driver screens startup_file shared console platform \
              --include='*.h' --include='*.cpp' | LC_ALL=C sort)
+  # Curses is the terminal back end's alone: the build gives no other folder
+  # its headers or its settings.
+  while IFS=: read -r file line text; do
+    echo "curses outside the terminal back end: $file:$line: $text"
+    bad=1
+  done < <(grep -rnE '^[[:space:]]*#[[:space:]]*include[[:space:]]*<(n?curses(w)?/)?(n?curses|term|panel|menu|form)\.h>' \
+             driver screens startup_file shared console platform --include='*.h' --include='*.cpp' \
+           | grep -v '^platform/terminal/' | LC_ALL=C sort)
   [ "$bad" -eq 0 ] && echo "layering: every include points down"
   return "$bad"
 }
@@ -124,13 +132,19 @@ self_test() {
     "screens/menu_panel.cpp|menu_panel.h|1"
     "startup_file/reader.cpp|../screens/menu_panel.h|1"
     "console/error_stop.cpp|tests/support/scratch.h|1"
+    "platform/scripted_machine.cpp|<curses.h>|1"
+    "driver/main.cpp|<term.h>|1"
+    "platform/terminal/give_back.cpp|<ncursesw/curses.h>|0"
   )
   local entry file
   mkdir -p "$scratch/tests"
   for entry in "${cases[@]}"; do
     IFS='|' read -r file header wanted <<<"$entry"
     cp "$scratch/$file" "$scratch/$file.kept"
-    printf '#include "%s"\n' "$header" >>"$scratch/$file"
+    case $header in
+      "<"*) printf '#include %s\n' "$header" >>"$scratch/$file" ;;
+      *) printf '#include "%s"\n' "$header" >>"$scratch/$file" ;;
+    esac
     output=$(check "$scratch")
     status=$?
     mv "$scratch/$file.kept" "$scratch/$file"
