@@ -2,7 +2,6 @@
 // dialog and nano as peers, in pseudo-terminals, repeats each road, and
 // prints one table of medians with each figure's ratio against its baseline
 // from the same run.
-#define NCURSES_NOMACROS
 #include <curses.h>
 #include <stdlib.h>
 

@@ -4,8 +4,6 @@
 // five title lines, then on every key changes the same seven cells that F9
 // changes at QUELT's menu (INSERT / REPLACE) and puts the cursor where the
 // menu waits. Esc or q ends it.
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
 #include <curses.h>
 
 #include <clocale>

@@ -9,6 +9,11 @@ include(GNUInstallDirs)
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
   OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
 
+# The install, and so cpack, takes what the build made and builds nothing:
+# a package or an install made while tests run does not relink the program
+# under them. `make install` and `make package` build first.
+set(CMAKE_SKIP_INSTALL_ALL_DEPENDENCY TRUE)
+
 install(TARGETS quelt RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # A stripped install (the package) also drops the compilers' .comment and
 # .note sections, as Debian's own packaging tools do.

@@ -9,10 +9,11 @@ install: $(BUILD)/quelt
 	cmake --build $(BUILD) -j $(JOBS)
 	cmake --install $(BUILD) --prefix $(abspath $(PREFIX))
 
-# cpack builds what is missing itself; dpkg-dev and file give the package
-# its dependencies.
+# cpack packages what is built, so everything is built first; dpkg-dev and
+# file give the package its dependencies.
 package: $(BUILD)/quelt
 	@bash scripts/install-deps.sh package
+	cmake --build $(BUILD) -j $(JOBS)
 	rm -f $(BUILD)/quelt_*.deb
 	cd $(BUILD) && umask 022 && cpack -G DEB
 	@ls $(BUILD)/quelt_*.deb

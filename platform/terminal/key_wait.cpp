@@ -2,8 +2,6 @@
 // decoder, so nothing spins while the program waits; the same wait sounds
 // tones that had to wait for the one before, and takes up what the signal
 // handlers left. While the notice hides the screen, keys are dropped.
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <poll.h>
 #include <unistd.h>

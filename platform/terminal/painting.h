@@ -3,9 +3,8 @@
 // (the grid centred in the window, or the size notice) uses it.
 #pragma once
 
-// Curses' wide-character interface, without its function-like macros.
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
+// Curses' wide-character interface, without its function-like macros (the
+// build defines NCURSES_WIDECHAR and NCURSES_NOMACROS for the back end).
 #include <curses.h>
 
 #include <array>

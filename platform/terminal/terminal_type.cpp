@@ -1,6 +1,8 @@
+// The terminal type, read from its terminfo entry with setupterm alone
+// before anything is written: colours, the mouse, the key sequences and the
+// give-back strings, or the one-line refusal where the type cannot serve.
 #include "platform/terminal/terminal_type.h"
 
-#define NCURSES_NOMACROS
 #include <curses.h>
 
 #include <cstdlib>

@@ -1,3 +1,5 @@
+// A string capability of the terminfo entry loaded, as tigetstr gives it,
+// with tigetstr's two answers for "none" (absent, not a string) as "".
 #include "platform/terminal/terminfo_string.h"
 
 // Last: term.h defines many lower-case macros.

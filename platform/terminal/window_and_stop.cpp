@@ -1,8 +1,6 @@
 // The window's size followed, and the return from a stop: what the signal
 // handlers left (a size change, a SIGCONT) taken up in the key wait and
 // before a draw, and Ctrl-L's full redraw.
-#define NCURSES_NOMACROS
-#define NCURSES_WIDECHAR 1
 #include <curses.h>
 #include <fcntl.h>
 #include <sys/ioctl.h>

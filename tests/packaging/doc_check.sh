@@ -4,22 +4,13 @@
 # usage error, and the page names the program's version.
 # Usage: tests/packaging/doc_check.sh BUILD_DIR   (run from the source root)
 set -uo pipefail
+source "$(dirname "$0")/../support/checks.sh"
+# Parts not run here are listed at the end of make test under this name.
+QUELT_SKIP_AS=packaging.doc_check
 
 build=${1:-build}
 page=doc/quelt.1
 quelt=$build/quelt
-failures=0
-
-fail() {
-  echo "doc-check: FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() { echo "doc-check: ok: $*"; }
-# A check not run here; with QUELT_SKIPPED set (make test), also listed there.
-skipped() {
-  echo "doc-check: skipped: $*"
-  [ -z "${QUELT_SKIPPED:-}" ] || echo "packaging.doc_check: $*" >>"$QUELT_SKIPPED"
-}
 
 [ -x "$quelt" ] || { echo "doc-check: $quelt is not built" >&2; exit 1; }
 
@@ -80,8 +71,8 @@ if command -v man >/dev/null 2>&1; then
     pass "man -l renders the page ($(printf '%s\n' "$man_output" | wc -l) lines)"
   fi
 else
-  skipped "man -l: man is not installed (make test installs it)"
+  skip "man -l: man is not installed (make test installs it)"
 fi
 
-[ "$failures" -eq 0 ] || { echo "doc-check: $failures check(s) failed" >&2; exit 1; }
+[ "$QUELT_FAILURES" -eq 0 ] || { echo "doc-check: $QUELT_FAILURES check(s) failed" >&2; exit 1; }
 echo "doc-check: all checks passed"

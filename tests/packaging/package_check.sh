@@ -1,31 +1,19 @@
 #!/usr/bin/env bash
 # Checks the Debian package that `make package` left in BUILD_DIR and the
-# files `make install PREFIX=...` puts down: fields, contents, a run of the
+# files the install (`make install PREFIX=...`) puts down: fields, contents, a run of the
 # packaged program, its hardening, the copyright file and the changelog, that
 # a second build gives the same bytes, lintian, and that both hold the same
 # files. Everything goes into temporary directories; nothing is installed on
 # this machine.
 # Usage: MAKE=make tests/packaging/package_check.sh BUILD_DIR   (from the source root)
 set -uo pipefail
+source "$(dirname "$0")/../support/checks.sh"
+# Parts not run here are listed at the end of make test under this name.
+QUELT_SKIP_AS=packaging.package_check
 
 build=${1:-build}
-failures=0
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quelt-package-check.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-
-fail() {
-  echo "package-check: FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() { echo "package-check: ok: $*"; }
-# A check not run here; with QUELT_SKIPPED set (make test), also listed there.
-skipped() {
-  echo "package-check: skipped: $*"
-  [ -z "${QUELT_SKIPPED:-}" ] || echo "packaging.package_check: $*" >>"$QUELT_SKIPPED"
-}
-expect_eq() {  # DESCRIPTION ACTUAL EXPECTED
-  if [ "$2" = "$3" ]; then pass "$1: $2"; else fail "$1: '$2', expected '$3'"; fi
-}
 
 version=$(sed -n 's/^project(quelt VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || { echo "package-check: no version in CMakeLists.txt" >&2; exit 1; }
@@ -39,11 +27,11 @@ echo "package-check: $deb"
 # --- control fields
 dpkg-deb --info "$deb" >"$scratch/info" || fail "dpkg-deb --info failed"
 field() { dpkg-deb --field "$deb" "$1"; }
-expect_eq "Package" "$(field Package)" quelt
-expect_eq "Version" "$(field Version)" "$version"
-expect_eq "Architecture" "$(field Architecture)" "$(dpkg --print-architecture)"
-expect_eq "Section" "$(field Section)" utils
-expect_eq "Maintainer" "$(field Maintainer)" "QUELT developers <quelt@example.invalid>"
+check_eq "Package" "$(field Package)" quelt
+check_eq "Version" "$(field Version)" "$version"
+check_eq "Architecture" "$(field Architecture)" "$(dpkg --print-architecture)"
+check_eq "Section" "$(field Section)" utils
+check_eq "Maintainer" "$(field Maintainer)" "QUELT developers <quelt@example.invalid>"
 [ -n "$(field Description)" ] || fail "no Description"
 depends=$(field Depends)
 # The packages of the libraries the program links, each with the least
@@ -65,7 +53,7 @@ binary_line=$(awk '$6 == "./usr/bin/quelt"' "$scratch/contents")
 if [ -z "$binary_line" ]; then
   fail "no ./usr/bin/quelt in the package"
 else
-  expect_eq "./usr/bin/quelt mode and owner" "$(awk '{print $1, $2}' <<<"$binary_line")" "-rwxr-xr-x root/root"
+  check_eq "./usr/bin/quelt mode and owner" "$(awk '{print $1, $2}' <<<"$binary_line")" "-rwxr-xr-x root/root"
 fi
 man_entry=$(awk '$6 ~ /^\.\/usr\/share\/man\/man1\/quelt\.1(\.gz)?$/ {print $6}' "$scratch/contents")
 [ -n "$man_entry" ] && pass "manual page at $man_entry" || fail "no quelt.1 under ./usr/share/man/man1/"
@@ -81,8 +69,8 @@ dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
 packaged=$scratch/root/usr/bin/quelt
 output=$("$packaged" --version)
 status=$?
-expect_eq "packaged quelt --version exit status" "$status" 0
-expect_eq "packaged quelt --version" "$output" "quelt $version"
+check_eq "packaged quelt --version exit status" "$status" 0
+check_eq "packaged quelt --version" "$output" "quelt $version"
 if readelf -S "$packaged" 2>/dev/null | grep -q '\.debug_info'; then
   fail "the packaged program is not stripped"
 else
@@ -126,7 +114,7 @@ if command -v hardening-check >/dev/null 2>&1; then
     fail "hardening-check:"$'\n'"$report"
   fi
 else
-  skipped "hardening-check: devscripts is not installed; the readelf checks above cover the same flags"
+  skip "hardening-check: devscripts is not installed; the readelf checks above cover the same flags"
 fi
 
 # Both .gz files as Debian wants them: best compression, and no name and no
@@ -149,7 +137,7 @@ if [ -f "$doc/changelog.gz" ]; then
   gzip -dc "$doc/changelog.gz" >"$scratch/changelog"
   cmp -s "$scratch/changelog" doc/changelog && pass "changelog.gz is doc/changelog" \
     || fail "changelog.gz differs from doc/changelog"
-  expect_eq "latest changelog entry" "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1)" "$version"
+  check_eq "latest changelog entry" "$(dpkg-parsechangelog -l "$scratch/changelog" -S Version 2>&1)" "$version"
 else
   fail "no /usr/share/doc/quelt/changelog.gz"
 fi
@@ -157,12 +145,12 @@ fi
 # --- the copyright file: machine-readable, and the licence text of LICENSE
 copyright=$doc/copyright
 if [ -f "$copyright" ]; then
-  expect_eq "copyright Format" "$(sed -n '1s/^Format: //p' "$copyright")" \
+  check_eq "copyright Format" "$(sed -n '1s/^Format: //p' "$copyright")" \
     "https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
-  expect_eq "copyright Files" "$(sed -n 's/^Files: //p' "$copyright")" "*"
-  expect_eq "copyright Copyright" "$(sed -n 's/^Copyright: //p' "$copyright")" \
+  check_eq "copyright Files" "$(sed -n 's/^Files: //p' "$copyright")" "*"
+  check_eq "copyright Copyright" "$(sed -n 's/^Copyright: //p' "$copyright")" \
     "$(sed -n 's/^Copyright (c) //p' LICENSE)"
-  expect_eq "copyright License" "$(sed -n 's/^License: //p' "$copyright")" Expat
+  check_eq "copyright License" "$(sed -n 's/^License: //p' "$copyright")" Expat
   # The License paragraph's text, one blank of indent off and " ." as an
   # empty line, against LICENSE after its copyright line.
   packaged_licence=$(awk '/^License: / {on = 1; next}
@@ -178,24 +166,26 @@ else
   fail "no /usr/share/doc/quelt/copyright"
 fi
 
-# --- make install into a private prefix puts down the same files
+# --- the install into a private prefix puts down the same files. It is
+# `make install`'s own step, without the build before it: this check
+# installs what the build tree holds, and builds nothing there.
 prefix=$scratch/prefix
-if "${MAKE:-make}" --no-print-directory install BUILD="$build" PREFIX="$prefix" >"$scratch/install.log" 2>&1; then
-  pass "make install PREFIX=<tmp> succeeded"
+if cmake --install "$build" --prefix "$prefix" >"$scratch/install.log" 2>&1; then
+  pass "cmake --install --prefix <tmp> succeeded"
 else
-  fail "make install PREFIX=<tmp> failed:"$'\n'"$(tail -n 20 "$scratch/install.log")"
+  fail "cmake --install --prefix <tmp> failed:"$'\n'"$(tail -n 20 "$scratch/install.log")"
 fi
 if [ -x "$prefix/bin/quelt" ]; then
-  expect_eq "installed quelt --version" "$("$prefix/bin/quelt" --version)" "quelt $version"
+  check_eq "installed quelt --version" "$("$prefix/bin/quelt" --version)" "quelt $version"
 else
-  fail "make install put no executable bin/quelt"
+  fail "the install put no executable bin/quelt"
 fi
 installed_pages=("$prefix"/share/man/man1/quelt.1*)
 [ ${#installed_pages[@]} -eq 1 ] && pass "installed ${installed_pages[0]#"$prefix"/}" \
-  || fail "make install put ${#installed_pages[@]} quelt.1* pages in share/man/man1"
+  || fail "the install put ${#installed_pages[@]} quelt.1* pages in share/man/man1"
 installed_files=$(cd "$prefix" 2>/dev/null && find . -type f | sort)
 packaged_files=$(cd "$scratch/root/usr" && find . -type f | sort)
-expect_eq "installed files equal the packaged ones" "$(tr '\n' ' ' <<<"$installed_files")" "$(tr '\n' ' ' <<<"$packaged_files")"
+check_eq "installed files equal the packaged ones" "$(tr '\n' ' ' <<<"$installed_files")" "$(tr '\n' ' ' <<<"$packaged_files")"
 
 # --- reproducible: a second build from this tree, in another directory,
 # under another umask and time zone, gives the same bytes. It is configured
@@ -235,8 +225,8 @@ if command -v lintian >/dev/null 2>&1; then
     pass "lintian --pedantic: no error, no warning"
   fi
 else
-  skipped "lintian: not installed (make test installs it)"
+  skip "lintian: not installed (make test installs it)"
 fi
 
-[ "$failures" -eq 0 ] || { echo "package-check: $failures check(s) failed" >&2; exit 1; }
+[ "$QUELT_FAILURES" -eq 0 ] || { echo "package-check: $QUELT_FAILURES check(s) failed" >&2; exit 1; }
 echo "package-check: all checks passed"

@@ -7,19 +7,10 @@
 # The copy is the working tree as it stands, less .git and every build tree
 # in it (a directory holding a CMakeCache.txt).
 set -uo pipefail
+source "$(dirname "$0")/../support/checks.sh"
 
-failures=0
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quelt-source-tree.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
-
-fail() {
-  echo "source-tree-check: FAIL: $*" >&2
-  failures=$((failures + 1))
-}
-pass() { echo "source-tree-check: ok: $*"; }
-expect_eq() {  # DESCRIPTION ACTUAL EXPECTED
-  if [ "$2" = "$3" ]; then pass "$1: $2"; else fail "$1: '$2', expected '$3'"; fi
-}
 
 source=$scratch/quelt
 mkdir "$source"
@@ -35,7 +26,7 @@ unset SOURCE_DATE_EPOCH
 
 build=$scratch/build
 if (cmake -S "$source" -B "$build" -DBUILD_TESTING=OFF &&
-    cmake --build "$build" --target quelt -j "${JOBS:-2}" &&
+    cmake --build "$build" -j "${JOBS:-2}" &&
     cd "$build" && umask 022 && cpack -G DEB) >"$scratch/build.log" 2>&1; then
   pass "configure, build and cpack in a tree without .git"
 else
@@ -51,8 +42,8 @@ debs=("$build"/quelt_*.deb)
 deb=${debs[0]}
 
 version=$(sed -n 's/^project(quelt VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
-expect_eq "Version" "$(dpkg-deb --field "$deb" Version)" "$version"
-expect_eq "latest changelog entry" "$(dpkg-parsechangelog -l doc/changelog -S Version)" "$version"
+check_eq "Version" "$(dpkg-deb --field "$deb" Version)" "$version"
+check_eq "latest changelog entry" "$(dpkg-parsechangelog -l doc/changelog -S Version)" "$version"
 
 dpkg-deb -x "$deb" "$scratch/root" || fail "dpkg-deb -x failed"
 changelog=$scratch/root/usr/share/doc/quelt/changelog.gz
@@ -80,5 +71,5 @@ ar_wrong=$(awk -v stamp="$expected_ar" '$0 != stamp' <<<"$ar_dates")
 [ -n "$ar_dates" ] && [ -z "$ar_wrong" ] && pass "the ar members are dated $expected_ar" \
   || fail "ar members dated '$ar_dates', expected '$expected_ar'"
 
-[ "$failures" -eq 0 ] || { echo "source-tree-check: $failures check(s) failed" >&2; exit 1; }
+[ "$QUELT_FAILURES" -eq 0 ] || { echo "source-tree-check: $QUELT_FAILURES check(s) failed" >&2; exit 1; }
 echo "source-tree-check: all checks passed"

@@ -2,8 +2,12 @@
 #   check DESCRIPTION COMMAND...        passes when COMMAND succeeds.
 #   check_eq DESCRIPTION ACTUAL EXPECTED
 #   check_contains DESCRIPTION TEXT PART
+#   pass DESCRIPTION      a check the script judged itself, passed.
 #   fail MESSAGE, note MESSAGE
-#   skip MESSAGE          a part the machine does not allow (the runner lists it).
+#   skip MESSAGE          a part the machine does not allow (the runner lists
+#                         it; a script run without the runner, with
+#                         QUELT_SKIP_AS=NAME, adds "NAME: MESSAGE" to the file
+#                         QUELT_SKIPPED names itself).
 #   figure LABEL VALUE    a result for the runner's closing table.
 #   needs WHAT [root] [strace] [TOOL...]   ends the script as skipped (77),
 #                         with the reason, unless it runs as root (root),
@@ -15,6 +19,7 @@
 QUELT_FAILURES=0
 
 note() { printf '  %s\n' "$*"; }
+pass() { printf 'ok: %s\n' "$*"; }
 fail() {
   printf 'not ok: %s\n' "$*"
   QUELT_FAILURES=$((QUELT_FAILURES + 1))
@@ -38,7 +43,10 @@ check_contains() {
     *) fail "$1: '$3' not in: $2" ;;
   esac
 }
-skip() { printf 'skip: %s\n' "$*"; }
+skip() {
+  printf 'skip: %s\n' "$*"
+  [ -z "${QUELT_SKIP_AS:-}" ] || [ -z "${QUELT_SKIPPED:-}" ] || printf '%s: %s\n' "$QUELT_SKIP_AS" "$*" >>"$QUELT_SKIPPED"
+}
 figure() { printf 'figure: %s|%s\n' "$1" "$2"; }
 
 needs() {

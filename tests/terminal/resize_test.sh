@@ -84,14 +84,18 @@ else
   limited="$QUELT_TMP/limited-quelt"
   printf '#!/bin/sh\nulimit -v 20000\nexec %q "$@"\n' "$QUELT" >"$limited"
   chmod +x "$limited"
+  # Starting through the shell, and curses' failing try at the large size,
+  # take seconds on a loaded machine (alone, under 2 s for the whole case):
+  # each wait here may take 30 s.
+  limit=30
   QUELT=$limited quelt_start
-  if wait_for "Press any key"; then
+  if wait_for "Press any key" "$limit"; then
     tty=$(pane_flag pane_tty)
     stty -F "$tty" rows 500 cols 1000
-    wait_for "QUELT could not take the window's new size of 1000x500."
+    wait_for "QUELT could not take the window's new size of 1000x500." "$limit"
     check "1000x500 without the memory: still running" quelt_running
     stty -F "$tty" rows 25 cols 80
     QUELT_GRID_WIDTH=80
-    wait_for_grid 10 35 "QUELT v2.0" && note "the title again at 80x25"
+    wait_for_grid 10 35 "QUELT v2.0" "$limit" && note "the title again at 80x25"
   fi
 fi
