@@ -11,6 +11,7 @@
 #include <optional>
 #include <thread>
 
+#include "console/error_stop.h"
 #include "console/file_services.h"
 #include "console/open_file.h"
 
@@ -39,9 +40,9 @@ std::optional<std::string_view> FileServices::KeptBytes(int number) {
 
 void FileServices::LimitInput(int number, uint64_t mostBytes, std::string_view bound, ErrorPlace at) {
   OpenFile& file = Lookup(number, at);
-  if (file.writing) Fail(ErrorCode::kBadFileMode, at);
+  if (file.writing) RaiseError(ErrorCode::kBadFileMode, at);
   struct stat info {};
-  if (fileSystem_.Fstat(file.fd, &info) != 0) FailSystem(errno, at, file.name);
+  if (fileSystem_.Fstat(file.fd, &info) != 0) RaiseSystemError(errno, at, file.name);
   if (static_cast<uint64_t>(info.st_size) > mostBytes) {
     RaiseError(ErrorCode::kInputPastEnd, at,
                file.name + ": " + std::to_string(info.st_size) + " bytes, larger than " + std::string(bound) +
@@ -73,7 +74,7 @@ bool FileServices::Fill(OpenFile& file, ErrorPlace at) {
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const Clock::time_point tried = Clock::now();
       if (!waitingSince) waitingSince = tried;
-      if (tried - *waitingSince >= kPatience) FailSystem(EAGAIN, at, file.name);
+      if (tried - *waitingSince >= kPatience) RaiseSystemError(EAGAIN, at, file.name);
       pollfd ready{file.fd, POLLIN, 0};
       ::poll(&ready, 1, static_cast<int>(kRetryPause.count()));
       // A descriptor may poll ready and still not give data.
@@ -81,7 +82,7 @@ bool FileServices::Fill(OpenFile& file, ErrorPlace at) {
       if (early > Clock::duration::zero()) std::this_thread::sleep_for(early);
       continue;
     }
-    if (got < 0) FailSystem(errno, at, file.name);
+    if (got < 0) RaiseSystemError(errno, at, file.name);
     if (file.bufferStart + static_cast<uint64_t>(got) > file.limit) {
       RaiseError(ErrorCode::kInputPastEnd, at,
                  file.name + ": grew past " + file.bound + " while it was read; not read to its end");
@@ -116,7 +117,7 @@ int FileServices::PeekByte(OpenFile& file, ErrorPlace at) {
 
 bool FileServices::AtEnd(int number, ErrorPlace at) {
   OpenFile& file = Lookup(number, at);
-  if (file.writing) Fail(ErrorCode::kBadFileMode, at);
+  if (file.writing) RaiseError(ErrorCode::kBadFileMode, at);
   return PeekByte(file, at) < 0;
 }
 
@@ -125,7 +126,7 @@ bool FileServices::AtEnd(int number, ErrorPlace at) {
 // comes with the next.
 std::string FileServices::ReadLine(int number, ErrorPlace at) {
   OpenFile& file = Lookup(number, at);
-  if (file.writing || PeekByte(file, at) < 0) Fail(ErrorCode::kInputPastEnd, at);
+  if (file.writing || PeekByte(file, at) < 0) RaiseError(ErrorCode::kInputPastEnd, at);
   file.place = {file.nextLineNumber, false};
   std::string line;
   for (int byte; (byte = PeekByte(file, at)) >= 0;) {

@@ -9,6 +9,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "console/error_stop.h"
 #include "console/open_file.h"
 
 namespace quelt {
@@ -29,12 +30,12 @@ FileServices::FileServices(FileSystem& fileSystem, const Clock& clock)
 FileServices::~FileServices() { CloseAll(); }
 
 void FileServices::CheckNumber(int number, ErrorPlace at) const {
-  if (number < 1 || number > kMaxFileNumber) Fail(ErrorCode::kBadFileNumber, at);
+  if (number < 1 || number > kMaxFileNumber) RaiseError(ErrorCode::kBadFileNumber, at);
 }
 
 FileServices::OpenFile& FileServices::Lookup(int number, ErrorPlace at) {
   CheckNumber(number, at);
-  if (!files_[number]) Fail(ErrorCode::kBadFileNumber, at);
+  if (!files_[number]) RaiseError(ErrorCode::kBadFileNumber, at);
   return *files_[number];
 }
 
@@ -50,16 +51,16 @@ FileServices::OpenFile& FileServices::Adopt(int number, int fd, std::string_view
 
 void FileServices::OpenInput(int number, std::string_view name, ErrorPlace at) {
   CheckNumber(number, at);
-  if (files_[number]) Fail(ErrorCode::kFileAlreadyOpen, at);
+  if (files_[number]) RaiseError(ErrorCode::kFileAlreadyOpen, at);
   const std::string path = CheckFileName(name, at);
   const int fd = fileSystem_.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-  if (fd < 0) FailSystem(errno, at, path);
+  if (fd < 0) RaiseSystemError(errno, at, path);
   // Only an ordinary file can be read: a directory or FIFO counts as absent.
   struct stat info {};
   const int statError = fileSystem_.Fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : ENOENT);
   if (statError != 0) {
     fileSystem_.Close(fd);
-    FailSystem(statError, at, path);
+    RaiseSystemError(statError, at, path);
   }
   Adopt(number, fd, path, false);
 }
@@ -69,24 +70,24 @@ void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t
   if (number < 1 || number > kMaxFileNumber || files_[number]) {
     fileSystem_.Close(fd);
     CheckNumber(number, Place(kOpenInput));
-    Fail(ErrorCode::kFileAlreadyOpen, Place(kOpenInput));
+    RaiseError(ErrorCode::kFileAlreadyOpen, Place(kOpenInput));
   }
   Adopt(number, fd, name, false).keep = keep;
 }
 
 void FileServices::OpenOutput(int number, std::string_view name, ErrorPlace at) {
   CheckNumber(number, at);
-  if (files_[number]) Fail(ErrorCode::kFileAlreadyOpen, at);
+  if (files_[number]) RaiseError(ErrorCode::kFileAlreadyOpen, at);
   const std::string path = CheckFileName(name, at);
   for (const auto& open : files_) {
-    if (open && open->name == path) Fail(ErrorCode::kFileAlreadyOpen, at);
+    if (open && open->name == path) RaiseError(ErrorCode::kFileAlreadyOpen, at);
   }
-  if (fileSystem_.Unlink(path.c_str()) != 0 && errno != ENOENT) FailSystem(errno, at, path);
+  if (fileSystem_.Unlink(path.c_str()) != 0 && errno != ENOENT) RaiseSystemError(errno, at, path);
   const int fd = fileSystem_.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   // No room in the directory for the name is "Too many files"; a disk that
   // fills while the file is written is "Disk full".
   if (fd < 0 && errno == ENOSPC) RaiseError(ErrorCode::kTooManyFiles, at, path + ": " + std::strerror(ENOSPC));
-  if (fd < 0) FailSystem(errno, at, path);
+  if (fd < 0) RaiseSystemError(errno, at, path);
   Adopt(number, fd, path, true);
 }
 

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <vector>
 
+#include "console/error_stop.h"
 #include "console/file_services.h"
 #include "console/open_file.h"
 
@@ -22,7 +23,7 @@ void FileServices::WriteAll(int number, const uint8_t* data, size_t size, ErrorP
       const int error = done < 0 ? errno : ENOSPC;
       const std::string name = file.name;
       Discard(number);
-      FailSystem(error, at, name);
+      RaiseSystemError(error, at, name);
     }
     data += done;
     size -= static_cast<size_t>(done);
@@ -40,7 +41,7 @@ void FileServices::Flush(int number, ErrorPlace at) {
 
 void FileServices::WriteFileText(int number, std::string_view text, ErrorPlace at) {
   OpenFile& file = Lookup(number, at);
-  if (!file.writing) Fail(ErrorCode::kBadFileMode, at);
+  if (!file.writing) RaiseError(ErrorCode::kBadFileMode, at);
   file.buffer.insert(file.buffer.end(), text.begin(), text.end());
   if (file.buffer.size() >= kWriteBufferSize) Flush(number, at);
 }
@@ -71,9 +72,9 @@ void FileServices::CloseFile(int number, ErrorPlace at) {
   const int syncError = errno;
   if (!synced) {
     fileSystem_.Close(fd);
-    FailSystem(syncError, at, name);
+    RaiseSystemError(syncError, at, name);
   }
-  if (fileSystem_.Close(fd) != 0 && errno != EINTR) FailSystem(errno, at, name);
+  if (fileSystem_.Close(fd) != 0 && errno != EINTR) RaiseSystemError(errno, at, name);
 }
 
 }  // namespace quelt

@@ -1,26 +1,18 @@
 // What the three files of the file services share: the state of one open
-// numbered file, the buffers' sizes and the services' ways to fail.
+// numbered file and the buffers' sizes.
 #pragma once
 
 #include <cstdint>
 #include <limits>
 #include <string>
-#include <string_view>
 #include <vector>
 
-#include "console/error_stop.h"
 #include "console/file_services.h"
 
 namespace quelt::file_services {
 
 constexpr size_t kReadBufferSize = 64 * 1024;
 constexpr size_t kWriteBufferSize = 32 * kRecordSize;
-
-[[noreturn]] inline void Fail(ErrorCode code, ErrorPlace at) { RaiseError(code, at); }
-
-[[noreturn]] inline void FailSystem(int error, ErrorPlace at, std::string_view name) {
-  RaiseSystemError(error, at, name);
-}
 
 }  // namespace quelt::file_services
 

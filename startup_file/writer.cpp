@@ -39,10 +39,10 @@ void WriteItemLine(FileServices& files, const RunState& state, int item) {
   const char letter[] = {'&', static_cast<char>('@' + item), ' ', '\0'};
   files.WriteFileText(kStartupFileNumber, letter, kWriting);
   for (int kind = 1; kind < kKinds; ++kind) {
-    files.WriteFileText(kStartupFileNumber, NumberText(state.CurrentAttributes.at(kind, item)), kWriting);
+    files.WriteFileText(kStartupFileNumber, std::to_string(state.CurrentAttributes.at(kind, item)), kWriting);
     files.WriteFileText(kStartupFileNumber, ",", kWriting);
   }
-  files.WriteFileLine(kStartupFileNumber, NumberText(state.CurrentAttributes.at(kKinds, item)), kWriting);
+  files.WriteFileLine(kStartupFileNumber, std::to_string(state.CurrentAttributes.at(kKinds, item)), kWriting);
 }
 
 void WriteLines(FileServices& files, const RunState& state) {
@@ -194,7 +194,5 @@ std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) 
   state.StartupFileWritten = location.directoryPath + location.name;
   return unfinished;
 }
-
-std::string NumberText(int16_t value) { return std::to_string(value); }
 
 }  // namespace quelt

@@ -18,7 +18,4 @@ namespace quelt {
 // well).
 [[nodiscard]] std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state);
 
-// The decimal digits of a value, "-" in front when negative.
-std::string NumberText(int16_t value);
-
 }  // namespace quelt
