@@ -54,11 +54,13 @@ std::string_view ErrorMessage(ErrorCode code) {
   return "Illegal function call";
 }
 
-std::string ErrorStop::Line() const {
+std::string ErrorStop::Address() const {
   char address[16];
   std::snprintf(address, sizeof address, "%04X:%04X", place.module, place.operation);
-  return message() + " at address " + address;
+  return address;
 }
+
+std::string ErrorStop::Line() const { return message() + " at address " + Address(); }
 
 void RaiseError(ErrorCode code, ErrorPlace place, std::string detail) {
   throw ErrorStop{code, place, std::move(detail)};

@@ -46,6 +46,9 @@ struct ErrorStop {
 
   std::string message() const { return std::string(ErrorMessage(code)); }
 
+  // The place as the message shows it: "XXXX:XXXX", in hexadecimal.
+  std::string Address() const;
+
   // "<message> at address XXXX:XXXX"
   std::string Line() const;
 };

@@ -30,6 +30,7 @@
 #include "startup_file/json_report.h"
 #include "startup_file/place.h"
 #include "startup_file/replace.h"
+#include "startup_file/text_report.h"
 
 namespace {
 

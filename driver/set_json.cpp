@@ -1,8 +1,6 @@
 // The JSON answer of --set, its strings in the check report's ASCII form.
 #include "driver/set_json.h"
 
-#include <cstdio>
-
 #include "driver/set_values.h"
 #include "startup_file/json_report.h"
 
@@ -30,9 +28,7 @@ std::string Change(int16_t kind, const SetChange& change) {
 
 std::string Error(const SetReport& report) {
   if (!report.stop) return "null";
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", report.stop->place.module, report.stop->place.operation);
-  return "{\"message\":" + JsonString(report.stop->message()) + ",\"address\":\"" + address +
+  return "{\"message\":" + JsonString(report.stop->message()) + ",\"address\":\"" + report.stop->Address() +
          "\",\"detail\":" + (report.stop->detail.empty() ? "null" : JsonString(report.stop->detail)) + "}";
 }
 

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "startup_file/check.h"
+#include "startup_file/report_sink.h"
 
 namespace quelt {
 
@@ -22,7 +23,7 @@ class BriefCheckReport : public CheckReport {
   void Opened(std::string_view, uint64_t) override {}
   void LineRead(const LineReport&) override {}
   void LineStopsRun(const LineReport& report) override;
-  void DataEnded(std::optional<uint64_t>, uint64_t) override {}
+  void DataEnded(std::optional<EndMark>) override {}
   void Table(const RunState& state) override;
   void Stopped(const ErrorStop& stop) override;
   void DirectoryRefused(std::string_view shown, int error) override;

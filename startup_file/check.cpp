@@ -1,19 +1,15 @@
-// The report of quelt --check. The reader tells an observer about each line;
-// the check passes each on to the report at once, then the resulting table
-// and the edit mode; the text report turns each into lines for its sink. Nothing of the file is kept here
-// beyond the line being read (the reader's own copy of a small file, for
-// F10, is bounded).
+// quelt --check's reading: each file found, vetted, opened and read as a
+// run does, the reader's observations passed on to the report at once, then
+// the resulting table. Nothing of the file is kept here beyond the line
+// being read (the reader's own copy of a small file, for F10, is bounded).
 #include "startup_file/check.h"
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstdio>
-#include <cstring>
 
 #include "console/file_services.h"
-#include "console/printable_text.h"
-#include "startup_file/sample_colours.h"
 #include "platform/clock.h"
 #include "shared/defaults.h"
 #include "startup_file/common.h"
@@ -24,176 +20,21 @@ namespace quelt {
 
 namespace {
 
-std::string FieldVerdict(int kind, const FieldReport& field) {
-  const std::string name = kDisplayKindNames.at(static_cast<size_t>(kind - 1));
-  switch (field.fate) {
-    case FieldFate::kStored:
-      return name + " " + std::to_string(field.value);
-    case FieldFate::kEmpty:
-      return name + " field empty, kept";
-    case FieldFate::kOutOfRange:
-      return name + " " + std::to_string(field.value) + " is outside 1-255, kept";
-    case FieldFate::kAbsent:
-      break;
-  }
-  return name + " not given, kept";
-}
-
-std::string ItemVerdict(const LineReport& report) {
-  std::string text = std::string("item ") + static_cast<char>('@' + report.item) + " (" +
-                     kScreenItemNames[report.item - 1] + "): ";
-  for (int kind = 1; kind <= kKinds; ++kind) {
-    if (kind > 1) text += "; ";
-    text += FieldVerdict(kind, report.fields[kind - 1]);
-  }
-  if (report.moreFields) text += "; further fields ignored";
-  return text;
-}
-
-std::string Verdict(const LineReport& report) {
-  switch (report.kind) {
-    case LineKind::kHeader:
-      return "header, ignored";
-    case LineKind::kEditMode:
-      return "edit mode: the command window starts in REPLACE";
-    case LineKind::kItem:
-      return ItemVerdict(report);
-    case LineKind::kShort:
-      return "ignored: shorter than two characters";
-    case LineKind::kUnknownLetter:
-      return "ignored: \"&\" and a letter other than A-H";
-    case LineKind::kOther:
-      break;
-  }
-  return "ignored: not an item line or %E";
-}
-
 // The reader's observer, passing each line on to the report.
 class ReaderEvents : public StartupFileObserver {
  public:
   ReaderEvents(CheckReport& report, uint64_t fileSize) : report_(report), fileSize_(fileSize) {}
   void LineRead(const LineReport& report) override { report_.LineRead(report); }
   void LineStopsRun(const LineReport& report) override { report_.LineStopsRun(report); }
-  void DataEnded(std::optional<uint64_t> markOffset) override { report_.DataEnded(markOffset, fileSize_); }
+  void DataEnded(std::optional<uint64_t> markOffset) override {
+    if (!markOffset) return report_.DataEnded(std::nullopt);
+    report_.DataEnded(EndMark{*markOffset, fileSize_ > *markOffset + 1 ? fileSize_ - *markOffset - 1 : 0});
+  }
 
  private:
   CheckReport& report_;
   uint64_t fileSize_;
 };
-
-std::string Cell(int kind, int16_t value) {
-  char text[32];
-  if (kind == kMultiColourMonitor) {
-    std::snprintf(text, sizeof text, "%3d = %2d on %d", value, value % 16, value / 16);
-  } else {
-    std::snprintf(text, sizeof text, "%7d", value);
-  }
-  return text;
-}
-
-}  // namespace
-
-void TextCheckReport::Begin(std::string_view shown) {
-  if (nameFirst_) sink_.Out(shown);
-}
-
-void TextCheckReport::Opened(std::string_view shown, uint64_t size) {
-  (void)size;
-  if (!nameFirst_) sink_.Out(shown);
-}
-
-void TextCheckReport::LineRead(const LineReport& report) {
-  ShowLine(report);
-  std::string verdict = "        " + Verdict(report);
-  if (report.place.cut) verdict += " (cut at 255 characters: the rest of the line is read as a line of its own)";
-  sink_.Out(verdict);
-}
-
-void TextCheckReport::LineStopsRun(const LineReport& report) {
-  ShowLine(report);
-  sink_.Out("        Overflow: a value here does not fit 16 bits; a run stops with this error before any editor");
-}
-
-void TextCheckReport::DataEnded(std::optional<uint64_t> markOffset, uint64_t size) {
-  if (!markOffset) return;
-  const uint64_t after = size > *markOffset + 1 ? size - *markOffset - 1 : 0;
-  sink_.Out("        end-of-file mark (1Ah) at byte " + std::to_string(*markOffset) + ": the " + std::to_string(after) +
-            " bytes after it are not read");
-}
-
-void TextCheckReport::ShowLine(const LineReport& report) {
-  char number[32];
-  std::snprintf(number, sizeof number, "%6lld  ", static_cast<long long>(report.place.number));
-  std::string line = number;
-  line.append(report.text);
-  sink_.Out(line);
-}
-
-// Each row: the letter, the name, then the three kinds' cells, each value
-// marked as a sample of its attribute.
-void TextCheckReport::Table(const RunState& state) {
-  sink_.Out("");
-  sink_.Out("Screen element                 Adapter  Single  Multi-colour");
-  for (int item = 1; item <= kItems; ++item) {
-    char head[48];
-    std::snprintf(head, sizeof head, "%c %-26s ", '@' + item, kScreenItemNames[item - 1]);
-    std::string row = head;
-    Sample samples[kKinds];
-    for (int kind = 1; kind <= kKinds; ++kind) {
-      if (kind > 1) row += kind == kMultiColourMonitor ? "  " : " ";
-      const int16_t value = state.CurrentAttributes.at(kind, item);
-      const std::string cell = Cell(kind, value);
-      const size_t blanks = cell.find_first_not_of(' ');
-      samples[kind - 1] = {row.size() + blanks, cell.size() - blanks, kind, value};
-      row += cell;
-    }
-    sink_.OutSamples(row, samples);
-  }
-  sink_.Out(std::string("Edit mode: ") + (state.EditDefault ? "INSERT" : "REPLACE"));
-}
-
-// Without a screen, as a usage error is: each line after the program's name.
-void TextCheckReport::Stopped(const ErrorStop& stop) {
-  sink_.Error("quelt: " + stop.Line());
-  if (!stop.detail.empty()) sink_.Error("quelt: " + stop.detail);
-}
-
-void TextCheckReport::DirectoryRefused(std::string_view shown, int error) {
-  sink_.Error("quelt: cannot read " + std::string(shown) + ": " + std::strerror(error));
-}
-
-void StreamReportSink::Put(const std::string& text) {
-  if (std::fputs(text.c_str(), out_) < 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
-}
-
-void StreamReportSink::Out(std::string_view line) { Put(PrintableText(line) + "\n"); }
-
-// The samples' bytes framed by their renditions; every part still through
-// PrintableText.
-void StreamReportSink::OutSamples(std::string_view line, std::span<const Sample> samples) {
-  if (!colour_) return Out(line);
-  std::string shown;
-  size_t done = 0;
-  for (const Sample& sample : samples) {
-    shown += PrintableText(line.substr(done, sample.begin - done));
-    shown += SampleRendition(sample.kind, sample.attribute);
-    shown += PrintableText(line.substr(sample.begin, sample.size));
-    shown += kNormalRendition;
-    done = sample.begin + sample.size;
-  }
-  Put(shown + PrintableText(line.substr(done)) + "\n");
-}
-void StreamReportSink::Error(std::string_view line) {
-  if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
-  std::fputs((PrintableText(line) + "\n").c_str(), error_);
-}
-
-int StreamReportSink::Finish() {
-  if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
-  return outError_;
-}
-
-namespace {
 
 // The reading of one file for the report, `open` giving the file opened;
 // what a run would say, as a run says it, but naming the file by the path
@@ -251,11 +92,6 @@ int CheckInput(FileSystem& fileSystem, int fd, const std::string& shown, CheckRe
     location.shown = shown;
     return OpenedStartupFile(std::move(location), shown, own, info);
   });
-}
-
-int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, ReportSink& sink) {
-  TextCheckReport report(sink);
-  return CheckStartupFile(fileSystem, name, shown, report);
 }
 
 }  // namespace quelt

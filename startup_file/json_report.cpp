@@ -5,7 +5,6 @@
 // member.
 #include "startup_file/json_report.h"
 
-#include <cerrno>
 #include <cstring>
 
 #include "console/printable_text.h"
@@ -82,27 +81,23 @@ std::string JsonString(std::string_view bytes) {
   return text + "\"";
 }
 
-void JsonCheckReport::Put(const std::string& text) {
-  if (std::fputs(text.c_str(), out_) < 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
-}
-
 // A new document: what the last one learnt is forgotten.
 void JsonCheckReport::Begin(std::string_view shown) {
   opened_ = false;
   firstLine_ = true;
   endMark_ = "null";
   stopLine_.reset();
-  Put("{\"file\":" + JsonString(shown));
+  out_.Put("{\"file\":" + JsonString(shown));
 }
 
 void JsonCheckReport::Opened(std::string_view shown, uint64_t size) {
   (void)shown;
   opened_ = true;
-  Put(",\"size\":" + std::to_string(size) + ",\"lines\":[");
+  out_.Put(",\"size\":" + std::to_string(size) + ",\"lines\":[");
 }
 
 void JsonCheckReport::Line(const LineReport& report, const std::string& fate, const std::string& more) {
-  Put(std::string(firstLine_ ? "" : ",") + "{\"number\":" + std::to_string(report.place.number) +
+  out_.Put(std::string(firstLine_ ? "" : ",") + "{\"number\":" + std::to_string(report.place.number) +
       ",\"text\":" + JsonString(report.text) + ",\"fate\":\"" + fate + "\"" + more +
       ",\"cut\":" + (report.place.cut ? "true" : "false") + "}");
   firstLine_ = false;
@@ -117,38 +112,37 @@ void JsonCheckReport::LineStopsRun(const LineReport& report) {
   Line(report, "overflow", "");
 }
 
-void JsonCheckReport::DataEnded(std::optional<uint64_t> markOffset, uint64_t size) {
-  if (!markOffset) return;
-  const uint64_t after = size > *markOffset + 1 ? size - *markOffset - 1 : 0;
-  endMark_ = "{\"offset\":" + std::to_string(*markOffset) + ",\"bytesAfter\":" + std::to_string(after) + "}";
+void JsonCheckReport::DataEnded(std::optional<EndMark> mark) {
+  if (!mark) return;
+  endMark_ = "{\"offset\":" + std::to_string(mark->offset) + ",\"bytesAfter\":" + std::to_string(mark->bytesAfter) + "}";
 }
 
 void JsonCheckReport::EndLines() {
-  Put(opened_ ? "]" : ",\"size\":null,\"lines\":[]");
-  Put(",\"endMark\":" + endMark_);
+  out_.Put(opened_ ? "]" : ",\"size\":null,\"lines\":[]");
+  out_.Put(",\"endMark\":" + endMark_);
 }
 
 void JsonCheckReport::Table(const RunState& state) {
   EndLines();
-  Put(",\"table\":{");
+  out_.Put(",\"table\":{");
   for (int item = 1; item <= kItems; ++item) {
     const int16_t multi = state.CurrentAttributes.at(kMultiColourMonitor, item);
-    Put(std::string(item > 1 ? "," : "") + "\"" + static_cast<char>('@' + item) +
+    out_.Put(std::string(item > 1 ? "," : "") + "\"" + static_cast<char>('@' + item) +
         "\":{\"element\":" + JsonString(kScreenItemNames[item - 1]) +
         ",\"adapter\":" + std::to_string(state.CurrentAttributes.at(kMonochromeAdapter, item)) +
         ",\"single\":" + std::to_string(state.CurrentAttributes.at(kSingleColourMonitor, item)) +
         ",\"multi\":{\"attribute\":" + std::to_string(multi) + ",\"foreground\":" + std::to_string(multi % 16) +
         ",\"background\":" + std::to_string(multi / 16) + "}}");
   }
-  Put(std::string("},\"editMode\":\"") + (state.EditDefault ? "INSERT" : "REPLACE") + "\",\"error\":null}\n");
+  out_.Put(std::string("},\"editMode\":\"") + (state.EditDefault ? "INSERT" : "REPLACE") + "\",\"error\":null}\n");
 }
 
 // The document's end for a file that would stop a run or cannot be read:
 // no table, the error; and the error on standard error, as text.
 void JsonCheckReport::EndWithError(const std::string& error) {
   EndLines();
-  Put(",\"table\":null,\"editMode\":null,\"error\":" + error + "}\n");
-  if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
+  out_.Put(",\"table\":null,\"editMode\":null,\"error\":" + error + "}\n");
+  out_.Flush();
 }
 
 void JsonCheckReport::Complain(const std::string& line) {
@@ -156,9 +150,7 @@ void JsonCheckReport::Complain(const std::string& line) {
 }
 
 void JsonCheckReport::Stopped(const ErrorStop& stop) {
-  char address[16];
-  std::snprintf(address, sizeof address, "%04X:%04X", stop.place.module, stop.place.operation);
-  EndWithError("{\"message\":" + JsonString(stop.message()) + ",\"address\":\"" + address + "\",\"line\":" +
+  EndWithError("{\"message\":" + JsonString(stop.message()) + ",\"address\":\"" + stop.Address() + "\",\"line\":" +
                (stopLine_ ? std::to_string(*stopLine_) : "null") +
                ",\"detail\":" + (stop.detail.empty() ? "null" : JsonString(stop.detail)) + "}");
   Complain("quelt: " + stop.Line());
@@ -169,11 +161,6 @@ void JsonCheckReport::DirectoryRefused(std::string_view shown, int error) {
   const std::string detail = std::string(shown) + ": " + std::strerror(error);
   EndWithError("{\"message\":\"cannot read\",\"address\":null,\"line\":null,\"detail\":" + JsonString(detail) + "}");
   Complain("quelt: cannot read " + detail);
-}
-
-int JsonCheckReport::Finish() {
-  if (std::fflush(out_) != 0 && outError_ == 0) outError_ = errno != 0 ? errno : EIO;
-  return outError_;
 }
 
 }  // namespace quelt

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "startup_file/check.h"
+#include "startup_file/report_sink.h"
 
 namespace quelt {
 
@@ -28,27 +29,25 @@ class JsonCheckReport : public CheckReport {
   void Opened(std::string_view shown, uint64_t size) override;
   void LineRead(const LineReport& report) override;
   void LineStopsRun(const LineReport& report) override;
-  void DataEnded(std::optional<uint64_t> markOffset, uint64_t size) override;
+  void DataEnded(std::optional<EndMark> mark) override;
   void Table(const RunState& state) override;
   void Stopped(const ErrorStop& stop) override;
   void DirectoryRefused(std::string_view shown, int error) override;
   // Flushes the report; the errno of its first failed write, or 0.
-  int Finish();
+  int Finish() { return out_.Finish(); }
 
  private:
-  void Put(const std::string& text);
   void Line(const LineReport& report, const std::string& fate, const std::string& more);
   void EndLines();
   void EndWithError(const std::string& error);
   void Complain(const std::string& line);
 
-  std::FILE* out_;
+  ReportOutput out_;
   std::FILE* error_;
   bool opened_ = false;
   bool firstLine_ = true;
   std::string endMark_ = "null";
   std::optional<int64_t> stopLine_;
-  int outError_ = 0;
 };
 
 }  // namespace quelt

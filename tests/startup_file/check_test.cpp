@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "startup_file/reader.h"
+#include "startup_file/text_report.h"
 #include "tests/screens/editor_run.h"
 #include "tests/support/faulty_file_system.h"
 
