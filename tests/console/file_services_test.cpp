@@ -225,6 +225,8 @@ TEST(ErrnoMessages, SystemErrorsMapToTheErrorStopsMessages) {
   };
   for (const auto& [error, text] : cases) EXPECT_EQ(ErrorMessage(CodeForErrno(error)), text) << error;
   EXPECT_EQ((ErrorStop{ErrorCode::kOverflow, {0x12, 0x3}, ""}.Line()), "Overflow at address 0012:0003");
+  // The address alone, as the JSON reports give it: four upper-case hex digits a half.
+  EXPECT_EQ((ErrorStop{ErrorCode::kDiskFull, {0xabcd, 0xffff}, ""}.Address()), "ABCD:FFFF");
 }
 
 }  // namespace

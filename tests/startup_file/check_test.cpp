@@ -7,12 +7,14 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "startup_file/json_report.h"
 #include "startup_file/reader.h"
 #include "startup_file/text_report.h"
 #include "tests/screens/editor_run.h"
@@ -256,6 +258,39 @@ TEST(StartupFileCheck, NoByteFromOutsideReachesTheStreamsAsItIs) {
 
 namespace quelt {
 namespace {
+
+// Standard output on a full disk: the text and the JSON report still read
+// every file and say each error on standard error, and the first failed
+// write's errno comes back for the exit status.
+TEST(StartupFileCheck, AFailedWriteOfTheReportIsKeptForTheStatus) {
+  std::FILE* full = std::fopen("/dev/full", "w");
+  if (full == nullptr) GTEST_SKIP() << "no /dev/full";
+  ScratchDirectory dir;
+  dir.Write("A.INI", std::string(20000, ';') + "\r\n&A 1\r\n");
+  dir.Write("B.INI", "&A 99999\r\n");
+  PosixFileSystem fileSystem(dir.path().c_str());
+  const auto checkBoth = [&](quelt::CheckReport& report) {
+    EXPECT_EQ(CheckStartupFile(fileSystem, "A.INI", "A.INI", report), 0);
+    EXPECT_EQ(CheckStartupFile(fileSystem, "B.INI", "B.INI", report), 1);
+  };
+  {
+    MemoryStream error;
+    StreamReportSink sink(full, error.stream());
+    TextCheckReport report(sink, true);
+    checkBoth(report);
+    EXPECT_EQ(sink.Finish(), ENOSPC);
+    EXPECT_EQ(sink.Finish(), ENOSPC);  // kept, not reset by a later flush
+    EXPECT_NE(error.Text().find("quelt: Overflow at address"), std::string::npos);
+  }
+  {
+    MemoryStream error;
+    JsonCheckReport report(full, error.stream());
+    checkBoth(report);
+    EXPECT_EQ(report.Finish(), ENOSPC);
+    EXPECT_NE(error.Text().find("quelt: Overflow at address"), std::string::npos);
+  }
+  std::fclose(full);
+}
 
 // In colour, each value of the table is framed by its kind's rendition and
 // the normal one, and the row's text is otherwise the same; without, the
