@@ -6,11 +6,13 @@
 
 #include <getopt.h>
 
+#include <array>
 #include <cctype>
 #include <string_view>
 
 #include "driver/get_command.h"
 #include "driver/set_values.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 
@@ -187,68 +189,73 @@ std::string AddGet(Options& options, std::string_view word) {
   return "";
 }
 
-}  // namespace
-
-ParsedCommandLine ParseCommandLine(int argc, char** argv) {
-  ParsedCommandLine parsed;
-  Options& options = parsed.options;
+// What getopt_long read that the options do not keep.
+struct Read {
   bool help = false;
   bool version = false;
   bool check = false;
-  std::vector<std::string>& checkFiles = options.checkFiles;
-  std::string checkOnly;  // the first option that goes with --check alone
-  bool formatGiven = false;
+  bool format = false;    // --format given
+  std::string checkOnly;  // the first option given that goes with --check alone
+  int operands = 0;       // argv's first word after the options
+};
+
+// The getopt_long loop: each option into `options` and `read`, the words
+// after the options into the files for --check. The first usage error, or
+// "" when every option and its argument were understood.
+std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
   optind = 0;  // 0, not 1: glibc then starts afresh, even after an earlier parse
   opterr = 0;
+  const auto checkOnly = [&](const char* word) {
+    if (read.checkOnly.empty()) read.checkOnly = word;
+  };
   for (int option; (option = getopt_long(argc, argv, ":C:hqV", kLongOptions, nullptr)) != -1;) {
+    std::string error;
     switch (option) {
       case 'C':
         options.directory = optarg;
-        if (options.directory.empty()) parsed.error = "the directory for -C is empty";
+        if (options.directory.empty()) error = "the directory for -C is empty";
         break;
       case kDisplay:
         options.displayKind = DisplayKindNamed(optarg);
-        if (!options.displayKind) {
-          parsed.error = "invalid display kind " + Quoted(optarg) + "; use adapter, single or multi";
-        }
+        if (!options.displayKind) error = "invalid display kind " + Quoted(optarg) + "; use adapter, single or multi";
         break;
       case kCheck:
-        check = true;
-        if (optarg != nullptr) checkFiles.emplace_back(optarg);
+        read.check = true;
+        if (optarg != nullptr) options.checkFiles.emplace_back(optarg);
         break;
       case kFormat:
         if (const auto format = FormatNamed(optarg)) {
           options.format = *format;
-          formatGiven = true;
+          read.format = true;
         } else {
-          parsed.error = "invalid format " + Quoted(optarg) + "; use text or json";
+          error = "invalid format " + Quoted(optarg) + "; use text or json";
         }
         break;
       case kColour:
         if (const auto colour = ColourNamed(optarg)) {
           options.colour = *colour;
-          checkOnly = checkOnly.empty() ? "--color" : checkOnly;
+          checkOnly("--color");
         } else {
-          parsed.error = "invalid argument " + Quoted(optarg) + " for --color; use auto, always or never";
+          error = "invalid argument " + Quoted(optarg) + " for --color; use auto, always or never";
         }
         break;
       case kSet:
-        parsed.error = AddSetting(options, optarg);
+        error = AddSetting(options, optarg);
         break;
       case kGet:
-        parsed.error = AddGet(options, optarg);
+        error = AddGet(options, optarg);
         break;
       case kBrief:
         options.brief = true;
-        checkOnly = checkOnly.empty() ? "--brief" : checkOnly;
+        checkOnly("--brief");
         break;
       case 'q':
         options.quiet = true;
-        checkOnly = checkOnly.empty() ? "--quiet" : checkOnly;
+        checkOnly("--quiet");
         break;
       case kEditMode:
         options.editDefault = EditModeNamed(optarg);
-        if (!options.editDefault) parsed.error = "invalid edit mode " + Quoted(optarg) + "; use insert or replace";
+        if (!options.editDefault) error = "invalid edit mode " + Quoted(optarg) + "; use insert or replace";
         break;
       case kDryRun:
         options.dryRun = true;
@@ -257,65 +264,138 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         options.mouse = false;
         break;
       case 'h':
-        help = true;
+        read.help = true;
         break;
       case 'V':
-        version = true;
+        read.version = true;
         break;
       case ':':
-        parsed.error = "option " + Quoted(Offending(argc, argv)) + " needs an argument";
+        error = "option " + Quoted(Offending(argc, argv)) + " needs an argument";
         break;
       default:
-        parsed.error = Refused(Offending(argc, argv));
+        error = Refused(Offending(argc, argv));
         break;
     }
-    if (!parsed.error.empty()) return parsed;
+    if (!error.empty()) return error;
   }
-  for (int index = optind; index < argc; ++index) checkFiles.emplace_back(argv[index]);
-  const bool set = !options.settings.empty() || options.editDefault;
-  const bool get = !options.gets.empty();
-  const auto unexpected = [&] {
-    if (optind < argc) parsed.error = "unexpected argument " + Quoted(argv[optind]);
-  };
-  if (!help && !version && !check && !checkOnly.empty()) {
-    parsed.error = checkOnly + " goes with --check";
-    return parsed;
-  }
-  if (!help && !version && !check && !set && formatGiven) {
-    parsed.error = "--format goes with --check or --set";
-    return parsed;
-  }
-  if (help || version) {
-    options.action = help ? Options::Action::kHelp : Options::Action::kVersion;
-    unexpected();
-  } else if (check) {
-    options.action = Options::Action::kCheck;
-    for (const std::string& file : checkFiles) {
-      if (file.empty()) parsed.error = "a file for --check is empty";
+  read.operands = optind;
+  for (int index = optind; index < argc; ++index) options.checkFiles.emplace_back(argv[index]);
+  return "";
+}
+
+// The options whose company is ruled, each named as the messages name it.
+enum Named : uint8_t {
+  kCheckNamed,
+  kCheckOnlyNamed,  // --color, --brief or --quiet, whichever came first
+  kFormatNamed,
+  kJsonNamed,  // --format=json, the last --format
+  kSetNamed,   // --set, or --edit-mode without one
+  kGetNamed,
+  kDisplayNamed,
+  kDryRunNamed,
+  kBriefNamed,
+  kNamedCount,
+};
+
+using NamedWords = std::array<std::string, kNamedCount>;  // "" for an option not given
+
+NamedWords WordsGiven(const Options& options, const Read& read) {
+  NamedWords words;
+  if (read.check) words[kCheckNamed] = "--check";
+  words[kCheckOnlyNamed] = read.checkOnly;
+  if (read.format) words[kFormatNamed] = "--format";
+  if (options.format == Options::Format::kJson) words[kJsonNamed] = "--format=json";
+  if (!options.settings.empty()) words[kSetNamed] = "--set";
+  if (options.settings.empty() && options.editDefault) words[kSetNamed] = "--edit-mode";
+  if (!options.gets.empty()) words[kGetNamed] = "--get";
+  if (options.displayKind) words[kDisplayNamed] = "--display";
+  if (options.dryRun) words[kDryRunNamed] = "--dry-run";
+  if (options.brief) words[kBriefNamed] = "--brief";
+  return words;
+}
+
+constexpr unsigned Bit(Named named) { return 1U << named; }
+
+// One rule of company: `option`, when given, goes with one of `partners`,
+// or goes with none of them.
+struct Company {
+  Named option;
+  bool goesWith;      // true: needs one of the partners; false: refuses them all
+  unsigned partners;  // a Bit of each
+  const char* named;  // the partners as the message says them
+};
+
+// The rules in the order they are judged; the first broken one is the
+// error, and the words after the options are judged after them all. What
+// goes with --check alone comes first; then what would make --check
+// something else (--get, --set, --edit-mode) before what would only shape
+// that (--dry-run, --display); then the report's form; then --set beside
+// --get, and last what --dry-run needs.
+constexpr Company kCompany[] = {
+    {kCheckOnlyNamed, true, Bit(kCheckNamed), "--check"},
+    {kFormatNamed, true, Bit(kCheckNamed) | Bit(kSetNamed), "--check or --set"},
+    {kGetNamed, false, Bit(kCheckNamed), "--check"},
+    {kSetNamed, false, Bit(kCheckNamed), "--check"},
+    {kDryRunNamed, false, Bit(kCheckNamed), "--check"},
+    {kDisplayNamed, false, Bit(kCheckNamed), "--check"},
+    {kBriefNamed, false, Bit(kJsonNamed), "--format=json"},
+    {kSetNamed, false, Bit(kGetNamed), "--get"},
+    {kDryRunNamed, true, Bit(kSetNamed), "--set or --edit-mode"},
+};
+
+// The first rule of company the options break, or "".
+std::string CompanyBroken(const NamedWords& words) {
+  for (const Company& rule : kCompany) {
+    if (words[rule.option].empty()) continue;
+    bool partnered = false;
+    for (int named = 0; named < kNamedCount; ++named) {
+      partnered = partnered || ((rule.partners & Bit(static_cast<Named>(named))) != 0 && !words[named].empty());
     }
-    if (checkFiles.empty()) checkFiles.emplace_back("KORVANE.INI");
-    if (options.displayKind) parsed.error = "--display does not go with --check";
-    if (set) parsed.error = (options.settings.empty() ? "--edit-mode" : "--set") + std::string(" does not go with --check");
-    if (options.dryRun) parsed.error = "--dry-run does not go with --check";
-    if (get) parsed.error = "--get does not go with --check";
-    if (options.brief && options.format == Options::Format::kJson) {
-      parsed.error = "--brief does not go with --format=json";
+    if (partnered != rule.goesWith) {
+      return words[rule.option] + (rule.goesWith ? " goes with " : " does not go with ") + rule.named;
     }
-    int standardInput = 0;
-    for (const std::string& file : checkFiles) standardInput += file == "-" || file == "/dev/stdin";
-    if (standardInput > 1) parsed.error = "standard input is named more than once for --check";
-  } else if (set && get) {
-    parsed.error = std::string(options.settings.empty() ? "--edit-mode" : "--set") + " does not go with --get";
-  } else if (get) {
-    options.action = Options::Action::kGet;
-    if (options.dryRun) parsed.error = "--dry-run goes with --set or --edit-mode";
-    unexpected();
-  } else if (set) {
-    options.action = Options::Action::kSet;
-    unexpected();
-  } else {
-    if (options.dryRun) parsed.error = "--dry-run goes with --set or --edit-mode";
-    unexpected();
+  }
+  return "";
+}
+
+// The words after the options: files for --check, beside those --check=
+// named, and an error for every other action.
+std::string OperandsRefused(int argc, char** argv, const Options& options, int operands) {
+  if (options.action != Options::Action::kCheck) {
+    return operands < argc ? "unexpected argument " + Quoted(argv[operands]) : "";
+  }
+  int standardInput = 0;
+  for (const std::string& file : options.checkFiles) {
+    if (file.empty()) return "a file for --check is empty";
+    standardInput += file == "-" || file == "/dev/stdin";
+  }
+  return standardInput > 1 ? "standard input is named more than once for --check" : "";
+}
+
+Options::Action ActionAsked(const Options& options, const Read& read) {
+  if (read.help) return Options::Action::kHelp;
+  if (read.version) return Options::Action::kVersion;
+  if (read.check) return Options::Action::kCheck;
+  if (!options.gets.empty()) return Options::Action::kGet;
+  if (!options.settings.empty() || options.editDefault) return Options::Action::kSet;
+  return Options::Action::kRun;
+}
+
+}  // namespace
+
+// The options read, then the rules of which go together (not judged for
+// --help and --version), then the words after the options.
+ParsedCommandLine ParseCommandLine(int argc, char** argv) {
+  ParsedCommandLine parsed;
+  Options& options = parsed.options;
+  Read read;
+  parsed.error = ReadOptions(argc, argv, options, read);
+  if (!parsed.error.empty()) return parsed;
+  options.action = ActionAsked(options, read);
+  if (!read.help && !read.version) parsed.error = CompanyBroken(WordsGiven(options, read));
+  if (parsed.error.empty()) parsed.error = OperandsRefused(argc, argv, options, read.operands);
+  if (options.action == Options::Action::kCheck && options.checkFiles.empty()) {
+    options.checkFiles.emplace_back(kStartupFileName);
   }
   return parsed;
 }

@@ -114,7 +114,8 @@ void JsonCheckReport::LineStopsRun(const LineReport& report) {
 
 void JsonCheckReport::DataEnded(std::optional<EndMark> mark) {
   if (!mark) return;
-  endMark_ = "{\"offset\":" + std::to_string(mark->offset) + ",\"bytesAfter\":" + std::to_string(mark->bytesAfter) + "}";
+  endMark_ = "{\"offset\":" + std::to_string(mark->offset) + ",\"bytesAfter\":" + std::to_string(mark->bytesAfter) +
+             "}";
 }
 
 void JsonCheckReport::EndLines() {

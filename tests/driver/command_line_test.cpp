@@ -120,6 +120,42 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
   for (const auto& [words, error] : cases) EXPECT_EQ(Parse(words).error, error) << words[0];
 }
 
+// Several rules broken at once: the first in the parser's order is the one
+// said, whatever the order of the words. The options are judged before the
+// words after them; --check's company, what it would do instead (--get,
+// --set, --edit-mode) before what would only shape that; the report's form
+// after those. --help and --version judge no company.
+TEST(CommandLine, OfSeveralBrokenRulesTheFirstIsSaid) {
+  const std::pair<std::vector<std::string>, std::string> cases[] = {
+      {{"--check", "--set", "A=7", "--dry-run"}, "--set does not go with --check"},
+      {{"--dry-run", "--check", "--set", "A=7"}, "--set does not go with --check"},
+      {{"--check", "--edit-mode=insert", "--dry-run"}, "--edit-mode does not go with --check"},
+      {{"--check", "--dry-run", "--get=A"}, "--get does not go with --check"},
+      {{"--check", "--set", "A=7", "--get=A"}, "--get does not go with --check"},
+      {{"--check", "--display=multi", "--dry-run"}, "--dry-run does not go with --check"},
+      {{"--check", "--brief", "--format=json", "--display=multi"}, "--display does not go with --check"},
+      {{"--check", "-", "-", "--brief", "--format=json"}, "--brief does not go with --format=json"},
+      {{"--check", "-", "-", "--display=multi"}, "--display does not go with --check"},
+      {{"--check", "-", "-", ""}, "a file for --check is empty"},
+      {{"--check", "", "-", "-"}, "a file for --check is empty"},
+      {{"--dry-run", "file"}, "--dry-run goes with --set or --edit-mode"},
+      {{"--get", "A", "file", "--dry-run"}, "--dry-run goes with --set or --edit-mode"},
+      {{"--get", "A", "--set", "A=7", "--dry-run", "file"}, "--set does not go with --get"},
+      {{"--set", "A=7", "--format=json", "x"}, "unexpected argument 'x'"},
+      {{"--format=json", "file", "--brief"}, "--brief goes with --check"},
+      {{"-q", "--color", "--brief"}, "--quiet goes with --check"},
+      {{"--format=json", "--color"}, "--color goes with --check"},
+      {{"--help", "--dry-run", "--brief", "--format=json"}, ""},
+      {{"-V", "--check", "--display=multi"}, ""},
+      {{"--help", "--brief", "x"}, "unexpected argument 'x'"},
+  };
+  for (const auto& [words, error] : cases) {
+    std::string line;
+    for (const std::string& word : words) line += " " + word;
+    EXPECT_EQ(Parse(words).error, error) << line;
+  }
+}
+
 TEST(CommandLine, CheckReportForms) {
   using Format = Options::Format;
   using Colour = Options::Colour;
