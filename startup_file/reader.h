@@ -64,10 +64,11 @@ class StartupFileObserver {
   virtual void DataEnded(std::optional<uint64_t> markOffset) { (void)markOffset; }
 };
 
-// A start-up file of at most this many bytes is kept whole as it was read,
-// so that F10 can tell a change of its bytes from a change of its status
-// alone. A real one is a few hundred bytes.
-constexpr size_t kKeptStartupFileBytes = 64 * 1024;
+// A start-up file is kept whole as it was read (it is bounded anyway), so
+// that F10 can tell a change of any of its bytes from a change of its
+// status alone: a write through a shared mapping may change neither its
+// size nor its times.
+constexpr size_t kKeptStartupFileBytes = kLargestStartupFile;
 
 // Overlays state.CurrentAttributes with the item lines of the start-up file
 // (KORVANE.INI unless another name is given), found and opened as

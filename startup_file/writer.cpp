@@ -158,7 +158,7 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
     replaced = OldStartupFile{oldFile->fd(), IdentityOf(old)};
     claim.OldCopy(old);
   }
-  std::optional<ErrorStop> unfinished = ReplaceStartupFile({directory, location.name, location.shown, scratchShown},
+  std::optional<ErrorStop> unfinished = ReplaceStartupFile({directory, location.name, location.shown, scratchShown, kept.fd()},
                                                             scratch, replaced ? &*replaced : nullptr);
   // The last close of the new file: where a network file system reports.
   if (kept.Close() != 0 && errno != EINTR && !unfinished) {
@@ -178,7 +178,7 @@ std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) 
   // Beside a link's target, the scratch file goes through services of its own.
   std::optional<FileServices> elsewhere;
   if (&directory != &files.fileSystem()) elsewhere.emplace(directory, files.clock());
-  ProcessScratchClaim claim(directory, lock.identity());
+  ProcessScratchClaim claim(directory);
   std::optional<ErrorStop> unfinished = Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
   // The new file holds the name, also when something after that failed.
   state.StartupFileWritten = location.directoryPath + location.name;
