@@ -155,7 +155,10 @@ int RenameAt2(int dir, const char* from, const char* to, unsigned flags) {
 }  // namespace
 
 PosixFileSystem::PosixFileSystem() : PosixFileSystem(AT_FDCWD, ".", 0) {}
-PosixFileSystem::PosixFileSystem(const char* dir) : dir_(OpenDirectoryPath(dir, links_, syncable_, openError_)) {}
+PosixFileSystem::PosixFileSystem(const char* dir) : dir_(-1) {
+  // In the body: the links are noted into a member made after dir_.
+  dir_ = OpenDirectoryPath(dir, links_, syncable_, openError_);
+}
 PosixFileSystem::PosixFileSystem(int parent, const char* name, int flags)
     : dir_(OpenDirectoryAt(parent, name, flags, syncable_, openError_)) {}
 PosixFileSystem::~PosixFileSystem() {

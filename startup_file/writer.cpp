@@ -124,7 +124,17 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   struct stat scratch {};
   if (directory.Fstat(scratchFd, &scratch) != 0) RaiseSystemError(errno, StartupFilePlace(kCreateScratch), scratchShown);
   claim.Made(scratch);
-  WriteLines(files, state);
+  // A scratch file that could not be written whole is of no use to anyone.
+  const auto dropScratch = [&] {
+    struct stat named {};
+    if (directory.Lstat(kScratchFileName, &named) == 0 && SameFile(named, scratch)) directory.Unlink(kScratchFileName);
+  };
+  try {
+    WriteLines(files, state);
+  } catch (const ErrorStop&) {
+    dropScratch();
+    throw;
+  }
 
   std::optional<HeldFile> oldFile;
   struct stat old {};
@@ -138,7 +148,12 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   const int keptFd = directory.Dup(scratchFd);
   if (keptFd < 0) RaiseSystemError(errno, StartupFilePlace(kCloseScratch), scratchShown);
   HeldFile kept(directory, keptFd);
-  files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseScratch));
+  try {
+    files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseScratch));
+  } catch (const ErrorStop&) {
+    dropScratch();
+    throw;
+  }
 
   switch (oldState) {
     case OldFileState::kAsRead:
