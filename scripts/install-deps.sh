@@ -21,9 +21,11 @@ for group in "$@"; do
     # and lintian for its check; openssl for the seeded random start-up
     # files; procps, inotify-tools, acl and attr for the fault suite's other
     # processes, intruders and kept metadata; time for the peak memory of a
-    # whole --check; jq, a JSON parser of its own, reads --check --format=json.
+    # whole --check; jq, a JSON parser of its own, reads --check --format=json;
+    # locales for the 8-bit locales localedef makes, python3 for a writer
+    # through a shared mapping.
     test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db "${package_tools[@]}" lintian strace util-linux
-                     openssl procps inotify-tools acl attr time jq) ;;
+                     openssl procps inotify-tools acl attr time jq locales python3) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     # make bench: the peer programs measured beside the minimal curses one.
     bench) packages+=(dialog nano) ;;

@@ -328,7 +328,7 @@ fifo_trials=$((fifo_trials + 1))
 (cd "$sticky" && exec strace -f -qq -o "$QUELT_TMP/fifo.log" -e trace=openat \
   setpriv --reuid=$owner --regid=$owner --clear-groups -- "$QUELT" --display=multi --set C=15/1 \
   >/dev/null 2>"$QUELT_TMP/err" </dev/null)
-if grep -E '"KORVANE.LCK", O_RDONLY.* = [0-9]+$' "$QUELT_TMP/fifo.log" | grep -qv O_PATH; then
+if grep -E '"KORVANE.LCK", O_RDONLY.* = [0-9]+' "$QUELT_TMP/fifo.log" | grep -qv O_PATH; then
   opened_fifo=$((opened_fifo + 1))
   fail "the FIFO planted as KORVANE.LCK was opened"
 fi
@@ -344,7 +344,7 @@ checker=$!
 wait_until "--check at its open" 10 grep -qE 'newfstatat\([0-9A-Z_]+, "KORVANE.INI"' "$QUELT_TMP/swap.log"
 mv "$swap/FIFO" "$swap/KORVANE.INI"
 wait "$checker"
-if grep -E '"KORVANE.INI", O_RDONLY.* = [0-9]+$' "$QUELT_TMP/swap.log" | grep -qv O_PATH; then
+if grep -E '"KORVANE.INI", O_RDONLY.* = [0-9]+' "$QUELT_TMP/swap.log" | grep -qv O_PATH; then
   opened_fifo=$((opened_fifo + 1))
   fail "the FIFO swapped in for KORVANE.INI was opened"
 fi
