@@ -181,9 +181,9 @@ std::string EnterDirectory(const std::string& path) {
   PosixFileSystem directory(path.c_str());
   if (directory.OpenError() != 0) return std::strerror(directory.OpenError());
   try {
-    // The links on the way are vetted against the file there, as a run's
-    // own link would be.
-    FindStartupFile(directory, true);
+    // Links on the way are vetted against the file there, as a run's own
+    // link would be; without any, the run vets its own name itself.
+    if (!directory.LinksOnTheWay().empty()) FindStartupFile(directory, true);
   } catch (const ErrorStop& stop) {
     return stop.detail.empty() ? stop.Line() : stop.detail;
   }
