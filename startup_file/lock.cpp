@@ -69,7 +69,7 @@ int OpenExisting(FileSystem& directory, const std::string& where) {
 
 // Who may open a new lock file: read for each class the directory lets
 // write there (those who may replace the start-up file), nobody else.
-mode_t LockMode(const struct stat& directory) { return (directory.st_mode & 0222) >> 1; }
+mode_t LockMode(const struct stat& directory) { return (directory.st_mode & 0222) << 1; }
 
 void Publish(FileSystem& directory, const struct stat& info) {
   heldDevice = info.st_dev;

@@ -85,6 +85,16 @@ for trial in $(seq $lock_trials); do
 done
 check_eq "the lock: no run waits on another user's grab" "$lock_clean" "$lock_trials"
 figure "lock not taken by a searcher" "$lock_clean/$lock_trials"
+# A lock file left by a killed run: readable by the owner alone (only the
+# owner may write the directory), and the owner's next run takes it.
+rm -f "$lock_dir/KORVANE.LCK"
+(cd "$lock_dir" && as $owner strace -qq -o /dev/null -e trace=renameat2 -e inject=renameat2:signal=SIGKILL:when=1 \
+  "$QUELT" --display=multi --set C=11/1 >/dev/null 2>&1 </dev/null)
+check_eq "a lock file left behind: its mode" "$(stat -c %a "$lock_dir/KORVANE.LCK" 2>&1)" 400
+(cd "$lock_dir" && as $owner "$QUELT" --display=multi --set C=12/1 >/dev/null 2>"$QUELT_TMP/err" </dev/null)
+check_eq "a lock file left behind: the owner's next run takes it ($(cat "$QUELT_TMP/err"))" "$?" 0
+check "a lock file left behind: removed by that run" test ! -e "$lock_dir/KORVANE.LCK"
+
 # A lock held by another process: said as such.
 rm -f "$marks/grabbed"
 as $owner touch "$lock_dir/KORVANE.LCK"
