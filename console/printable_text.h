@@ -13,8 +13,11 @@ namespace quelt {
 // shown always tells which bytes were there. Printable ASCII passes; so does
 // a character of the locale's character set that the locale calls printable
 // (UTF-8 text under a UTF-8 locale, as ls shows names). Controls (C0, DEL,
-// C1, in any encoding) and bytes that are no character are escaped; under
-// the C locale that is every byte outside printable ASCII.
+// C1, in any encoding: a lone byte 80h-9Fh even where an 8-bit locale calls
+// it a letter), Unicode's invisible format characters (bidi controls,
+// zero-width characters, U+FEFF, tags) and bytes that are no character are
+// escaped, every byte of them; under the C locale that is every byte
+// outside printable ASCII.
 std::string PrintableText(std::string_view bytes);
 
 }  // namespace quelt

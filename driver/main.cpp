@@ -194,6 +194,8 @@ int Set(const quelt::Options& options) {
     return 1;
   }
   for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) std::signal(signal, EndBySignal);
+  // A file size limit makes the write fail with EFBIG ("Disk full"), as in a run.
+  std::signal(SIGXFSZ, SIG_IGN);
   const quelt::SetReport report = quelt::RunSetJob(fileSystem, quelt::SystemClock(), job);
   ComplainEach(report.error);
   // The JSON answer is ASCII already: its strings escape every other byte.
@@ -291,9 +293,12 @@ int main(int argc, char** argv) {
     default:
       break;
   }
-  if (!options.directory.empty() && ::chdir(options.directory.c_str()) != 0) {
-    Complain("quelt: cannot change to directory '" + options.directory + "': " + std::strerror(errno));
-    return 1;
+  // Reached as the start-up file is: no link on the way that the link rule refuses.
+  if (!options.directory.empty()) {
+    if (const std::string refused = quelt::EnterDirectory(options.directory); !refused.empty()) {
+      Complain("quelt: cannot change to directory '" + options.directory + "': " + refused);
+      return 1;
+    }
   }
   if (options.action == quelt::Options::Action::kCheck) return Check(options);
   if (options.action == quelt::Options::Action::kSet) return Set(options);

@@ -8,7 +8,12 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <climits>
+#include <cstdint>
 #include <cstdio>
+#include <deque>
+#include <string_view>
+#include <string>
 
 namespace quelt {
 
@@ -32,6 +37,115 @@ int OpenDirectoryAt(int parent, const char* name, int flags, bool& syncable, int
   return fd;
 }
 
+// The names of a path, without empty ones and ".".
+std::deque<std::string> Components(std::string_view path) {
+  std::deque<std::string> names;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    if (!name.empty() && name != ".") names.emplace_back(name);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return names;
+}
+
+// As the kernel's limit on links in one path.
+constexpr int kMostLinks = 40;
+
+// openat2's RESOLVE_NO_SYMLINKS: the kernel refuses a link anywhere on the
+// path. -1 with ELOOP when there is one, ENOSYS where the call is missing.
+int OpenWithoutLinks(const char* path, int flags) {
+#ifdef SYS_openat2
+  struct {
+    uint64_t flags, mode, resolve;
+  } how{static_cast<uint64_t>(flags | O_CLOEXEC), 0, 0x04 /* RESOLVE_NO_SYMLINKS */};
+  return static_cast<int>(::syscall(SYS_openat2, AT_FDCWD, path, &how, sizeof how));
+#else
+  (void)path;
+  (void)flags;
+  errno = ENOSYS;
+  return -1;
+#endif
+}
+
+// A directory's path walked one name at a time, each name opened path-only
+// without following it: a link is read through its own descriptor, noted,
+// and its text walked in its place. The directory reached, path-only.
+int WalkPath(const char* path, std::vector<PathLink>& links) {
+  std::deque<std::string> rest = Components(path);
+  std::string walked = path[0] == '/' ? "/" : "";
+  int current = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
+  int met = 0;
+  while (current >= 0 && !rest.empty()) {
+    const std::string name = rest.front();
+    rest.pop_front();
+    const int next = ::openat(current, name.c_str(), O_PATH | O_NOFOLLOW | O_CLOEXEC);
+    struct stat info {};
+    if (next < 0 || ::fstat(next, &info) != 0) {
+      const int error = errno;
+      if (next >= 0) ::close(next);
+      ::close(current);
+      errno = error;
+      return -1;
+    }
+    if (S_ISDIR(info.st_mode)) {
+      ::close(current);
+      current = next;
+      walked += name + "/";
+      continue;
+    }
+    char text[PATH_MAX + 1];
+    const ssize_t length = S_ISLNK(info.st_mode) ? ::readlinkat(next, "", text, sizeof text) : -1;
+    const int error = S_ISLNK(info.st_mode) ? errno : ENOTDIR;
+    ::close(next);
+    if (length <= 0 || static_cast<size_t>(length) >= sizeof text || ++met > kMostLinks) {
+      ::close(current);
+      errno = length < 0 ? error : length == 0 ? ENOENT : met > kMostLinks ? ELOOP : ENAMETOOLONG;
+      return -1;
+    }
+    links.push_back({walked + name, info.st_uid});
+    const std::string target(text, static_cast<size_t>(length));
+    std::deque<std::string> names = Components(target);
+    rest.insert(rest.begin(), names.begin(), names.end());
+    if (target.front() == '/') {
+      ::close(current);
+      current = ::open("/", O_PATH | O_DIRECTORY | O_CLOEXEC);
+      walked = "/";
+    }
+  }
+  return current;
+}
+
+// A directory by its path: the kernel refuses links where it can, and a
+// path with a link on it is walked. Read access where the directory gives
+// it (so that it can be flushed), else path-only.
+int OpenDirectoryPath(const char* path, std::vector<PathLink>& links, bool& syncable, int& error) {
+  syncable = false;
+  int fd = -1;
+  if (path[0] == '\0') {
+    errno = ENOENT;
+  } else {
+    fd = OpenWithoutLinks(path, O_RDONLY | O_DIRECTORY);
+    syncable = fd >= 0;
+    if (fd < 0 && errno == EACCES) fd = OpenWithoutLinks(path, O_PATH | O_DIRECTORY);
+    if (fd < 0 && errno != ENOENT && errno != ENOTDIR && errno != EACCES) {
+      const int path_only = WalkPath(path, links);
+      if (path_only >= 0) {
+        fd = ::openat(path_only, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        syncable = fd >= 0;
+        if (fd < 0) {
+          fd = path_only;
+        } else {
+          ::close(path_only);
+        }
+      }
+    }
+  }
+  error = fd < 0 ? errno : 0;
+  return fd;
+}
+
 // glibc may lack a wrapper on older systems; the system call is the same.
 int RenameAt2(int dir, const char* from, const char* to, unsigned flags) {
   if (flags == 0) return ::renameat(dir, from, dir, to);
@@ -40,8 +154,11 @@ int RenameAt2(int dir, const char* from, const char* to, unsigned flags) {
 
 }  // namespace
 
-PosixFileSystem::PosixFileSystem() : PosixFileSystem(".") {}
-PosixFileSystem::PosixFileSystem(const char* dir) : PosixFileSystem(AT_FDCWD, dir, 0) {}
+PosixFileSystem::PosixFileSystem() : PosixFileSystem(AT_FDCWD, ".", 0) {}
+PosixFileSystem::PosixFileSystem(const char* dir) : dir_(-1) {
+  // In the body: the links are noted into a member made after dir_.
+  dir_ = OpenDirectoryPath(dir, links_, syncable_, openError_);
+}
 PosixFileSystem::PosixFileSystem(int parent, const char* name, int flags)
     : dir_(OpenDirectoryAt(parent, name, flags, syncable_, openError_)) {}
 PosixFileSystem::~PosixFileSystem() {
@@ -67,6 +184,20 @@ ssize_t PosixFileSystem::Fgetxattr(int fd, const char* name, void* value, size_t
 int PosixFileSystem::Fsetxattr(int fd, const char* name, const void* value, size_t size) {
   return ::fsetxattr(fd, name, value, size, 0);
 }
+int PosixFileSystem::Fremovexattr(int fd, const char* name) { return ::fremovexattr(fd, name); }
+int PosixFileSystem::Reopen(int pathFd, int flags) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", pathFd);
+  return ::open(path, flags | O_CLOEXEC);
+}
+int PosixFileSystem::LinkDescriptor(int fd, const char* to) {
+  char path[32];
+  std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
+  if (::linkat(AT_FDCWD, path, dir_, to, AT_SYMLINK_FOLLOW) == 0) return 0;
+  // Without /proc, the descriptor itself (which needs CAP_DAC_READ_SEARCH).
+  if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return -1;
+  return ::linkat(fd, "", dir_, to, AT_EMPTY_PATH);
+}
 int PosixFileSystem::Stat(const char* path, struct stat* info) { return ::fstatat(dir_, path, info, 0); }
 int PosixFileSystem::Lstat(const char* path, struct stat* info) {
   return ::fstatat(dir_, path, info, AT_SYMLINK_NOFOLLOW);
@@ -80,14 +211,17 @@ int PosixFileSystem::Rename(const char* from, const char* to, unsigned flags) {
   return RenameAt2(dir_, from, to, flags);
 }
 int PosixFileSystem::Link(const char* from, const char* to) { return ::linkat(dir_, from, dir_, to, 0); }
-int PosixFileSystem::SyncDirectory() {
+int PosixFileSystem::SyncDirectory(int fileInIt) {
   if (dir_ < 0) {
     errno = openError_;
     return -1;
   }
-  // An unreadable directory cannot be opened for fsync; the rename stands.
-  if (!syncable_) return 0;
-  return ::fsync(dir_);
+  if (syncable_) return ::fsync(dir_);
+  // An unreadable directory cannot be opened for fsync: its whole file
+  // system is flushed through a file in it, or nothing is claimed.
+  if (fileInIt >= 0) return ::syncfs(fileInIt);
+  errno = EACCES;
+  return -1;
 }
 
 std::unique_ptr<FileSystem> PosixFileSystem::OpenDirectory(const char* name) {

@@ -9,8 +9,17 @@
 #include <sys/types.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace quelt {
+
+// A symbolic link met on the way to a directory: where it stood, as the
+// walk went, and whose it is.
+struct PathLink {
+  std::string path;
+  uid_t owner = 0;
+};
 
 class FileSystem {
  public:
@@ -31,6 +40,13 @@ class FileSystem {
   virtual ssize_t Flistxattr(int fd, char* names, size_t size) = 0;
   virtual ssize_t Fgetxattr(int fd, const char* name, void* value, size_t size) = 0;
   virtual int Fsetxattr(int fd, const char* name, const void* value, size_t size) = 0;
+  virtual int Fremovexattr(int fd, const char* name) = 0;
+  // The object open as `pathFd` (O_PATH) opened again with `flags`: the
+  // very object looked at, whatever its name holds by then.
+  virtual int Reopen(int pathFd, int flags) = 0;
+  // Gives the unnamed file open as `fd` (O_TMPFILE) the name `to`; never
+  // replaces.
+  virtual int LinkDescriptor(int fd, const char* to) = 0;
   // Follows a symbolic link: only the start-up probe uses it.
   virtual int Stat(const char* path, struct stat* info) = 0;
   virtual int Lstat(const char* path, struct stat* info) = 0;
@@ -42,20 +58,28 @@ class FileSystem {
   // renameat2: flags 0, RENAME_NOREPLACE or RENAME_EXCHANGE.
   virtual int Rename(const char* from, const char* to, unsigned flags) = 0;
   virtual int Link(const char* from, const char* to) = 0;
-  // Flushes the directory itself, so that renames survive a power cut.
-  virtual int SyncDirectory() = 0;
+  // Flushes the directory itself, so that renames survive a power cut. A
+  // directory that cannot be opened for reading cannot be flushed alone:
+  // with `fileInIt`, a descriptor of a file on the same file system, the
+  // whole file system is flushed instead (syncfs); without, EACCES.
+  virtual int SyncDirectory(int fileInIt = -1) = 0;
   // The directory as a descriptor a signal handler may use, or -1.
   virtual int DirectoryFd() const { return -1; }
   // The file system of another directory: "/" (the root), or one name in
   // this directory, never a symbolic link. Null, with errno, on failure.
   virtual std::unique_ptr<FileSystem> OpenDirectory(const char* name) = 0;
+  // The symbolic links the directory was reached through, for the link rule.
+  virtual std::vector<PathLink> LinksOnTheWay() const { return {}; }
 };
 
 // The real file system, relative to a directory (the current one by default).
 class PosixFileSystem : public FileSystem {
  public:
-  PosixFileSystem();                          // the current directory
-  explicit PosixFileSystem(const char* dir);  // another directory (tests)
+  PosixFileSystem();  // the current directory
+  // Another directory by its path, walked one name at a time without
+  // following a link by name: a link met is read and its text walked the
+  // same way, and noted in LinksOnTheWay for the caller to vet.
+  explicit PosixFileSystem(const char* dir);
   ~PosixFileSystem() override;
   PosixFileSystem(const PosixFileSystem&) = delete;
   PosixFileSystem& operator=(const PosixFileSystem&) = delete;
@@ -73,6 +97,9 @@ class PosixFileSystem : public FileSystem {
   ssize_t Flistxattr(int fd, char* names, size_t size) override;
   ssize_t Fgetxattr(int fd, const char* name, void* value, size_t size) override;
   int Fsetxattr(int fd, const char* name, const void* value, size_t size) override;
+  int Fremovexattr(int fd, const char* name) override;
+  int Reopen(int pathFd, int flags) override;
+  int LinkDescriptor(int fd, const char* to) override;
   int Stat(const char* path, struct stat* info) override;
   int Lstat(const char* path, struct stat* info) override;
   ssize_t Readlink(const char* path, char* buffer, size_t size) override;
@@ -80,8 +107,9 @@ class PosixFileSystem : public FileSystem {
   int Unlink(const char* path) override;
   int Rename(const char* from, const char* to, unsigned flags) override;
   int Link(const char* from, const char* to) override;
-  int SyncDirectory() override;
+  int SyncDirectory(int fileInIt = -1) override;
   std::unique_ptr<FileSystem> OpenDirectory(const char* name) override;
+  std::vector<PathLink> LinksOnTheWay() const override { return links_; }
 
   int DirectoryFd() const override { return dir_; }
   // Why the directory could not be opened, or 0.
@@ -93,6 +121,7 @@ class PosixFileSystem : public FileSystem {
   bool syncable_ = false;
   int openError_ = 0;
   int dir_;
+  std::vector<PathLink> links_;
 };
 
 }  // namespace quelt

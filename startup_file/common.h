@@ -3,6 +3,7 @@
 // steps, shown as 0012:XXXX by the error stop.
 #pragma once
 
+#include <signal.h>
 #include <sys/stat.h>
 
 #include <cstdint>
@@ -60,6 +61,16 @@ inline FileIdentity IdentityOf(const struct stat& info) {
 // The same file: device and inode alike.
 inline bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
+}
+
+// Holds the signals that end a run (SIGHUP, SIGINT, SIGQUIT, SIGTERM)
+// where their ending would leave a state no one was told of; `previous`
+// gets the mask to give back.
+inline void HoldEndingSignals(sigset_t* previous = nullptr) {
+  sigset_t ending;
+  sigemptyset(&ending);
+  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, signal);
+  ::sigprocmask(SIG_BLOCK, &ending, previous);
 }
 
 constexpr ErrorPlace StartupFilePlace(StartupFileStep step) { return {kStartupFileModule, step}; }

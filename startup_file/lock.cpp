@@ -1,13 +1,18 @@
 // The writers' lock: flock on KORVANE.LCK, a file in the directory itself,
 // because a directory that may be written but not read cannot be opened
-// for a lock of its own. The lock holds only while the name still is the
-// locked file, so the last writer may remove it.
+// for a lock of its own. A new lock file is made unnamed, locked, and only
+// then given its name, with read access for no one the directory's bits do
+// not let write there: nobody else can hold it first. The lock holds only
+// while the name still is the locked file, so the last writer may remove it.
 #include "startup_file/lock.h"
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
+#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -18,6 +23,10 @@ namespace quelt {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{20};
+
+// The lock file this process named and holds, for a signal handler.
+std::atomic<int> heldDirectory{-1};
+std::atomic<uint64_t> heldDevice{0}, heldInode{0};
 
 // Messages name the lock file and its directory: "the lock file KORVANE.LCK
 // in the current directory"; a `where` that is the lock file's own path
@@ -34,33 +43,98 @@ std::string Shown(const std::string& where) {
   FoundInstead(kLockDirectory, Shown(where) + ": " + what);
 }
 
-// The lock file, opened for reading only (enough for flock). An existing one
-// is opened without O_CREAT, as a sticky directory may refuse O_CREAT on
-// another user's file; a new one may be locked by every user.
-int OpenLockFile(FileSystem& directory, const std::string& where) {
-  constexpr int kFlags = O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY;
-  for (;;) {
-    int fd = directory.Open(kLockFileName, kFlags, 0);
-    if (fd >= 0) return fd;
-    if (errno == ELOOP) LockFoundInstead(where, "a symbolic link, not followed");
-    const int openError = errno;
-    if (openError != ENOENT) FailStep(openError, kLockDirectory, Shown(where));
-    fd = directory.Open(kLockFileName, kFlags | O_CREAT | O_EXCL, 0444);
-    if (fd >= 0) {
-      if (directory.Fchmod(fd, 0444) != 0) {
-        const int error = errno;
-        directory.Close(fd);
-        FailStep(error, kLockDirectory, Shown(where));
-      }
-      return fd;
-    }
-    // No room for the name is "Too many files", as for the scratch file.
-    const int createError = errno;
-    if (createError == ENOSPC) {
+struct LockFile {
+  int fd = -1;
+  bool locked = false;  // made here, locked before it had a name
+};
+
+// An existing lock file: looked at path-only, and opened for reading (enough
+// for flock) only when it is an ordinary file, that very one; -1 when the
+// name holds nothing. No O_CREAT: a sticky directory may refuse it on
+// another user's file.
+int OpenExisting(FileSystem& directory, const std::string& where) {
+  const int look = directory.Open(kLockFileName, O_PATH | O_NOFOLLOW, 0);
+  if (look < 0 && errno == ENOENT) return -1;
+  if (look < 0) FailStep(errno, kLockDirectory, Shown(where));
+  struct stat info {};
+  if (directory.Fstat(look, &info) != 0) {
+    const int error = errno;
+    directory.Close(look);
+    FailStep(error, kLockDirectory, Shown(where));
+  }
+  if (!S_ISREG(info.st_mode)) {
+    directory.Close(look);
+    LockFoundInstead(where, S_ISLNK(info.st_mode) ? "a symbolic link, not followed" : "not an ordinary file");
+  }
+  const int fd = directory.Reopen(look, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  const int error = errno;
+  directory.Close(look);
+  if (fd < 0) FailStep(error, kLockDirectory, Shown(where));
+  return fd;
+}
+
+// Who may open a new lock file: read for each class the directory lets
+// write there (those who may replace the start-up file), nobody else.
+mode_t LockMode(const struct stat& directory) { return (directory.st_mode & 0222) << 1; }
+
+void Publish(FileSystem& directory, const struct stat& info) {
+  heldDevice = info.st_dev;
+  heldInode = info.st_ino;
+  heldDirectory = directory.DirectoryFd();
+}
+
+// A new lock file, locked before anyone else can open it. Where the file
+// system cannot make unnamed files, it is made by name with its mode at once.
+LockFile MakeNew(FileSystem& directory, const std::string& where, struct stat& identity) {
+  struct stat here {};
+  if (directory.Lstat(".", &here) != 0) FailStep(errno, kLockDirectory, Shown(where));
+  const mode_t mode = LockMode(here);
+  const auto failed = [&](int fd, int error) {
+    if (fd >= 0) directory.Close(fd);
+    if (error == ENOSPC) {
       RaiseError(ErrorCode::kTooManyFiles, StartupFilePlace(kLockDirectory), Shown(where) + ": no room in the directory");
     }
-    if (createError != EEXIST) FailStep(createError, kLockDirectory, Shown(where));
+    FailStep(error, kLockDirectory, Shown(where));
+  };
+  int fd = directory.Open(".", O_TMPFILE | O_RDWR | O_NOCTTY, mode);
+  const bool unnamed = fd >= 0;
+  if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) failed(-1, errno);
+  // A signal between the naming and the note for its handler would leave the name.
+  sigset_t previous;
+  HoldEndingSignals(&previous);
+  const auto release = [&] { ::sigprocmask(SIG_SETMASK, &previous, nullptr); };
+  if (!unnamed) {
+    fd = directory.Open(kLockFileName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
+    if (fd < 0) {
+      const int error = errno;
+      release();
+      if (error == EEXIST) return {};
+      failed(-1, error);
+    }
   }
+  // The umask may have taken bits away, never added them; the group is
+  // the directory's, where the maker may give it.
+  if (directory.Fchown(fd, static_cast<uid_t>(-1), here.st_gid) != 0 && errno != EPERM) {
+    const int error = errno;
+    release();
+    failed(fd, error);
+  }
+  if (directory.Fchmod(fd, mode) != 0 || directory.Flock(fd, LOCK_EX | LOCK_NB) != 0 ||
+      directory.Fstat(fd, &identity) != 0) {
+    const int error = errno;
+    release();
+    failed(fd, error);
+  }
+  if (unnamed && directory.LinkDescriptor(fd, kLockFileName) != 0) {
+    const int error = errno;
+    release();
+    directory.Close(fd);
+    if (error == EEXIST) return {};
+    failed(-1, error);
+  }
+  Publish(directory, identity);
+  release();
+  return {fd, true};
 }
 
 }  // namespace
@@ -81,16 +155,17 @@ WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience
     const auto count = patience.count();
     const std::string waited = count % 1000 == 0 ? std::to_string(count / 1000) + " s" : std::to_string(count) + " ms";
     RaiseError(ErrorCode::kFileAlreadyOpen, StartupFilePlace(kLockDirectory),
-               LockPath(where) + ": another copy of the program is writing " + kStartupFileName +
-                   "; gave up waiting after " + waited);
+               LockPath(where) + ": held by another process: see lslocks; gave up waiting after " + waited);
   };
   for (;;) {
-    fd_ = OpenLockFile(directory_, where);
-    if (directory_.Fstat(fd_, &identity_) != 0) giveUp(errno);
-    if (!S_ISREG(identity_.st_mode)) {
-      release();
-      LockFoundInstead(where, "not an ordinary file");
+    fd_ = OpenExisting(directory_, where);
+    if (fd_ < 0) {
+      const LockFile made = MakeNew(directory_, where, identity_);
+      fd_ = made.fd;
+      if (made.locked) return;
+      continue;  // another writer named one first
     }
+    if (directory_.Fstat(fd_, &identity_) != 0) giveUp(errno);
     while (directory_.Flock(fd_, LOCK_EX | LOCK_NB) != 0) {
       if (errno == EINTR) continue;
       if (errno != EWOULDBLOCK) giveUp(errno);
@@ -100,7 +175,10 @@ WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience
     // A writer that finished before us removed the name: lock afresh.
     struct stat named {};
     if (directory_.Lstat(kLockFileName, &named) == 0) {
-      if (SameFile(named, identity_)) return;
+      if (SameFile(named, identity_)) {
+        Publish(directory_, identity_);
+        return;
+      }
     } else if (errno != ENOENT) {
       giveUp(errno);
     }
@@ -113,7 +191,22 @@ WriterLock::~WriterLock() {
   if (fd_ < 0) return;
   struct stat named {};
   if (directory_.Lstat(kLockFileName, &named) == 0 && SameFile(named, identity_)) directory_.Unlink(kLockFileName);
+  heldDirectory = -1;
+  heldDevice = 0;
+  heldInode = 0;
   directory_.Close(fd_);
+}
+
+void RemoveLockFileNow() noexcept {
+  const int directory = heldDirectory.exchange(-1);
+  if (directory < 0) return;
+  const int savedErrno = errno;
+  struct stat info {};
+  if (::fstatat(directory, kLockFileName, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
+      static_cast<uint64_t>(info.st_dev) == heldDevice.load() && static_cast<uint64_t>(info.st_ino) == heldInode.load()) {
+    ::unlinkat(directory, kLockFileName, 0);
+  }
+  errno = savedErrno;
 }
 
 }  // namespace quelt

@@ -15,10 +15,11 @@ constexpr std::chrono::milliseconds kLockPatience{10000};
 class WriterLock {
  public:
   // Waits up to `patience` for the lock, then stops the run with "File
-  // already open". The lock file is made when missing; it must be an
-  // ordinary file, reached without following a link. `where` names the
-  // directory in messages ("the current directory"), or is the lock file's
-  // own path as messages show it ("DIR/KORVANE.LCK").
+  // already open" ("held by another process"). The lock file is made when
+  // missing, locked before it is named; an existing one must be an ordinary
+  // file, looked at without following a link and never opened otherwise.
+  // `where` names the directory in messages ("the current directory"), or is
+  // the lock file's own path as messages show it ("DIR/KORVANE.LCK").
   explicit WriterLock(FileSystem& directory, std::chrono::milliseconds patience = kLockPatience,
                       std::string where = "the current directory");
   // Removes the lock file while the lock is still held (a copy waiting on it
@@ -35,5 +36,9 @@ class WriterLock {
   int fd_ = -1;
   struct stat identity_ {};
 };
+
+// For a signal handler: removes the lock file this process named and
+// holds, only while its name still is that file. Async-signal-safe.
+void RemoveLockFileNow() noexcept;
 
 }  // namespace quelt

@@ -1,5 +1,6 @@
-// The old file's owner, bits and attributes onto the new one. Only the
-// "user." attributes and the access ACL are copied: security and trusted
+// The old file's owner, bits and attributes onto the new one: exactly the
+// old access ACL, or none. Only the "user." attributes and the access ACL
+// are copied: security and trusted
 // attributes (file capabilities among them) are not the user's to keep.
 #include "startup_file/metadata.h"
 
@@ -89,6 +90,15 @@ void CopyFileMetadata(FileSystem& fileSystem, int oldFd, const struct stat& old,
   // it sets to its mask again.
   for (const std::string& name : names) {
     if (name != kAccessAcl) CopyAttribute(fileSystem, oldFd, name, newFd);
+  }
+  // A file made in a directory with a default ACL is born with an access
+  // ACL of its own: where the old file had none, it goes, so that the bits
+  // alone grant what the old file granted.
+  bool oldHasAcl = false;
+  for (const std::string& name : names) oldHasAcl = oldHasAcl || name == kAccessAcl;
+  if (!oldHasAcl && fileSystem.Fremovexattr(newFd, std::string(kAccessAcl).c_str()) != 0 && errno != ENODATA &&
+      errno != ENOTSUP && errno != EOPNOTSUPP) {
+    FailStep(errno, kCopyAttributes, kScratchFileName, kAccessAcl);
   }
   if (fileSystem.Fchmod(newFd, KeptMode(old.st_mode)) != 0) {
     FailStep(errno, kCopyPermissions, kScratchFileName, "permission bits");

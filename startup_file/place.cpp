@@ -10,6 +10,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstring>
 #include <deque>
 #include <utility>
 
@@ -147,35 +148,79 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
     location.name = rest.front();
     rest.pop_front();
   }
-  if (!location.throughLink) return location;
-  location.shown = start + " -> " + location.directoryPath + location.name;
+  if (location.throughLink) location.shown = start + " -> " + location.directoryPath + location.name;
+  // The links the directory was reached through count as the name's own.
+  const std::vector<PathLink> before = here.LinksOnTheWay();
+  for (auto link = before.rbegin(); link != before.rend(); ++link) links.insert(links.begin(), {link->path, link->owner});
+  const bool manyNames = location.found && S_ISREG(location.found->st_mode) && location.found->st_nlink > 1;
+  if (links.empty() && !manyNames) return location;
   std::optional<LinkEnd> end;
+  struct stat directory {};
   if (location.found) {
-    struct stat directory {};
     if (location.directory->Lstat(".", &directory) != 0) FailStep(errno, kFollowLink, location.shown);
     end = LinkEnd{location.found->st_uid, directory.st_uid};
   }
-  const std::string refusal = LinkRefusal(links, ::geteuid(), end);
+  std::string refusal = LinkRefusal(links, ::geteuid(), end);
+  if (refusal.empty() && manyNames) refusal = HardLinkRefusal(*location.found, directory, ::geteuid());
   if (!refusal.empty()) {
     RaiseError(ErrorCode::kAccessDenied, StartupFilePlace(kFollowLink), location.shown + ": " + refusal);
   }
   return location;
 }
 
+std::string HardLinkRefusal(const struct stat& file, const struct stat& directory, uid_t user) {
+  if (file.st_nlink <= 1) return "";
+  const bool othersMayFill = (directory.st_mode & 022) != 0;
+  const bool trusted = directory.st_uid == user || directory.st_uid == 0 || directory.st_uid == file.st_uid;
+  if (trusted && !othersMayFill) return "";
+  return "a file of " + User(file.st_uid) + " with " + std::to_string(file.st_nlink) + " names, in a directory of " +
+         User(directory.st_uid) + (othersMayFill ? " that others may write" : "") +
+         ": another name of it may have been made there by anyone; not read";
+}
+
+std::string EnterDirectory(const std::string& path) {
+  PosixFileSystem directory(path.c_str());
+  if (directory.OpenError() != 0) return std::strerror(directory.OpenError());
+  try {
+    // Links on the way are vetted against the file there, as a run's own
+    // link would be; without any, the run vets its own name itself.
+    if (!directory.LinksOnTheWay().empty()) FindStartupFile(directory, true);
+  } catch (const ErrorStop& stop) {
+    return stop.detail.empty() ? stop.Line() : stop.detail;
+  }
+  if (::fchdir(directory.DirectoryFd()) != 0) return std::strerror(errno);
+  return "";
+}
+
 Opening OpenFound(const StartupFileLocation& location, StartupFileStep step, int& fd, struct stat& info) {
   if (!location.found) return Opening::kGone;
   if (!S_ISREG(location.found->st_mode)) return Opening::kNotOrdinary;
   FileSystem& directory = *location.directory;
-  fd = directory.Open(location.name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0);
-  if (fd < 0 && errno == ENOENT) return Opening::kGone;
-  if (fd < 0 && errno == ELOOP) return Opening::kReplaced;
-  if (fd < 0) RaiseSystemError(errno, StartupFilePlace(step), location.shown);
-  if (directory.Fstat(fd, &info) != 0) {
-    const int error = errno;
-    directory.Close(fd);
+  // Looked at path-only first: a FIFO or a device put in the file's place
+  // since it was vetted is never opened, only the very file that was.
+  const int look = directory.Open(location.name.c_str(), O_PATH | O_NOFOLLOW, 0);
+  if (look < 0 && errno == ENOENT) return Opening::kGone;
+  if (look < 0) RaiseSystemError(errno, StartupFilePlace(step), location.shown);
+  const auto failed = [&](int error) {
+    directory.Close(look);
+    if (fd >= 0) directory.Close(fd);
+    fd = -1;
     RaiseSystemError(error, StartupFilePlace(step), location.shown);
+  };
+  if (directory.Fstat(look, &info) != 0) failed(errno);
+  if (!S_ISREG(info.st_mode) || !SameFile(info, *location.found)) {
+    directory.Close(look);
+    return Opening::kReplaced;
   }
-  if (S_ISREG(info.st_mode) && SameFile(info, *location.found)) return Opening::kOpened;
+  fd = directory.Reopen(look, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0) failed(errno);
+  struct stat opened {};
+  if (directory.Fstat(fd, &opened) != 0) failed(errno);
+  directory.Close(look);
+  if (S_ISREG(opened.st_mode) && SameFile(opened, info)) {
+    info = opened;
+    return Opening::kOpened;
+  }
   directory.Close(fd);
   fd = -1;
   return Opening::kReplaced;

@@ -53,11 +53,24 @@ struct LinkEnd {
 // file at the end), naming the first link refused; "" when they may.
 std::string LinkRefusal(const std::vector<LinkOnTheWay>& links, uid_t user, const std::optional<LinkEnd>& end);
 
+// Why a file with more than one name may not be read by `user`: another
+// name of it may have been made in its directory by someone other than the
+// directory's owner or by a user who could not read it (where the system
+// lets anyone link another's file); "" when it may. A directory that only
+// the user or root may write, or only the file's owner, is trusted.
+std::string HardLinkRefusal(const struct stat& file, const struct stat& directory, uid_t user);
+
+// Makes `path` the working directory, reached as FindStartupFile reaches a
+// file: every link on the way is vetted by the link rule against the
+// start-up file there. Why not, or "".
+std::string EnterDirectory(const std::string& path);
+
 // `name` in `here`; with followLinks the links on the way (the name itself
 // or a directory in a link's text) are walked one name at a time, each
 // directory opened without following a link, and then vetted by the rule
-// above: a link refused stops the run with "Access denied" before anything
-// is opened or made. A name that holds nothing at the end is given as it
+// above, together with the links `here` itself was reached through, and a
+// file with more than one name by HardLinkRefusal: a refusal stops the run
+// with "Access denied" before anything is opened or made. A name that holds nothing at the end is given as it
 // is, `found` empty.
 // `shownAs`, when given, is how messages name `name` (a path the user gave).
 StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::string_view name = kStartupFileName,

@@ -88,7 +88,10 @@ void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFi
   const std::string name = state.DirectoryShown + opened.name();
   // The file as it was opened: F10 replaces only the file it was then.
   const struct stat info = opened.info();
-  files.OpenInputOn(kStartupFileNumber, opened.Release(), opened.location().shown, kKeptStartupFileBytes);
+  // A reading with an observer is a report, never written after: its
+  // memory stays flat, whatever the file's size.
+  files.OpenInputOn(kStartupFileNumber, opened.Release(), opened.location().shown,
+                    observer ? 0 : kKeptStartupFileBytes);
   state.StartupFileRead = IdentityOf(info);
   state.StartupFileContent.reset();
   files.LimitInput(kStartupFileNumber, kLargestStartupFile, "the 1 MiB a start-up file may have",

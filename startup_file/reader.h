@@ -64,10 +64,11 @@ class StartupFileObserver {
   virtual void DataEnded(std::optional<uint64_t> markOffset) { (void)markOffset; }
 };
 
-// A start-up file of at most this many bytes is kept whole as it was read,
-// so that F10 can tell a change of its bytes from a change of its status
-// alone. A real one is a few hundred bytes.
-constexpr size_t kKeptStartupFileBytes = 64 * 1024;
+// A start-up file is kept whole as it was read (it is bounded anyway), so
+// that F10 can tell a change of any of its bytes from a change of its
+// status alone: a write through a shared mapping may change neither its
+// size nor its times.
+constexpr size_t kKeptStartupFileBytes = kLargestStartupFile;
 
 // Overlays state.CurrentAttributes with the item lines of the start-up file
 // (KORVANE.INI unless another name is given), found and opened as
@@ -78,7 +79,8 @@ constexpr size_t kKeptStartupFileBytes = 64 * 1024;
 // one that grows past it while it is read, with "Input past end".
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr,
                      std::string_view name = kStartupFileName);
-// The same over a file the caller has opened with OpenStartupFile.
+// The same over a file the caller has opened with OpenStartupFile. With an
+// observer (a report such as --check) the bytes are not kept.
 void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile opened,
                            StartupFileObserver* observer = nullptr);
 

@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "startup_file/common.h"
+#include "startup_file/lock.h"
 
 namespace quelt {
 
@@ -56,8 +57,11 @@ std::string Found(FileSystem& directory, const char* name) {
   return "a device";
 }
 
-void SyncDirectory(FileSystem& directory) {
-  if (directory.SyncDirectory() != 0) FailStep(errno, kSyncDirectory, ".");
+// The directory flushed; one that cannot be read, through its file system.
+int Flush(const ReplacePlace& place) { return place.directory.SyncDirectory(place.fileInDirectory); }
+
+void SyncDirectory(const ReplacePlace& place) {
+  if (Flush(place) != 0) FailStep(errno, kSyncDirectory, ".");
 }
 
 // Before anything changes: the scratch name still holds the file written.
@@ -81,7 +85,7 @@ void CheckUnchanged(const ReplacePlace& place, const OldStartupFile& old, struct
   if (directory.Rename(kScratchFileName, place.name.c_str(), RENAME_EXCHANGE) != 0) {
     FoundInstead(kSwapBack, what + "; the exchange could not be undone: " + std::strerror(errno));
   }
-  SyncDirectory(directory);
+  SyncDirectory(place);
   if (!Holds(directory, place.name.c_str(), old, kSwapBack)) {
     FoundInstead(kSwapBack, what + "; swapped back, but " + place.shown + " holds " +
                                 Found(directory, place.name.c_str()) + " again");
@@ -146,7 +150,7 @@ std::optional<ErrorStop> FinishExchange(const ReplacePlace& place, bool exchange
                   place.scratchShown + " holds " + Found(directory, kScratchFileName) +
                       " in place of the old copy after the swap, left there");
   }
-  if (directory.SyncDirectory() != 0) {
+  if (Flush(place) != 0) {
     // Until the directory is on the disk, the old file stays to hand.
     leftovers.NotFlushed(errno, copyOurs, place.scratchShown);
     return leftovers.Told(place.shown);
@@ -164,6 +168,8 @@ std::optional<ErrorStop> ReplaceOldFile(const ReplacePlace& place, const struct 
   struct stat oldNow {};
   CheckScratchName(place, scratch);
   CheckUnchanged(place, old, oldNow);
+  // From the exchange on, what is in place is told before the run ends.
+  HoldEndingSignals();
   const bool exchanged = directory.Rename(kScratchFileName, name, RENAME_EXCHANGE) == 0;
   if (!exchanged) {
     if (errno != EINVAL && errno != ENOSYS) FailStep(errno, kSwapFiles, place.shown);
@@ -188,6 +194,7 @@ std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct st
   const char* name = place.name.c_str();
   CheckScratchName(place, scratch);
   bool linked = false;
+  HoldEndingSignals();
   if (directory.Rename(kScratchFileName, name, RENAME_NOREPLACE) != 0) {
     if (errno != EINVAL && errno != ENOSYS) FailStep(errno, kPlaceNewFile, place.shown);
     // A hard link never replaces either.
@@ -207,14 +214,14 @@ std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct st
   if (linked && directory.Unlink(kScratchFileName) != 0 && errno != ENOENT) {
     leftovers.AddSystem(errno, kRemoveScratchName, "its second name " + place.scratchShown + " could not be removed");
   }
-  if (directory.SyncDirectory() != 0) leftovers.NotFlushed(errno, false, place.scratchShown);
+  if (Flush(place) != 0) leftovers.NotFlushed(errno, false, place.scratchShown);
   return leftovers.Told(place.shown);
 }
 
 // The process's one claim, as plain values a signal handler may read.
 std::atomic<bool> claimHeld{false};
 std::atomic<int> claimedDirectory{-1};
-std::atomic<uint64_t> madeDevice{0}, madeInode{0}, oldDevice{0}, oldInode{0}, lockDevice{0}, lockInode{0};
+std::atomic<uint64_t> madeDevice{0}, madeInode{0}, oldDevice{0}, oldInode{0};
 static_assert(std::atomic<uint64_t>::is_always_lock_free);
 
 bool NamedIs(int directory, const char* name, const std::atomic<uint64_t>& device, const std::atomic<uint64_t>& inode) {
@@ -247,20 +254,18 @@ std::optional<ErrorStop> ReplaceStartupFile(const ReplacePlace& place, const str
   return unfinished;
 }
 
-ProcessScratchClaim::ProcessScratchClaim(FileSystem& directory, const struct stat& lockFile) {
+ProcessScratchClaim::ProcessScratchClaim(FileSystem& directory) {
   if (claimHeld.exchange(true)) throw std::logic_error("a second claim on the scratch name while one is held");
   // Only the real file system has a directory a handler can reach; the
   // seams tests put in its place are never ended by a signal.
   const int fd = directory.DirectoryFd();
   if (fd < 0) return;
-  lockDevice = lockFile.st_dev;
-  lockInode = lockFile.st_ino;
   claimedDirectory = fd;
 }
 
 ProcessScratchClaim::~ProcessScratchClaim() {
   claimedDirectory = -1;
-  for (auto* value : {&madeDevice, &madeInode, &oldDevice, &oldInode, &lockDevice, &lockInode}) *value = 0;
+  for (auto* value : {&madeDevice, &madeInode, &oldDevice, &oldInode}) *value = 0;
   claimHeld = false;
 }
 
@@ -276,15 +281,15 @@ void ProcessScratchClaim::OldCopy(const struct stat& old) {
 
 void RemoveScratchFileNow() noexcept {
   const int directory = claimedDirectory.exchange(-1);
-  if (directory < 0) return;
+  if (directory < 0) return RemoveLockFileNow();
   const int savedErrno = errno;
   // Until the file made is known, the name is the one this run is making.
   if (madeInode.load() == 0 || NamedIs(directory, kScratchFileName, madeDevice, madeInode) ||
       NamedIs(directory, kScratchFileName, oldDevice, oldInode)) {
     ::unlinkat(directory, kScratchFileName, 0);
   }
-  if (NamedIs(directory, kLockFileName, lockDevice, lockInode)) ::unlinkat(directory, kLockFileName, 0);
   errno = savedErrno;
+  RemoveLockFileNow();
 }
 
 }  // namespace quelt

@@ -29,6 +29,9 @@ struct ReplacePlace {
   const std::string& name;
   const std::string& shown;
   const std::string& scratchShown;
+  // A file open in the directory, to flush the directory through its file
+  // system where the directory itself cannot be opened for reading.
+  int fileInDirectory = -1;
 };
 
 // The closed KORVANE.XNI (`scratch`: its status, the file still held open)
@@ -41,7 +44,9 @@ struct ReplacePlace {
 // exists" saying what was found. Once the new file holds the name, a step
 // that fails (the directory's flush, the old copy's removal) stops nothing:
 // it comes back as the error stop to give, saying that the new settings are
-// in place and what could not be completed; empty when everything was.
+// in place and what could not be completed; empty when everything was. The
+// signals that end a run are held from just before the names change to the
+// end of the process, so that a run that changed them always tells so.
 [[nodiscard]] std::optional<ErrorStop> ReplaceStartupFile(const ReplacePlace& place, const struct stat& scratch,
                                                           const OldStartupFile* old);
 
@@ -58,11 +63,11 @@ std::string ChangedSinceRead(const std::string& shown, const std::string& scratc
 // signal handler can read it (process-wide state, not the object's). While
 // it lives, a signal that ends the run removes this run's KORVANE.XNI (the
 // name being made, then the new file before the exchange and the old copy
-// after it) and the lock file, each only while its name holds it. There is
+// after it), each only while its name holds it, and the lock file. There is
 // one at a time: making a second while one is held throws std::logic_error.
 class ProcessScratchClaim {
  public:
-  ProcessScratchClaim(FileSystem& directory, const struct stat& lockFile);
+  explicit ProcessScratchClaim(FileSystem& directory);
   ~ProcessScratchClaim();
   ProcessScratchClaim(const ProcessScratchClaim&) = delete;
   ProcessScratchClaim& operator=(const ProcessScratchClaim&) = delete;

@@ -133,7 +133,17 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   struct stat scratch {};
   if (directory.Fstat(scratchFd, &scratch) != 0) RaiseSystemError(errno, StartupFilePlace(kCreateScratch), scratchShown);
   claim.Made(scratch);
-  WriteLines(files, state);
+  // A scratch file that could not be written whole is of no use to anyone.
+  const auto dropScratch = [&] {
+    struct stat named {};
+    if (directory.Lstat(kScratchFileName, &named) == 0 && SameFile(named, scratch)) directory.Unlink(kScratchFileName);
+  };
+  try {
+    WriteLines(files, state);
+  } catch (const ErrorStop&) {
+    dropScratch();
+    throw;
+  }
 
   std::optional<HeldFile> oldFile;
   struct stat old {};
@@ -147,7 +157,12 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   const int keptFd = directory.Dup(scratchFd);
   if (keptFd < 0) RaiseSystemError(errno, StartupFilePlace(kCloseScratch), scratchShown);
   HeldFile kept(directory, keptFd);
-  files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseScratch));
+  try {
+    files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseScratch));
+  } catch (const ErrorStop&) {
+    dropScratch();
+    throw;
+  }
 
   switch (oldState) {
     case OldFileState::kAsRead:
@@ -167,7 +182,7 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
     replaced = OldStartupFile{oldFile->fd(), IdentityOf(old)};
     claim.OldCopy(old);
   }
-  std::optional<ErrorStop> unfinished = ReplaceStartupFile({directory, location.name, location.shown, scratchShown},
+  std::optional<ErrorStop> unfinished = ReplaceStartupFile({directory, location.name, location.shown, scratchShown, kept.fd()},
                                                             scratch, replaced ? &*replaced : nullptr);
   // The last close of the new file: where a network file system reports.
   if (kept.Close() != 0 && errno != EINTR && !unfinished) {
@@ -188,7 +203,7 @@ std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) 
   // Beside a link's target, the scratch file goes through services of its own.
   std::optional<FileServices> elsewhere;
   if (&directory != &files.fileSystem()) elsewhere.emplace(directory, files.clock());
-  ProcessScratchClaim claim(directory, lock.identity());
+  ProcessScratchClaim claim(directory);
   std::optional<ErrorStop> unfinished = Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
   // The new file holds the name, also when something after that failed.
   state.StartupFileWritten = location.directoryPath + location.name;

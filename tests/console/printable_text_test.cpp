@@ -33,6 +33,13 @@ const Case kCases[] = {
     {"a character cut short at the end", "ok\xe2\x82", "ok\\xE2\\x82", "ok\\xE2\\x82"},
     {"a lead byte before ASCII", "\xe2" "A", "\\xE2A", "\\xE2A"},
     {"a line separator, which is no printable character", "\xe2\x80\xa8", "\\xE2\\x80\\xA8", "\\xE2\\x80\\xA8"},
+    {"format characters: a zero-width space, a right-to-left override, an isolate",
+     "a\xe2\x80\x8b\xe2\x80\xae\xe2\x81\xa6" "b", "a\\xE2\\x80\\x8B\\xE2\\x80\\xAE\\xE2\\x81\\xA6b",
+     "a\\xE2\\x80\\x8B\\xE2\\x80\\xAE\\xE2\\x81\\xA6b"},
+    {"format characters: U+FEFF, U+061C, a tag, the soft hyphen", "\xef\xbb\xbf\xd8\x9c\xf3\xa0\x81\x81\xc2\xad",
+     "\\xEF\\xBB\\xBF\\xD8\\x9C\\xF3\\xA0\\x81\\x81\\xC2\\xAD", "\\xEF\\xBB\\xBF\\xD8\\x9C\\xF3\\xA0\\x81\\x81\\xC2\\xAD"},
+    {"the format characters' neighbours stay: a hyphen, Arabic letters", "\xe2\x80\x90\xd8\xa8", "\\xE2\\x80\\x90\\xD8\\xA8",
+     "\xe2\x80\x90\xd8\xa8"},
 };
 
 // Sets the character type locale for one scope.

@@ -106,7 +106,8 @@ run_scenario() {
   [ -n "$calls" ] || { fail "$scenario: no calls recorded after F10"; return; }
   note "calls of the write: $(awk '{ printf "%s%s#%s", sep, $1, $2; sep = " " }' <<<"$calls")"
   local swap
-  swap=$(awk '$3 ~ /^(renameat2|renameat|linkat)\(/ && / = 0$/ { print NR; exit }' <<<"$calls")
+  # (The lock file's own naming, a linkat too, puts nothing in place.)
+  swap=$(awk '$3 ~ /^(renameat2|renameat|linkat)\(/ && !/"KORVANE\.LCK"/ && / = 0$/ { print NR; exit }' <<<"$calls")
   [ -n "$swap" ] || { fail "$scenario: no call put the new file in place"; return; }
 
   local index=0 tried=0 damaged=0 leftovers=0 name number text

@@ -168,7 +168,7 @@ if command -v flock >/dev/null 2>&1; then
     lines=$(quelt_stderr)
     check "lock held: the stop" grep -qE '^File already open at address [0-9A-F]{4}:[0-9A-F]{4}$' <<<"$lines"
     check_contains "lock held: the reason" "$(sed -n 2p <<<"$lines")" \
-      "KORVANE.LCK: another copy of the program is writing KORVANE.INI; gave up waiting after 10 s"
+      "KORVANE.LCK: held by another process: see lslocks; gave up waiting after 10 s"
     check "lock held: waited 10 s (${waited} ms)" test "$waited" -ge 10000 -a "$waited" -lt 12500
     check "lock held: KORVANE.INI untouched" cmp -s "$dir/KORVANE.INI" "$old_file"
     check "lock held: no KORVANE.XNI made" test ! -e "$dir/KORVANE.XNI"

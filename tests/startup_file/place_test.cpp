@@ -4,6 +4,7 @@
 // read), and --check refusing exactly what a run refuses.
 #include "startup_file/place.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -216,8 +217,10 @@ TEST(OpenStartupFile, AnObjectPutInPlaceOnceIsVettedAgain) {
     }
     EXPECT_TRUE(swapped);
     const auto opens = std::count_if(fileSystem.calls().begin(), fileSystem.calls().end(),
-                                     [](const RecordedCall& call) { return call.call == FsCall::Open; });
-    EXPECT_LE(opens, 2);
+                                     [](const RecordedCall& call) {
+                                       return call.call == FsCall::Open && (call.flags & O_PATH) == 0;
+                                     });
+    EXPECT_LE(opens, intruder == Intruder::kFifo ? 0 : 1);
   }
 }
 

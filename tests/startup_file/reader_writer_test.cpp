@@ -189,7 +189,7 @@ TEST(StartupFileReader, AFileThatVanishedIsNotFound) {
 
 // What F10 later holds the file against: its status, and its bytes (all of
 // them, past the 1Ah mark too) while it is small enough to keep.
-TEST(StartupFileReader, KeepsTheBytesOfASmallFileAndTheStatusOfAnyFile) {
+TEST(StartupFileReader, KeepsTheBytesOfAnyFileWithinTheBoundAndItsStatus) {
   const std::string line = "&C 15,15,31\r\n";
   const std::string big(kKeptStartupFileBytes, 'x');
   const struct {
@@ -199,9 +199,8 @@ TEST(StartupFileReader, KeepsTheBytesOfASmallFileAndTheStatusOfAnyFile) {
   } cases[] = {
       {"an empty file", "", true},
       {"a file with bytes after its mark", kHeaderLine + line + "\x1A" + "after the mark", true},
-      {"exactly the most kept", big, true},
-      {"one byte more", big + "x", false},
-      {"a large file whose mark comes early", line + "\x1A" + big, false},
+      {"the largest file", big, true},
+      {"the largest file, its mark early: the rest is never read", line + "\x1A" + big.substr(line.size() + 1), false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

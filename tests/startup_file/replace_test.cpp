@@ -133,6 +133,7 @@ const InjectedError kInjectedErrors[] = {
     {FsCall::Readlink, EIO, "Disk Media Error"},     {FsCall::Unlink, EROFS, "Disk Write Protect"},
     {FsCall::Rename, EROFS, "Disk Write Protect"},   {FsCall::Link, EMLINK, "Too many files"},
     {FsCall::SyncDirectory, EIO, "Disk Media Error"}, {FsCall::OpenDirectory, EACCES, "Access denied"},
+    {FsCall::Fremovexattr, EIO, "Disk Media Error"},  {FsCall::LinkDescriptor, EMLINK, "Too many files"},
 };
 
 // Failures that do not end the run: an owner the program may not give (""
@@ -515,7 +516,7 @@ TEST(WriterLock, ASecondWriterGivesUpAfterItsPatienceAndTouchesNothing) {
   } catch (const ErrorStop& stop) {
     EXPECT_EQ(stop.message(), "File already open");
     EXPECT_EQ(stop.detail,
-              "KORVANE.LCK: another copy of the program is writing KORVANE.INI; gave up waiting after 300 ms");
+              "KORVANE.LCK: held by another process: see lslocks; gave up waiting after 300 ms");
   }
   EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(300));
   struct stat after {};
@@ -606,19 +607,18 @@ TEST(StartupFileReplace, ARunSaysWhetherTheNewFileIsInPlaceWhateverFailsAfterIt)
 TEST(ProcessScratchClaim, OneAtATime) {
   ScratchDirectory dir;
   PosixFileSystem directory(dir.path().c_str());
-  dir.Write(kLockFileName, "");
-  struct stat lockFile {};
-  ASSERT_EQ(::stat((dir / kLockFileName).c_str(), &lockFile), 0);
   {
-    ProcessScratchClaim claim(directory, lockFile);
-    EXPECT_THROW(ProcessScratchClaim(directory, lockFile), std::logic_error);
+    const WriterLock lock(directory);
+    EXPECT_TRUE(dir.Exists(kLockFileName));
+    ProcessScratchClaim claim(directory);
+    EXPECT_THROW(ProcessScratchClaim{directory}, std::logic_error);
     dir.Write(kScratchFileName, "made");
-    // The handler's removals still act on the claim held.
+    // The handler's removals still act on the claim and the lock held.
     RemoveScratchFileNow();
     EXPECT_FALSE(dir.Exists(kScratchFileName));
     EXPECT_FALSE(dir.Exists(kLockFileName));
   }
-  EXPECT_NO_THROW(ProcessScratchClaim(directory, lockFile));
+  EXPECT_NO_THROW(ProcessScratchClaim{directory});
 }
 
 }  // namespace

@@ -21,14 +21,14 @@ namespace quelt::testing {
 
 enum class FsCall {
   Open, Read, Write, Fsync, Close, Dup, Fstat, Fchmod, Fchown, Flock, Flistxattr, Fgetxattr, Fsetxattr,
-  Stat, Lstat, Readlink, Unlink, Rename, Link, SyncDirectory, OpenDirectory,
+  Stat, Lstat, Readlink, Unlink, Rename, Link, SyncDirectory, OpenDirectory, Fremovexattr, LinkDescriptor,
 };
 
 inline const char* CallName(FsCall call) {
   static constexpr const char* kNames[] = {
       "Open",  "Read",  "Write",    "Fsync",  "Close",  "Dup",  "Fstat",         "Fchmod",       "Fchown", "Flock",
       "Flistxattr", "Fgetxattr", "Fsetxattr", "Stat", "Lstat", "Readlink", "Unlink", "Rename", "Link",
-      "SyncDirectory", "OpenDirectory"};
+      "SyncDirectory", "OpenDirectory", "Fremovexattr", "LinkDescriptor"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -39,7 +39,7 @@ struct RecordedCall {
   FsCall call;
   std::string path;
   std::string target;  // Rename and Link
-  unsigned flags = 0;  // Rename
+  unsigned flags = 0;  // Rename, Open
   bool failed = false;
 
   std::string Text() const {
@@ -78,7 +78,8 @@ class FaultyFileSystem : public FileSystem {
   std::function<void(const RecordedCall&)> afterEachCall;
 
   int Open(const char* path, int flags, mode_t mode) override {
-    const int fd = Pass(RecordedCall(FsCall::Open, path), [&] { return real_.Open(path, flags, mode); });
+    const int fd = Pass(RecordedCall(FsCall::Open, path, {}, static_cast<unsigned>(flags)),
+                        [&] { return real_.Open(path, flags, mode); });
     if (fd >= 0) names_[fd] = path;
     return fd;
   }
@@ -128,6 +129,23 @@ class FaultyFileSystem : public FileSystem {
   int Fsetxattr(int fd, const char* name, const void* value, size_t size) override {
     return Pass(OnFd(FsCall::Fsetxattr, fd), [&] { return real_.Fsetxattr(fd, name, value, size); });
   }
+  int Fremovexattr(int fd, const char* name) override {
+    return Pass(OnFd(FsCall::Fremovexattr, fd), [&] { return real_.Fremovexattr(fd, name); });
+  }
+  // Counted as an Open of the name the path-only descriptor was opened by.
+  int Reopen(int pathFd, int flags) override {
+    const std::string name = names_.count(pathFd) ? names_[pathFd] : std::string();
+    const int fd = Pass(RecordedCall(FsCall::Open, name, {}, static_cast<unsigned>(flags)),
+                        [&] { return real_.Reopen(pathFd, flags); });
+    if (fd >= 0) names_[fd] = name;
+    return fd;
+  }
+  int LinkDescriptor(int fd, const char* to) override {
+    const int result =
+        Pass(RecordedCall(FsCall::LinkDescriptor, "", to), [&] { return real_.LinkDescriptor(fd, to); });
+    if (result == 0) names_[fd] = to;  // the unnamed file has a name now
+    return result;
+  }
   int Stat(const char* path, struct stat* info) override {
     return Pass(RecordedCall(FsCall::Stat, path), [&] { return real_.Stat(path, info); });
   }
@@ -149,8 +167,8 @@ class FaultyFileSystem : public FileSystem {
   int Link(const char* from, const char* to) override {
     return Pass(RecordedCall(FsCall::Link, from, to), [&] { return real_.Link(from, to); });
   }
-  int SyncDirectory() override {
-    return Pass(RecordedCall(FsCall::SyncDirectory), [&] { return real_.SyncDirectory(); });
+  int SyncDirectory(int fileInIt = -1) override {
+    return Pass(RecordedCall(FsCall::SyncDirectory), [&] { return real_.SyncDirectory(fileInIt); });
   }
   // The other directory is the real one: its calls are neither failed nor recorded.
   std::unique_ptr<FileSystem> OpenDirectory(const char* name) override {

@@ -11,7 +11,8 @@
 # which sends it the signal itself on entry to the flush of KORVANE.XNI (its
 # first fsync): by then the scratch file is complete but not yet in place.
 # Two more runs take the edges: the signal as KORVANE.XNI is created, and at
-# the swap, after which KORVANE.INI is the complete new file.
+# the swap, after which KORVANE.INI is the complete new file and the run,
+# the signal held, ends as F10 does.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 OLD_FILE=$(printf 'KORVANE Start-up file created/revised 01-02-2025\r\n%%E\r\n&C 15,15,31\r\n; kept as it is\r\n\032')
@@ -153,15 +154,16 @@ if to_menu; then
   check "$what: the signal came at its creation" grep -q '^[0-9]* *openat(.*"KORVANE.XNI".*O_CREAT' "$QUELT_TMP/strace.log"
 fi
 
-# The signal at the swap: the exchange is done when it arrives, so the new
-# file is in place, whole, and the old copy left under KORVANE.XNI goes.
+# The signal at the swap: it is held from just before the exchange, so the
+# run finishes as F10 does and says so (status 0), the new file in place,
+# whole, and the old copy left under KORVANE.XNI gone.
 what="SIGTERM at the swap"
 dir=$(quelt_new_dir)
 cp "$QUELT_TMP/old" "$dir/KORVANE.INI"
 start_in "$dir" -e trace=renameat2 -e "inject=renameat2:signal=SIGTERM:when=1"
 if to_menu; then
   send F10
-  given_back "$what" 143
+  given_back "$what" 0
   check_eq "$what: only KORVANE.INI in the directory" "$(ls -A "$dir")" KORVANE.INI
   check "$what: KORVANE.INI is a new file" not cmp -s "$dir/KORVANE.INI" "$QUELT_TMP/old"
   check_eq "$what: KORVANE.INI begins with the header" "$(head -c 38 "$dir/KORVANE.INI")" \

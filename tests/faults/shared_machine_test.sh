@@ -1,0 +1,374 @@
+# The shared machine, a third time: root, a user who owns the directory and
+# writes there (4545), another user (4242) who owns directories of their own
+# and plants things, and other locales, with real processes, strace faults
+# and delays. Each part gives its trials as a figure.
+#
+#  - the lock: another user who may only search the directory opens and
+#    flocks KORVANE.LCK in a loop while the owner's --set is held by strace
+#    at its flock: the owner's run never waits on it; a lock held by another
+#    process is named as such;
+#  - links in the directory part: another user's link A/site into root's
+#    0700 directory, through --check A/site/KORVANE.INI and -C A/site --set:
+#    refused, root's file untouched; root's own link and a user's own link
+#    still work;
+#  - a directory whose default ACL gives nobody read and write: the new file
+#    after --set has the old one's bits and no ACL;
+#  - under KOI8-R and CP1251, bytes 9Bh, 9Dh and 9Ch from a file's line, a
+#    file's name and a --set value: escaped on both outputs;
+#  - under UTF-8, the format characters (bidi controls, zero-width ones,
+#    U+FEFF, U+061C, a tag) in a line and a name: escaped;
+#  - a 65,537-byte file changed through a shared mapping whose page was
+#    already dirty (no new times) while --set waits at its lock: refused;
+#  - SIGTERM, SIGHUP and SIGINT at the exchange, the directory's flush and
+#    the old copy's removal: either nothing was done and 128+n, or the new
+#    file in place and told; at the lock's making: no KORVANE.LCK left;
+#  - --set under ulimit -f 0: "Disk full", "File too large", nothing left;
+#  - a 0300 directory: the flush after the exchange failed with EIO is told
+#    (exit 1), so a flush is made there at all;
+#  - a FIFO planted as KORVANE.LCK in a sticky directory, and one swapped
+#    for KORVANE.INI while --check is held at its open: never opened (the
+#    other user's blocked writer is not let through);
+#  - a root-only file given a second name in another user's directory (as
+#    fs.protected_hardlinks=0 lets that user do): root's --check refuses it.
+source "$(dirname "$0")/../support/tmux_lib.sh"
+
+needs "the shared machine" root setpriv strace setfacl getfacl perl localedef
+
+owner=4545 other=4242
+chmod 711 "$QUELT_TMP"
+# Where the other users' helpers leave their marks.
+marks=$QUELT_TMP/marks
+mkdir -m 1777 "$marks"
+as() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@"; }
+old_lines=$'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n'
+dir_of() {
+  local dir
+  dir=$(quelt_new_dir)
+  chown "$1" "$dir"
+  chmod "$2" "$dir"
+  echo "$dir"
+}
+# The program's outputs of one run: OUT, ERR and STATUS.
+run() {
+  local status=0
+  "$@" >"$QUELT_TMP/out" 2>"$QUELT_TMP/err" </dev/null || status=$?
+  OUT=$(cat "$QUELT_TMP/out") ERR=$(cat "$QUELT_TMP/err") STATUS=$status
+}
+holds_line() { tr -d '\r' <"$1" | grep -qx "$2"; }
+
+# ----- the lock
+lock_dir=$(dir_of $owner 755)
+write_whole_record "$lock_dir/KORVANE.INI" "$old_lines"
+chown $owner "$lock_dir/KORVANE.INI"
+# The intruder: opens and flocks the lock file as soon as it can, then holds it.
+cat >"$QUELT_TMP/grab.pl" <<'EOF'
+use Fcntl qw(:flock);
+my ($path, $flag) = @ARGV;
+for (;;) {
+  if (open(my $f, "<", $path)) {
+    if (flock($f, LOCK_EX | LOCK_NB)) { open(my $m, ">", $flag); close $m; sleep 30; exit 0; }
+    close $f;
+  }
+}
+EOF
+lock_trials=4 lock_clean=0
+for trial in $(seq $lock_trials); do
+  rm -f "$lock_dir/KORVANE.LCK" "$marks/grabbed"
+  as $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed" 2>/dev/null &
+  grabber=$!
+  (cd "$lock_dir" && as $owner strace -qq -o /dev/null -e trace=flock -e inject=flock:delay_enter=400000:when=1 \
+    "$QUELT" --display=multi --set "C=$((trial + 1))/1" >/dev/null 2>"$QUELT_TMP/err" </dev/null)
+  status=$?
+  kill "$grabber" 2>/dev/null
+  wait "$grabber" 2>/dev/null
+  if [ "$status" = 0 ] && [ ! -e "$marks/grabbed" ]; then lock_clean=$((lock_clean + 1)); fi
+done
+check_eq "the lock: no run waits on another user's grab" "$lock_clean" "$lock_trials"
+figure "lock not taken by a searcher" "$lock_clean/$lock_trials"
+# A lock file left by a killed run: readable by the owner alone (only the
+# owner may write the directory), and the owner's next run takes it.
+rm -f "$lock_dir/KORVANE.LCK"
+(cd "$lock_dir" && as $owner strace -qq -o /dev/null -e trace=renameat2 -e inject=renameat2:signal=SIGKILL:when=1 \
+  "$QUELT" --display=multi --set C=11/1 >/dev/null 2>&1 </dev/null)
+check_eq "a lock file left behind: its mode" "$(stat -c %a "$lock_dir/KORVANE.LCK" 2>&1)" 400
+(cd "$lock_dir" && as $owner "$QUELT" --display=multi --set C=12/1 >/dev/null 2>"$QUELT_TMP/err" </dev/null)
+check_eq "a lock file left behind: the owner's next run takes it ($(cat "$QUELT_TMP/err"))" "$?" 0
+check "a lock file left behind: removed by that run" test ! -e "$lock_dir/KORVANE.LCK"
+
+# A lock held by another process: said as such.
+rm -f "$marks/grabbed"
+as $owner touch "$lock_dir/KORVANE.LCK"
+as $owner perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed" &
+holder=$!
+wait_until "the lock is held" 5 test -e "$marks/grabbed"
+(cd "$lock_dir" && as $owner "$QUELT" --display=multi --set C=9/1 >/dev/null 2>"$QUELT_TMP/err" </dev/null)
+check_contains "the lock: the message says what is known" "$(cat "$QUELT_TMP/err")" \
+  "KORVANE.LCK: held by another process: see lslocks"
+kill "$holder"
+wait "$holder" 2>/dev/null
+
+# ----- links in the directory part of a path
+rootonly=$(dir_of 0 700)
+write_whole_record "$rootonly/KORVANE.INI" $'KORVANE Start-up file created/revised 03-03-2022\r\n&A 1,1,1\r\n; root only\r\n'
+secret_state() { md5sum <"$rootonly/KORVANE.INI"; ls -A "$rootonly"; }
+secret_before=$(secret_state)
+planted=$(dir_of $other 755)
+as $other ln -s "$rootonly" "$planted/site"
+path_refused=0 path_trials=0
+run "$QUELT" --check "$planted/site/KORVANE.INI"
+path_trials=$((path_trials + 1))
+if [ "$STATUS" = 1 ] && ! grep -q "root only" <<<"$OUT"; then path_refused=$((path_refused + 1)); fi
+check_contains "--check through another user's directory link: refused" "$ERR" "of user $other"
+run "$QUELT" -C "$planted/site" --display=multi --set C=15/1
+path_trials=$((path_trials + 1))
+if [ "$STATUS" = 1 ] && [ "$(secret_state)" = "$secret_before" ]; then path_refused=$((path_refused + 1)); fi
+check_eq "-C through another user's directory link: root's file untouched" "$(secret_state)" "$secret_before"
+# A chain: the user's link to a directory of theirs holding a link into root's.
+as $other mkdir "$planted/deeper"
+as $other ln -s ../site "$planted/deeper/again"
+run "$QUELT" --check "$planted/deeper/again/KORVANE.INI"
+path_trials=$((path_trials + 1))
+if [ "$STATUS" = 1 ] && ! grep -q "root only" <<<"$OUT"; then path_refused=$((path_refused + 1)); fi
+check_eq "links in the directory part refused" "$path_refused" "$path_trials"
+figure "directory links refused" "$path_refused/$path_trials"
+# Root's own link and a user's own link still lead on.
+ln -s "$rootonly" "$QUELT_TMP/rootlink"
+run "$QUELT" --check "$QUELT_TMP/rootlink/KORVANE.INI"
+check_eq "root's own directory link: read" "$STATUS" 0
+mine=$(dir_of $owner 755)
+write_whole_record "$mine/KORVANE.INI" "$old_lines"
+chown $owner "$mine/KORVANE.INI"
+links_of_mine=$(dir_of $owner 755)
+as $owner ln -s "$mine" "$links_of_mine/minelink"
+run as $owner "$QUELT" --check "$links_of_mine/minelink/KORVANE.INI"
+check_eq "a user's own directory link: read" "$STATUS" 0
+run as $owner "$QUELT" -C "$links_of_mine/minelink" --display=multi --set C=15/1
+check_eq "a user's own directory link: -C and --set write" "$STATUS" 0
+
+# ----- the default ACL of the directory
+acl_dir=$(quelt_new_dir)
+write_whole_record "$acl_dir/KORVANE.INI" "$old_lines"
+chmod 660 "$acl_dir/KORVANE.INI"
+if setfacl -d -m u:nobody:rw "$acl_dir" 2>/dev/null; then
+  acl_exact=0 acl_trials=2
+  for value in 14/1 13/1; do
+    (cd "$acl_dir" && "$QUELT" --display=multi --set "C=$value" >/dev/null 2>&1 </dev/null)
+    acl=$(getfacl -c "$acl_dir/KORVANE.INI" 2>/dev/null | grep -v '^$')
+    if [ "$(stat -c %a "$acl_dir/KORVANE.INI")" = 660 ] && ! grep -q nobody <<<"$acl"; then acl_exact=$((acl_exact + 1)); fi
+  done
+  check_eq "the new file grants what the old one did, no inherited ACL" "$acl_exact" "$acl_trials"
+  figure "no inherited ACL" "$acl_exact/$acl_trials"
+else
+  skip "the default ACL: the file system here keeps no ACLs"
+fi
+
+# ----- C1 bytes under 8-bit locales
+locales=$QUELT_TMP/locales
+mkdir -p "$locales"
+c1_clean=0 c1_trials=0
+raw_c1() { LC_ALL=C grep -q $'[\x9b\x9c\x9d]' "$@"; }
+for charset in KOI8-R CP1251; do
+  if ! localedef -i ru_RU -f "$charset" "$locales/ru_RU.$charset" 2>/dev/null; then
+    skip "C1 under $charset: no such locale source here"
+    continue
+  fi
+  c1=$(quelt_new_dir)
+  name=$'K\x9b31m\x9d0;title\x9c'
+  mkdir "$c1/$name"
+  write_whole_record "$c1/$name/KORVANE.INI" $'KORVANE Start-up file created/revised 01-01-2020\r\n;\x9b2J\x9d0;owned\x9c\r\n'
+  for source in line name value; do
+    c1_trials=$((c1_trials + 1))
+    case $source in
+      line) (cd "$c1/$name" && LOCPATH=$locales LC_ALL=ru_RU.$charset "$QUELT" --check KORVANE.INI) ;;
+      name) (cd "$c1" && LOCPATH=$locales LC_ALL=ru_RU.$charset "$QUELT" --check "$name/nothing") ;;
+      value) (cd "$c1/$name" && LOCPATH=$locales LC_ALL=ru_RU.$charset "$QUELT" --display=multi --set $'C=\x9b6n') ;;
+    esac >"$QUELT_TMP/out" 2>"$QUELT_TMP/err" </dev/null
+    if ! raw_c1 "$QUELT_TMP/out" "$QUELT_TMP/err" && grep -q 'x9[BDC]' "$QUELT_TMP/out" "$QUELT_TMP/err"; then
+      c1_clean=$((c1_clean + 1))
+    else
+      fail "C1 under $charset, from the $source: a raw byte or no escape"
+    fi
+  done
+done
+figure "C1 escaped under 8-bit locales" "$c1_clean/$c1_trials"
+
+# ----- format characters under UTF-8
+cf_clean=0 cf_trials=0
+for character in $'\u202e' $'\u2066' $'\u200b' $'\u200f' $'\ufeff' $'\u061c' $'\U000e0041' $'\u00ad'; do
+  cf=$(quelt_new_dir)
+  write_whole_record "$cf/KORVANE.INI" "KORVANE Start-up file created/revised 01-01-2020"$'\r\n'";a${character}b"$'\r\n'
+  cp "$cf/KORVANE.INI" "$cf/KORVANE.INI$character"
+  for name in KORVANE.INI "KORVANE.INI$character"; do
+    cf_trials=$((cf_trials + 1))
+    (cd "$cf" && LC_ALL=C.UTF-8 "$QUELT" --check "$name") >"$QUELT_TMP/out" 2>&1 </dev/null
+    if grep -qF "$character" "$QUELT_TMP/out"; then
+      fail "format character $(printf %s "$character" | od -An -tx1 | tr -d ' ') raw in --check $name"
+    else
+      cf_clean=$((cf_clean + 1))
+    fi
+  done
+done
+figure "format characters escaped under UTF-8" "$cf_clean/$cf_trials"
+
+# ----- a change through a shared mapping to a file over 64 KiB
+if command -v python3 >/dev/null 2>&1; then
+  big=$(quelt_new_dir)
+  {
+    printf 'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n;xxxxxxxx\r\n;yyyyyyyy\r\n'
+    head -c $((65537 - 83)) /dev/zero | tr '\0' ';'
+  } >"$big/KORVANE.INI"
+  check_eq "the large file's size" "$(stat -c %s "$big/KORVANE.INI")" 65537
+  cat >"$QUELT_TMP/mapped.py" <<'PY'
+import mmap, os, sys, time
+path, ready, go, done = sys.argv[1:]
+fd = os.open(path, os.O_RDWR)
+m = mmap.mmap(fd, 0, mmap.MAP_SHARED)
+m[62:63] = b"z"  # the page's first write: the times are stamped now
+open(ready, "w").close()
+while not os.path.exists(go):
+    time.sleep(0.01)
+m[61:70] = b"&B 9,9,99"  # the same dirty page: no new times
+open(done, "w").close()
+time.sleep(30)
+PY
+  python3 "$QUELT_TMP/mapped.py" "$big/KORVANE.INI" "$QUELT_TMP/ready" "$QUELT_TMP/go" "$QUELT_TMP/done" &
+  mapper=$!
+  wait_until "the mapping's first write" 5 test -e "$QUELT_TMP/ready"
+  (cd "$big" && exec strace -qq -o "$QUELT_TMP/big.log" -e trace=openat,flock -e inject=flock:delay_enter=1500000:when=1 \
+    "$QUELT" --display=multi --set C=15/1 >"$QUELT_TMP/out" 2>"$QUELT_TMP/err" </dev/null) &
+  setter=$!
+  wait_until "the --set at its lock" 10 grep -q KORVANE.LCK "$QUELT_TMP/big.log"
+  touch "$QUELT_TMP/go"
+  wait_until "the mapping's second write" 5 test -e "$QUELT_TMP/done"
+  wait "$setter"
+  big_status=$?
+  kill "$mapper"
+  wait "$mapper" 2>/dev/null
+  kept=0
+  if [ "$big_status" = 1 ] && holds_line "$big/KORVANE.INI" '&B 9,9,99'; then kept=1; fi
+  check_eq "the other writer's change over 64 KiB is not lost (status $big_status)" "$kept" 1
+  check_contains "the change is told" "$(cat "$QUELT_TMP/err")" "changed since it was read"
+  figure "a change past 64 KiB kept" "$kept/1"
+else
+  skip "the shared mapping: python3 is not installed"
+fi
+
+# ----- signals during --set
+sig_dir=$(quelt_new_dir)
+truthful=0 sig_trials=0
+for signal in TERM HUP INT; do
+  number=$(kill -l "$signal")
+  for at in renameat2:1 fsync:2 unlinkat:2; do
+    sig_trials=$((sig_trials + 1))
+    write_whole_record "$sig_dir/KORVANE.INI" "$old_lines"
+    rm -f "$sig_dir/KORVANE.XNI" "$sig_dir/KORVANE.LCK"
+    (cd "$sig_dir" && exec strace -qq -o /dev/null -e trace="${at%:*}" -e inject="${at%:*}:signal=SIG$signal:when=${at#*:}" \
+      "$QUELT" --display=multi --set C=15/1 >"$QUELT_TMP/out" 2>"$QUELT_TMP/err" </dev/null)
+    status=$?
+    new=no
+    grep -q '&C' <(tr -d '\r' <"$sig_dir/KORVANE.INI") && new=yes
+    told=no
+    grep -q 'C multi' "$QUELT_TMP/out" && told=yes
+    if { [ "$status" = $((128 + number)) ] && [ $new = no ] && [ $told = no ]; } ||
+       { [ "$status" -lt 128 ] && [ $new = yes ] && [ $told = yes ]; }; then
+      truthful=$((truthful + 1))
+    else
+      fail "SIG$signal at $at: status $status, new file in place: $new, told: $told"
+    fi
+  done
+done
+figure "signals at or after the exchange told truthfully" "$truthful/$sig_trials"
+left=0 lock_sig_trials=0
+for at in fchmod flock linkat; do
+  for signal in TERM HUP INT; do
+    lock_sig_trials=$((lock_sig_trials + 1))
+    rm -f "$sig_dir/KORVANE.LCK"
+    (cd "$sig_dir" && exec strace -qq -o /dev/null -e trace="$at" -e inject="$at:signal=SIG$signal:when=1" \
+      "$QUELT" --display=multi --set "C=$lock_sig_trials/1" >/dev/null 2>&1 </dev/null)
+    if [ -e "$sig_dir/KORVANE.LCK" ]; then
+      left=$((left + 1))
+      fail "SIG$signal at $at: KORVANE.LCK left behind"
+    fi
+  done
+done
+figure "signals at the lock's making, no lock left" "$((lock_sig_trials - left))/$lock_sig_trials"
+
+# ----- a file size limit
+xfsz=$(quelt_new_dir)
+write_whole_record "$xfsz/KORVANE.INI" "$old_lines"
+# Through pipes: the limit is on regular files, and the messages must get out.
+status=$(cd "$xfsz" && { bash -c 'ulimit -f 0; "$0" --display=multi --set A=6/2 </dev/null 2>&1; echo "status $?"' "$QUELT" |
+  cat >"$QUELT_TMP/err"; } && sed -n 's/^status //p' "$QUELT_TMP/err")
+xfsz_ok=0
+if [ "$status" = 1 ] && grep -q "Disk full" "$QUELT_TMP/err" && grep -q "File too large" "$QUELT_TMP/err" &&
+   [ ! -e "$xfsz/KORVANE.LCK" ] && [ ! -e "$xfsz/KORVANE.XNI" ]; then xfsz_ok=1; fi
+check_eq "--set under ulimit -f 0: Disk full, File too large, nothing left (status $status)" "$xfsz_ok" 1
+figure "--set under a file size limit" "$xfsz_ok/1"
+
+# ----- a write-and-search-only directory
+flushed=0 flush_trials=0
+for with_old in yes no; do
+  flush_trials=$((flush_trials + 1))
+  drop=$(dir_of $owner 700)
+  if [ $with_old = yes ]; then
+    write_whole_record "$drop/KORVANE.INI" "$old_lines"
+    chown $owner "$drop/KORVANE.INI"
+  fi
+  chmod 300 "$drop"
+  # Every flush after the scratch file's own fails: a run that made one says so.
+  (cd "$drop" && exec setpriv --reuid=$owner --regid=$owner --clear-groups -- strace -qq -o /dev/null \
+    -e trace=fsync,syncfs -e inject=syncfs:error=EIO -e inject=fsync:error=EIO:when=2+ \
+    "$QUELT" --display=multi --set C=15/1 >/dev/null 2>"$QUELT_TMP/err" </dev/null)
+  status=$?
+  if [ "$status" = 1 ] && grep -q "could not be flushed" "$QUELT_TMP/err"; then
+    flushed=$((flushed + 1))
+  else
+    fail "0300 directory, old file $with_old: status $status, the failed flush not told"
+  fi
+done
+figure "a 0300 directory flushed" "$flushed/$flush_trials"
+
+# ----- FIFOs
+opened_fifo=0 fifo_trials=0
+sticky=$(dir_of 0 1777)
+write_whole_record "$sticky/KORVANE.INI" "$old_lines"
+chown $owner "$sticky/KORVANE.INI"
+as $other mkfifo "$sticky/KORVANE.LCK"
+fifo_trials=$((fifo_trials + 1))
+(cd "$sticky" && exec strace -f -qq -o "$QUELT_TMP/fifo.log" -e trace=openat \
+  setpriv --reuid=$owner --regid=$owner --clear-groups -- "$QUELT" --display=multi --set C=15/1 \
+  >/dev/null 2>"$QUELT_TMP/err" </dev/null)
+if grep -E '"KORVANE.LCK", O_RDONLY.* = [0-9]+' "$QUELT_TMP/fifo.log" | grep -qv O_PATH; then
+  opened_fifo=$((opened_fifo + 1))
+  fail "the FIFO planted as KORVANE.LCK was opened"
+fi
+check_contains "the FIFO lock file refused" "$(cat "$QUELT_TMP/err")" "not an ordinary file"
+# A FIFO swapped in while --check is held between its look and its open.
+swap=$(quelt_new_dir)
+write_whole_record "$swap/KORVANE.INI" "$old_lines"
+mkfifo "$swap/FIFO"
+fifo_trials=$((fifo_trials + 1))
+(cd "$swap" && exec strace -qq -o "$QUELT_TMP/swap.log" -P KORVANE.INI -e trace=openat,newfstatat \
+  -e inject=openat:delay_enter=800000:when=1 "$QUELT" --check KORVANE.INI >/dev/null 2>"$QUELT_TMP/err" </dev/null) &
+checker=$!
+wait_until "--check at its open" 10 grep -qE 'newfstatat\([0-9A-Z_]+, "KORVANE.INI"' "$QUELT_TMP/swap.log"
+mv "$swap/FIFO" "$swap/KORVANE.INI"
+wait "$checker"
+if grep -E '"KORVANE.INI", O_RDONLY.* = [0-9]+' "$QUELT_TMP/swap.log" | grep -qv O_PATH; then
+  opened_fifo=$((opened_fifo + 1))
+  fail "the FIFO swapped in for KORVANE.INI was opened"
+fi
+figure "FIFOs never opened" "$((fifo_trials - opened_fifo))/$fifo_trials"
+
+# ----- a second name of a root-only file in another user's directory
+linked=$(dir_of $other 755)
+ln "$rootonly/KORVANE.INI" "$linked/KORVANE.INI"
+run "$QUELT" --check "$linked/KORVANE.INI"
+hard_refused=0
+if [ "$STATUS" = 1 ] && ! grep -q "root only" <<<"$OUT"; then hard_refused=1; fi
+check_eq "root's --check of its file's second name in another user's directory: refused" "$hard_refused" 1
+figure "hard links in another user's directory refused" "$hard_refused/1"
+as $owner ln "$mine/KORVANE.INI" "$mine/SECOND.INI"
+run as $owner "$QUELT" --check "$mine/KORVANE.INI"
+check_eq "a user's own file with two names in their own directory: read" "$STATUS" 0
+rm -f "$linked/KORVANE.INI"
