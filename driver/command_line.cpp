@@ -98,13 +98,6 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-std::optional<int16_t> DisplayKindNamed(std::string_view name) {
-  if (name == "adapter") return kMonochromeAdapter;
-  if (name == "single") return kSingleColourMonitor;
-  if (name == "multi") return kMultiColourMonitor;
-  return std::nullopt;
-}
-
 std::optional<Options::Format> FormatNamed(std::string_view name) {
   if (name == "text") return Options::Format::kText;
   if (name == "json") return Options::Format::kJson;
@@ -117,14 +110,6 @@ std::optional<Options::Colour> ColourNamed(const char* word) {
   if (name == "auto" || name == "tty" || name == "if-tty") return Options::Colour::kAuto;
   if (name == "always" || name == "yes" || name == "force") return Options::Colour::kAlways;
   if (name == "never" || name == "no" || name == "none") return Options::Colour::kNever;
-  return std::nullopt;
-}
-
-std::optional<bool> EditModeNamed(std::string_view name) {
-  std::string lower;
-  for (const char ch : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (lower == "insert") return true;
-  if (lower == "replace") return false;
   return std::nullopt;
 }
 
@@ -247,8 +232,8 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
         checkOnly = checkOnly.empty() ? "--quiet" : checkOnly;
         break;
       case kEditMode:
-        options.editDefault = EditModeNamed(optarg);
-        if (!options.editDefault) parsed.error = "invalid edit mode " + Quoted(optarg) + "; use insert or replace";
+        options.editMode = EditModeNamed(optarg);
+        if (!options.editMode) parsed.error = "invalid edit mode " + Quoted(optarg) + "; use insert or replace";
         break;
       case kDryRun:
         options.dryRun = true;
@@ -272,7 +257,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
     if (!parsed.error.empty()) return parsed;
   }
   for (int index = optind; index < argc; ++index) checkFiles.emplace_back(argv[index]);
-  const bool set = !options.settings.empty() || options.editDefault;
+  const bool set = !options.settings.empty() || options.editMode;
   const bool get = !options.gets.empty();
   const auto unexpected = [&] {
     if (optind < argc) parsed.error = "unexpected argument " + Quoted(argv[optind]);

@@ -24,8 +24,8 @@ namespace quelt {
 
 namespace {
 
-std::string FieldVerdict(int kind, const FieldReport& field) {
-  const std::string name = kDisplayKindNames.at(static_cast<size_t>(kind - 1));
+std::string FieldVerdict(DisplayKind kind, const FieldReport& field) {
+  const std::string name = WordsOf(kind).name;
   switch (field.fate) {
     case FieldFate::kStored:
       return name + " " + std::to_string(field.value);
@@ -42,9 +42,9 @@ std::string FieldVerdict(int kind, const FieldReport& field) {
 std::string ItemVerdict(const LineReport& report) {
   std::string text = std::string("item ") + static_cast<char>('@' + report.item) + " (" +
                      kScreenItemNames[report.item - 1] + "): ";
-  for (int kind = 1; kind <= kKinds; ++kind) {
-    if (kind > 1) text += "; ";
-    text += FieldVerdict(kind, report.fields[kind - 1]);
+  for (const DisplayKind kind : kDisplayKinds) {
+    if (kind != DisplayKind::kMonochromeAdapter) text += "; ";
+    text += FieldVerdict(kind, report.fields[KindIndex(kind)]);
   }
   if (report.moreFields) text += "; further fields ignored";
   return text;
@@ -55,7 +55,7 @@ std::string Verdict(const LineReport& report) {
     case LineKind::kHeader:
       return "header, ignored";
     case LineKind::kEditMode:
-      return "edit mode: the command window starts in REPLACE";
+      return std::string("edit mode: the command window starts in ") + WordsOf(EditMode::kReplace).shown;
     case LineKind::kItem:
       return ItemVerdict(report);
     case LineKind::kShort:
@@ -81,9 +81,9 @@ class ReaderEvents : public StartupFileObserver {
   uint64_t fileSize_;
 };
 
-std::string Cell(int kind, int16_t value) {
+std::string Cell(DisplayKind kind, int16_t value) {
   char text[32];
-  if (kind == kMultiColourMonitor) {
+  if (kind == DisplayKind::kMultiColourMonitor) {
     std::snprintf(text, sizeof text, "%3d = %2d on %d", value, value % 16, value / 16);
   } else {
     std::snprintf(text, sizeof text, "%7d", value);
@@ -139,17 +139,17 @@ void TextCheckReport::Table(const RunState& state) {
     std::snprintf(head, sizeof head, "%c %-26s ", '@' + item, kScreenItemNames[item - 1]);
     std::string row = head;
     Sample samples[kKinds];
-    for (int kind = 1; kind <= kKinds; ++kind) {
-      if (kind > 1) row += kind == kMultiColourMonitor ? "  " : " ";
-      const int16_t value = state.CurrentAttributes.at(kind, item);
+    for (const DisplayKind kind : kDisplayKinds) {
+      if (kind != DisplayKind::kMonochromeAdapter) row += kind == DisplayKind::kMultiColourMonitor ? "  " : " ";
+      const int16_t value = state.currentAttributes.at(kind, item);
       const std::string cell = Cell(kind, value);
       const size_t blanks = cell.find_first_not_of(' ');
-      samples[kind - 1] = {row.size() + blanks, cell.size() - blanks, kind, value};
+      samples[KindIndex(kind)] = {row.size() + blanks, cell.size() - blanks, kind, value};
       row += cell;
     }
     sink_.OutSamples(row, samples);
   }
-  sink_.Out(std::string("Edit mode: ") + (state.EditDefault ? "INSERT" : "REPLACE"));
+  sink_.Out(std::string("Edit mode: ") + WordsOf(state.editMode).shown);
 }
 
 // Without a screen, as a usage error is: each line after the program's name.
@@ -203,7 +203,7 @@ int Check(FileSystem& fileSystem, const std::string& name, const std::string& sh
   RunState state;
   FillBuiltinAttributes(state);
   if (shown.size() > name.size() && shown.ends_with("/" + name)) {
-    state.DirectoryShown = shown.substr(0, shown.size() - name.size());
+    state.directoryShown = shown.substr(0, shown.size() - name.size());
   }
   SystemClock clock;
   FileServices files(fileSystem, clock);
@@ -229,7 +229,7 @@ int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std:
   // Found, vetted and opened as a run does: what a run refuses is refused
   // here too.
   return Check(fileSystem, name, shown, report, [&](const RunState& state) {
-    return OpenStartupFile(fileSystem, name, state.DirectoryShown + name);
+    return OpenStartupFile(fileSystem, name, state.directoryShown + name);
   });
 }
 

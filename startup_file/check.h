@@ -58,7 +58,7 @@ class SilentCheckReport : public CheckReport {
 struct Sample {
   size_t begin = 0;
   size_t size = 0;
-  int kind = 0;
+  DisplayKind kind = DisplayKind::kMonochromeAdapter;
   int16_t attribute = 0;
 };
 
