@@ -1,7 +1,7 @@
 // The monochrome attribute editor (monochrome adapter at 80 columns, or a
 // single-colour monitor at 40): each item as one attribute value from the
 // legal renditions of the display kind, shown as a number and as an "X" in
-// that attribute. The layout is shifted right by ColumnOffset.
+// that attribute. The layout is shifted right by the column offset.
 #include <array>
 #include <optional>
 #include <span>

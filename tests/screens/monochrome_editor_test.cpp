@@ -94,7 +94,7 @@ TEST(MonochromeEditor, ShowsAnItemOf120InEightOnSeven) {
   EXPECT_EQ(Attributes(screen, 22, 41, 43), "78 78 78");
 }
 
-// The field opens at row SelectedItem + 2, column o + 30, four cells wide,
+// The field opens at row item + 2, column o + 30, four cells wide,
 // and the redrawn rows cover what was typed.
 TEST(MonochromeEditor, PlacesTheFieldAndRedrawsTheRows) {
   for (DisplayKind kind : {DisplayKind::kMonochromeAdapter, DisplayKind::kSingleColourMonitor}) {
