@@ -100,13 +100,6 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-std::optional<int16_t> DisplayKindNamed(std::string_view name) {
-  if (name == "adapter") return kMonochromeAdapter;
-  if (name == "single") return kSingleColourMonitor;
-  if (name == "multi") return kMultiColourMonitor;
-  return std::nullopt;
-}
-
 std::optional<Options::Format> FormatNamed(std::string_view name) {
   if (name == "text") return Options::Format::kText;
   if (name == "json") return Options::Format::kJson;
@@ -119,14 +112,6 @@ std::optional<Options::Colour> ColourNamed(const char* word) {
   if (name == "auto" || name == "tty" || name == "if-tty") return Options::Colour::kAuto;
   if (name == "always" || name == "yes" || name == "force") return Options::Colour::kAlways;
   if (name == "never" || name == "no" || name == "none") return Options::Colour::kNever;
-  return std::nullopt;
-}
-
-std::optional<bool> EditModeNamed(std::string_view name) {
-  std::string lower;
-  for (const char ch : name) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (lower == "insert") return true;
-  if (lower == "replace") return false;
   return std::nullopt;
 }
 
@@ -254,8 +239,8 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
         checkOnly("--quiet");
         break;
       case kEditMode:
-        options.editDefault = EditModeNamed(optarg);
-        if (!options.editDefault) error = "invalid edit mode " + Quoted(optarg) + "; use insert or replace";
+        options.editMode = EditModeNamed(optarg);
+        if (!options.editMode) error = "invalid edit mode " + Quoted(optarg) + "; use insert or replace";
         break;
       case kDryRun:
         options.dryRun = true;
@@ -306,7 +291,7 @@ NamedWords WordsGiven(const Options& options, const Read& read) {
   if (read.format) words[kFormatNamed] = "--format";
   if (options.format == Options::Format::kJson) words[kJsonNamed] = "--format=json";
   if (!options.settings.empty()) words[kSetNamed] = "--set";
-  if (options.settings.empty() && options.editDefault) words[kSetNamed] = "--edit-mode";
+  if (options.settings.empty() && options.editMode) words[kSetNamed] = "--edit-mode";
   if (!options.gets.empty()) words[kGetNamed] = "--get";
   if (options.displayKind) words[kDisplayNamed] = "--display";
   if (options.dryRun) words[kDryRunNamed] = "--dry-run";
@@ -377,7 +362,7 @@ Options::Action ActionAsked(const Options& options, const Read& read) {
   if (read.version) return Options::Action::kVersion;
   if (read.check) return Options::Action::kCheck;
   if (!options.gets.empty()) return Options::Action::kGet;
-  if (!options.settings.empty() || options.editDefault) return Options::Action::kSet;
+  if (!options.settings.empty() || options.editMode) return Options::Action::kSet;
   return Options::Action::kRun;
 }
 

@@ -29,10 +29,10 @@ struct Options {
   std::vector<int> gets;                  // --get, in the order given: 1..8, kGetEditMode, kGetAll
   Colour colour = Colour::kAuto;          // --color, with --check
   std::string directory;                  // -C DIR: work there
-  std::optional<int16_t> displayKind;     // --display: no equipment decision, no question
+  std::optional<DisplayKind> displayKind; // --display: no equipment decision, no question
   bool mouse = true;                      // --no-mouse turns it off
   std::vector<Setting> settings;          // --set, in the order given
-  std::optional<bool> editDefault;        // --edit-mode: true for insert
+  std::optional<EditMode> editMode;       // --edit-mode
   bool dryRun = false;                    // --dry-run
 };
 

@@ -13,7 +13,7 @@ namespace {
 
 void QuitWithoutWriting(Run& run) {
   run.console.SetScreenWidth(80);
-  if (run.state.DisplayKind != kMultiColourMonitor) run.console.ClearScreen();
+  if (run.state.displayKind != DisplayKind::kMultiColourMonitor) run.console.ClearScreen();
 }
 
 std::optional<ErrorStop> WriteAndEnd(Run& run) {

@@ -14,10 +14,11 @@ namespace {
 // take (a rendition outside the kind's list, a background above 7) is
 // given all the same, with a note.
 std::string Value(const GetJob& job, const RunState& state, int item, std::string& notes) {
-  const int16_t attribute = state.CurrentAttributes.at(job.kind, item);
-  const std::string word = ValueWord(job.kind, attribute);
+  const DisplayKind kind = job.kind.value();
+  const int16_t attribute = state.currentAttributes.at(kind, item);
+  const std::string word = ValueWord(kind, attribute);
   std::string refused;
-  const auto back = AttributeFromText(job.kind, item, word, refused);
+  const auto back = AttributeFromText(kind, item, word, refused);
   if (!back || *back != attribute) {
     notes += "note: the file holds a value --set does not take: " + refused + "\n";
   }
@@ -29,7 +30,7 @@ std::string Value(const GetJob& job, const RunState& state, int item, std::strin
 GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& job) {
   GetReport report;
   RunState state;
-  state.DirectoryShown = job.directoryShown;
+  state.directoryShown = job.directoryShown;
   FillBuiltinAttributes(state);
   FileServices files(fileSystem, clock);
   try {
@@ -43,7 +44,7 @@ GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& jo
   }
   for (const int asked : job.items) {
     if (asked == kGetEditMode) {
-      report.text += state.EditDefault ? "insert\n" : "replace\n";
+      report.text += std::string(WordsOf(state.editMode).key) + "\n";
     } else if (asked == kGetAll) {
       for (int item = 1; item <= kItems; ++item) {
         const std::string value = Value(job, state, item, report.error);

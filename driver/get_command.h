@@ -4,11 +4,13 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "platform/clock.h"
 #include "platform/file_system.h"
+#include "shared/display_kind.h"
 
 namespace quelt {
 
@@ -17,7 +19,7 @@ constexpr int kGetEditMode = 0;
 constexpr int kGetAll = -1;
 
 struct GetJob {
-  int16_t kind = 0;        // the display kind whose values are read; 0 when only the edit mode is asked for
+  std::optional<DisplayKind> kind;  // the display kind whose values are read; none when only the edit mode is asked for
   std::vector<int> items;  // 1..8, kGetEditMode or kGetAll, in the order asked
   std::string directoryShown;  // how messages name the working directory
 };

@@ -149,8 +149,8 @@ int Check(const quelt::Options& options) {
 // equipment decision's, which needs a terminal and settles only the
 // monochrome display adapter (on a colour adapter the monitor is the user's
 // answer). Empty, with the usage error, when the command line must say it.
-std::optional<int16_t> SetKind(const quelt::Options& options, std::string& usage, const std::string& option = "--set",
-                               const std::string& verb = "set") {
+std::optional<quelt::DisplayKind> SetKind(const quelt::Options& options, std::string& usage,
+                                          const std::string& option = "--set", const std::string& verb = "set") {
   if (options.displayKind) return options.displayKind;
   std::string reason;
   const std::optional<bool> monochrome = quelt::TerminalMachine::DecideMonochrome(reason);
@@ -158,7 +158,7 @@ std::optional<int16_t> SetKind(const quelt::Options& options, std::string& usage
     usage = option + " needs --display=adapter, single or multi to know which display kind to " + verb + ": " + reason;
     return std::nullopt;
   }
-  if (*monochrome) return quelt::kMonochromeAdapter;
+  if (const auto kind = quelt::DecideDisplayKind({}, *monochrome)) return kind;
   usage = option + " on a colour terminal needs the monitor: --display=single (single-colour) or --display=multi "
           "(multi-colour), or --display=adapter";
   return std::nullopt;
@@ -184,7 +184,7 @@ void EndBySignal(int signal) {
 
 int Set(const quelt::Options& options) {
   std::string usage;
-  const std::optional<int16_t> kind = SetKind(options, usage);
+  const std::optional<quelt::DisplayKind> kind = SetKind(options, usage);
   if (!kind) return UsageError(usage);
   quelt::SetJob job;
   if (usage = quelt::MakeSetJob(options, *kind, job); !usage.empty()) return UsageError(usage);
@@ -212,7 +212,7 @@ int Get(const quelt::Options& options) {
   for (const int item : options.gets) values = values || item != quelt::kGetEditMode;
   if (values) {
     std::string usage;
-    const std::optional<int16_t> kind = SetKind(options, usage, "--get", "read");
+    const std::optional<quelt::DisplayKind> kind = SetKind(options, usage, "--get", "read");
     if (!kind) return UsageError(usage);
     job.kind = *kind;
   }
@@ -247,7 +247,7 @@ int Edit(const quelt::Options& options) {
   // A display kind asked for by name overrides NO_COLOR; the colour
   // adapter's kinds need a terminal with colours.
   terminalOptions.honourNoColor = !options.displayKind;
-  terminalOptions.needColours = options.displayKind && *options.displayKind != quelt::kMonochromeAdapter;
+  terminalOptions.needColours = options.displayKind && *options.displayKind != quelt::DisplayKind::kMonochromeAdapter;
   terminalOptions.mouse = options.mouse;
   std::string error;
   auto terminal = quelt::TerminalMachine::Open(error, terminalOptions);

@@ -19,7 +19,7 @@ namespace quelt {
 // What the command line chose for a run.
 struct RunSettings {
   // Set: this display kind, without the equipment decision and the question.
-  std::optional<int16_t> displayKind;
+  std::optional<DisplayKind> displayKind;
 };
 
 struct Run {
@@ -37,7 +37,7 @@ struct RunOutcome {
   int status = 0;                  // 0 normal end, 1 error stop
   bool written = false;            // F10 put the new start-up file in place (also with an error stop after that)
   std::optional<ErrorStop> error;  // set by the error stop
-  std::string writtenFile;         // F10: the file written (RunState::StartupFileWritten)
+  std::string writtenFile;         // F10: the file written (RunState::startupFileWritten)
 };
 
 // The start-up file as a run reads it before any editor: whether there is

@@ -14,31 +14,29 @@ namespace quelt {
 
 namespace {
 
-const char* ModeName(bool insert) { return insert ? "INSERT" : "REPLACE"; }
-
 // Puts the job's values into the state as read; one change for each that
 // differs.
 std::vector<SetChange> Apply(const SetJob& job, RunState& state) {
   std::vector<SetChange> changes;
   for (const ItemValue& wanted : job.values) {
-    int16_t& cell = state.CurrentAttributes.at(job.kind, wanted.item);
+    int16_t& cell = state.currentAttributes.at(job.kind, wanted.item);
     if (cell == wanted.value) continue;
     changes.push_back({wanted.item, cell, wanted.value});
     cell = wanted.value;
   }
-  if (job.editDefault && *job.editDefault != state.EditDefault) {
-    changes.push_back({0, static_cast<int16_t>(state.EditDefault), static_cast<int16_t>(*job.editDefault)});
-    state.EditDefault = *job.editDefault;
+  if (job.editMode && *job.editMode != state.editMode) {
+    changes.push_back({0, 0, 0, state.editMode, *job.editMode});
+    state.editMode = *job.editMode;
   }
   return changes;
 }
 
 // "C multi-colour 31 -> 79", "edit mode INSERT -> REPLACE"
-std::string ChangeLine(int16_t kind, const SetChange& change) {
+std::string ChangeLine(DisplayKind kind, const SetChange& change) {
   if (change.item == 0) {
-    return std::string("edit mode ") + ModeName(change.from != 0) + " -> " + ModeName(change.to != 0) + "\n";
+    return std::string("edit mode ") + WordsOf(change.fromMode).shown + " -> " + WordsOf(change.toMode).shown + "\n";
   }
-  return std::string(1, static_cast<char>('@' + change.item)) + " " + kDisplayKindNames.at(kind - 1) + " " +
+  return std::string(1, static_cast<char>('@' + change.item)) + " " + WordsOf(kind).name + " " +
          std::to_string(change.from) + " -> " + std::to_string(change.to) + "\n";
 }
 
@@ -51,10 +49,10 @@ void Failed(SetReport& report, const ErrorStop& stop) {
 
 }  // namespace
 
-std::string MakeSetJob(const Options& options, int16_t kind, SetJob& job) {
+std::string MakeSetJob(const Options& options, DisplayKind kind, SetJob& job) {
   job = SetJob{};
   job.kind = kind;
-  job.editDefault = options.editDefault;
+  job.editMode = options.editMode;
   job.dryRun = options.dryRun;
   job.directoryShown = options.directory.empty() || options.directory.ends_with('/') ? options.directory
                                                                                       : options.directory + "/";
@@ -71,14 +69,14 @@ SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& jo
   SetReport report;
   RunState state;
   // As F10 on that kind: the multi-colour monitor's write carries %C.
-  state.DisplayKind = job.kind;
-  state.DirectoryShown = job.directoryShown;
+  state.displayKind = job.kind;
+  state.directoryShown = job.directoryShown;
   FillBuiltinAttributes(state);
   FileServices files(fileSystem, clock);
   try {
     ReadStartupFileAtStart(files, state);
     const std::vector<SetChange> changes = Apply(job, state);
-    const bool created = !state.StartupFileFound;
+    const bool created = !state.startupFileFound;
     if (changes.empty() && !created) {
       report.text = "unchanged\n";
       return report;

@@ -21,24 +21,26 @@ struct ItemValue {
 };
 
 struct SetJob {
-  int16_t kind = kSingleColourMonitor;  // the display kind whose values are set
+  DisplayKind kind = DisplayKind::kSingleColourMonitor;  // the display kind whose values are set
   std::vector<ItemValue> values;
-  std::optional<bool> editDefault;  // true: INSERT
+  std::optional<EditMode> editMode;
   bool dryRun = false;
-  // How messages name the working directory (RunState::DirectoryShown).
+  // How messages name the working directory (RunState::directoryShown).
   std::string directoryShown;
 };
 
 // The job the command line's settings ask for on `kind`; the usage error
 // for a value the editors would refuse, "" when every value is legal.
-std::string MakeSetJob(const Options& options, int16_t kind, SetJob& job);
+std::string MakeSetJob(const Options& options, DisplayKind kind, SetJob& job);
 
 // One value the job changed: an item's for the job's kind (item 1..8), or
-// the edit mode (item 0; 1 INSERT, 0 REPLACE).
+// the edit mode (item 0).
 struct SetChange {
   int item = 0;
-  int16_t from = 0;
+  int16_t from = 0;  // items only
   int16_t to = 0;
+  EditMode fromMode = EditMode::kInsert;  // the edit mode only
+  EditMode toMode = EditMode::kInsert;
 };
 
 struct SetReport {

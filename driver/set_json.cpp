@@ -8,20 +8,18 @@ namespace quelt {
 
 namespace {
 
-constexpr const char* kKindKeys[kKinds] = {"adapter", "single", "multi"};
-
 const char* Bool(bool value) { return value ? "true" : "false"; }
 
 // An item's change: its letter, the kind, the attributes before and after
 // and the same in the form --set takes; the edit mode's: "edit-mode", no
 // kind, INSERT or REPLACE.
-std::string Change(int16_t kind, const SetChange& change) {
+std::string Change(DisplayKind kind, const SetChange& change) {
   if (change.item == 0) {
-    return std::string("{\"item\":\"edit-mode\",\"kind\":null,\"from\":\"") + (change.from != 0 ? "INSERT" : "REPLACE") +
-           "\",\"to\":\"" + (change.to != 0 ? "INSERT" : "REPLACE") + "\"}";
+    return std::string("{\"item\":\"edit-mode\",\"kind\":null,\"from\":\"") + WordsOf(change.fromMode).shown +
+           "\",\"to\":\"" + WordsOf(change.toMode).shown + "\"}";
   }
   return "{\"item\":\"" + std::string(1, static_cast<char>('@' + change.item)) + "\",\"kind\":\"" +
-         kKindKeys[kind - 1] + "\",\"from\":" + std::to_string(change.from) + ",\"to\":" + std::to_string(change.to) +
+         WordsOf(kind).key + "\",\"from\":" + std::to_string(change.from) + ",\"to\":" + std::to_string(change.to) +
          ",\"fromValue\":" + JsonString(ValueWord(kind, change.from)) +
          ",\"toValue\":" + JsonString(ValueWord(kind, change.to)) + "}";
 }
@@ -37,7 +35,7 @@ std::string Error(const SetReport& report) {
 std::string SetJson(const SetJob& job, const SetReport& report, const std::string& file) {
   std::string changes;
   for (const SetChange& change : report.changes) changes += (changes.empty() ? "" : ",") + Change(job.kind, change);
-  return "{\"file\":" + JsonString(file) + ",\"kind\":\"" + kKindKeys[job.kind - 1] +
+  return "{\"file\":" + JsonString(file) + ",\"kind\":\"" + WordsOf(job.kind).key +
          "\",\"created\":" + Bool(report.created) + ",\"changed\":" + Bool(report.changed) + ",\"changes\":[" +
          changes + "],\"dryRun\":" + Bool(job.dryRun) + ",\"error\":" + Error(report) + "}\n";
 }

@@ -54,12 +54,6 @@ std::optional<std::pair<std::string_view, std::string_view>> SplitPair(std::stri
   return std::nullopt;
 }
 
-std::string OnKind(int16_t kind) {
-  if (kind == kMonochromeAdapter) return "on the monochrome display adapter";
-  if (kind == kSingleColourMonitor) return "on a single-colour monitor";
-  return "on a multi-colour monitor";
-}
-
 std::optional<int16_t> Colours(std::string_view text) {
   const auto pair = SplitPair(text);
   if (!pair) return std::nullopt;
@@ -69,7 +63,7 @@ std::optional<int16_t> Colours(std::string_view text) {
   return ColourAttribute(*foreground, *background);
 }
 
-std::optional<int16_t> Rendition(int16_t kind, std::string_view text) {
+std::optional<int16_t> Rendition(DisplayKind kind, std::string_view text) {
   const auto value = TypedNumber(text);
   if (!value || !LegalRendition(kind, *value)) return std::nullopt;
   return value;
@@ -99,12 +93,12 @@ std::string ItemShown(int item) {
 
 std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
-std::optional<int16_t> AttributeFromText(int16_t kind, int item, std::string_view text, std::string& error) {
+std::optional<int16_t> AttributeFromText(DisplayKind kind, int item, std::string_view text, std::string& error) {
   if (IsDefault(text)) return BuiltinAttribute(kind, item);
-  const auto value = kind == kMultiColourMonitor ? Colours(text) : Rendition(kind, text);
+  const auto value = kind == DisplayKind::kMultiColourMonitor ? Colours(text) : Rendition(kind, text);
   if (value) return value;
-  error = ItemShown(item) + " " + OnKind(kind) + ": " + Quoted(text) + " is not legal; use ";
-  if (kind == kMultiColourMonitor) {
+  error = ItemShown(item) + " " + WordsOf(kind).onKind + ": " + Quoted(text) + " is not legal; use ";
+  if (kind == DisplayKind::kMultiColourMonitor) {
     error += LegalValuesText(kind) + ", as 15/1, 15,1 or '15 on 1', or default";
   } else {
     error += LegalValuesText(kind) + ", or default";
@@ -112,8 +106,8 @@ std::optional<int16_t> AttributeFromText(int16_t kind, int item, std::string_vie
   return std::nullopt;
 }
 
-std::string ValueWord(int16_t kind, int16_t attribute) {
-  if (kind != kMultiColourMonitor) return std::to_string(attribute);
+std::string ValueWord(DisplayKind kind, int16_t attribute) {
+  if (kind != DisplayKind::kMultiColourMonitor) return std::to_string(attribute);
   return std::to_string(attribute % 16) + "/" + std::to_string(attribute / 16);
 }
 

@@ -7,6 +7,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/display_kind.h"
+
 namespace quelt {
 
 // The item (1..8) a word names: its letter A-H in either case, or its name
@@ -30,11 +32,11 @@ std::string Quoted(std::string_view word);
 // "default" for the built-in value. Each number goes through the editors'
 // number check and rounding and must be legal there. When refused: empty,
 // and `error` names the item, the text and what is legal.
-std::optional<int16_t> AttributeFromText(int16_t kind, int item, std::string_view text, std::string& error);
+std::optional<int16_t> AttributeFromText(DisplayKind kind, int item, std::string_view text, std::string& error);
 
 // `attribute` of display kind `kind` in the form --set takes back: on the
 // multi-colour monitor its foreground and background, "15/1"; else the
 // rendition's number.
-std::string ValueWord(int16_t kind, int16_t attribute);
+std::string ValueWord(DisplayKind kind, int16_t attribute);
 
 }  // namespace quelt

@@ -39,12 +39,7 @@ void ShowTitle(TextConsole& console) {
 
 void LoadTables(Run& run) {
   RunState& state = run.state;
-  state.EditDefault = true;
-  state.DisplayKind = run.console.Monochrome() ? kMonochromeAdapter : kSingleColourMonitor;
-  // A kind chosen on the command line stands for the equipment's answer.
-  if (run.settings.displayKind) {
-    state.DisplayKind = *run.settings.displayKind == kMonochromeAdapter ? kMonochromeAdapter : kSingleColourMonitor;
-  }
+  state.editMode = EditMode::kInsert;
   FillBuiltinAttributes(state);
   ReadStartupFileAtStart(run.files, state);
 }
@@ -65,17 +60,19 @@ bool AskMonitor(TextConsole& console) {
 EditorEnding ChooseEditor(TextConsole& console, RunState& state, const RunSettings& settings) {
   console.SetColours({}, {}, 0);
   console.ClearScreen();
-  if (state.DisplayKind == kMonochromeAdapter) {
-    state.ColumnOffset = 19;
+  std::optional<DisplayKind> kind = DecideDisplayKind(settings.displayKind, console.Monochrome());
+  if (kind == DisplayKind::kMonochromeAdapter) {
+    state.displayKind = *kind;
+    state.columnOffset = 19;
     return MonochromeAttributeEditor(console, state);
   }
+  // A colour adapter: the monitor is asked about at 40 columns.
   console.SetTextMode();
   console.SetScreenWidth(40);
-  state.ColumnOffset = 0;
-  const bool multiColour =
-      settings.displayKind ? *settings.displayKind == kMultiColourMonitor : AskMonitor(console);
-  if (!multiColour) return MonochromeAttributeEditor(console, state);
-  state.DisplayKind = kMultiColourMonitor;
+  state.columnOffset = 0;
+  if (!kind) kind = DecideDisplayKind({}, false, AskMonitor(console));
+  state.displayKind = *kind;
+  if (*kind == DisplayKind::kSingleColourMonitor) return MonochromeAttributeEditor(console, state);
   return ColourAttributeEditor(console, state);
 }
 
@@ -94,8 +91,8 @@ void ReadStartupFileAtStart(FileServices& files, RunState& state) {
   // The probe is given the name as a fixed-width field holds it: a blank
   // and a NUL after it, where the name ends.
   FileExists(files.fileSystem(), status, std::string(kStartupFileName) + std::string(" \0", 2));
-  state.StartupFileFound = status == kFileFound;
-  if (!state.StartupFileFound) return;
+  state.startupFileFound = status == kFileFound;
+  if (!state.startupFileFound) return;
   // Found, vetted and opened once, as F10 and --check do.
   ReadStartupFile(files, state);
 }
@@ -108,10 +105,10 @@ RunOutcome RunProgram(Run& run) {
     const EditorEnding ending = ChooseEditor(run.console, run.state, run.settings);
     const std::optional<ErrorStop> unfinished = EndRun(run, ending);
     const bool written = ending == EditorEnding::kWrite;
-    if (!unfinished) return RunOutcome{0, written, {}, run.state.StartupFileWritten};
+    if (!unfinished) return RunOutcome{0, written, {}, run.state.startupFileWritten};
     // The new file is in place, but not all that goes with it was done.
     ShowErrorStop(run.console, *unfinished);
-    return RunOutcome{1, written, unfinished, run.state.StartupFileWritten};
+    return RunOutcome{1, written, unfinished, run.state.startupFileWritten};
   } catch (const QuitRequest&) {
     run.files.CloseAll();
     run.console.EndProgram();

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <optional>
 #include <regex>
 #include <string>
 
@@ -59,22 +60,16 @@ bool SizeAccepted(const std::string& text) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size > 64) return 0;  // keeps the regex cheap; fields are 3 or 4 wide
   const std::string text(reinterpret_cast<const char*>(data), size);
-  quelt::FieldVariables field;
-  field.FieldText = text;
-  field.FieldValue = 12345;
-  quelt::NumberSyntaxCheck(field);
+  const std::optional<double> number = quelt::NumberSyntaxCheck(text);
 
   const bool blanksOnly = text.find_first_not_of(' ') == std::string::npos;
   const bool grammar = blanksOnly || std::regex_match(text, kGrammar);
-  FUZZ_CHECK(field.BadNumber == !(grammar && (blanksOnly || SizeAccepted(text))));
-  if (field.BadNumber) {
-    FUZZ_CHECK(field.FieldValue == 0);
-    return 0;
-  }
-  FUZZ_CHECK(field.FieldValue == quelt::ConvertNumber(text).value);
+  FUZZ_CHECK(number.has_value() == (grammar && (blanksOnly || SizeAccepted(text))));
+  if (!number) return 0;
+  FUZZ_CHECK(*number == quelt::ConvertNumber(text).value);
   // The conversion keeps 40 significant digits; the C library keeps them all.
   const double expected = std::strtod(text.c_str(), nullptr);
   FUZZ_CHECK(std::isfinite(expected));
-  if (!blanksOnly) FUZZ_CHECK(std::fabs(field.FieldValue - expected) <= 1e-15 * std::fabs(expected));
+  if (!blanksOnly) FUZZ_CHECK(std::fabs(*number - expected) <= 1e-15 * std::fabs(expected));
   return 0;
 }

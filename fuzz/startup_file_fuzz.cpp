@@ -92,7 +92,7 @@ ReadResult ReadBack() {
   quelt::ScriptedMachine machine;
   Run run(machine, Directory().fileSystem());
   quelt::FillBuiltinAttributes(run.state);
-  run.state.StartupFileFound = true;
+  run.state.startupFileFound = true;
   ReadResult result;
   try {
     quelt::ReadStartupFile(run.files, run.state);
@@ -105,16 +105,16 @@ ReadResult ReadBack() {
 }
 
 // Writes the tables and edit mode of `read` as a run on `displayKind` would.
-void WriteFrom(const RunState& read, int16_t displayKind) {
+void WriteFrom(const RunState& read, quelt::DisplayKind displayKind) {
   quelt::ScriptedMachine machine;
   Run run(machine, Directory().fileSystem());
   quelt::FillBuiltinAttributes(run.state);
-  run.state.CurrentAttributes = read.CurrentAttributes;
-  run.state.EditDefault = read.EditDefault;
-  run.state.DisplayKind = displayKind;
-  run.state.StartupFileFound = true;
-  run.state.StartupFileRead = read.StartupFileRead;
-  run.state.StartupFileContent = read.StartupFileContent;
+  run.state.currentAttributes = read.currentAttributes;
+  run.state.editMode = read.editMode;
+  run.state.displayKind = displayKind;
+  run.state.startupFileFound = true;
+  run.state.startupFileRead = read.startupFileRead;
+  run.state.startupFileContent = read.startupFileContent;
   FUZZ_CHECK(!quelt::WriteStartupFile(run.files, run.state));
 }
 
@@ -130,9 +130,9 @@ std::string AsRead(std::string_view bytes) {
 
 void CheckRead(const ReadResult& read, std::string_view bytes) {
   const RunState& state = read.state;
-  for (int kind = 1; kind <= quelt::kKinds; ++kind) {
+  for (const quelt::DisplayKind kind : quelt::kDisplayKinds) {
     for (int item = 1; item <= quelt::kItems; ++item) {
-      const int16_t value = state.CurrentAttributes.at(kind, item);
+      const int16_t value = state.currentAttributes.at(kind, item);
       FUZZ_CHECK(value == quelt::BuiltinAttribute(kind, item) || (value >= 1 && value <= 255));
     }
   }
@@ -141,10 +141,10 @@ void CheckRead(const ReadResult& read, std::string_view bytes) {
   // the start of a line sets REPLACE; the first line is read before any other.
   if (text.find('&') == std::string::npos) {
     FUZZ_CHECK(!read.overflow);
-    FUZZ_CHECK(state.CurrentAttributes == state.DefaultAttributes);
+    FUZZ_CHECK(state.currentAttributes == state.defaultAttributes);
   }
-  if (text.find("%E") == std::string::npos) FUZZ_CHECK(state.EditDefault);
-  if (text.starts_with("%E")) FUZZ_CHECK(!state.EditDefault);
+  if (text.find("%E") == std::string::npos) FUZZ_CHECK(state.editMode == quelt::EditMode::kInsert);
+  if (text.starts_with("%E")) FUZZ_CHECK(state.editMode == quelt::EditMode::kReplace);
 }
 
 void CheckWritten(const std::string& file) {
@@ -164,14 +164,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (read.overflow) return 0;
 
   // Whether %C is written depends on the display; the input's length picks one.
-  const int16_t displayKind = static_cast<int16_t>(1 + size % 3);
+  const quelt::DisplayKind displayKind = quelt::kDisplayKinds.at(size % 3);
   WriteFrom(read.state, displayKind);
   const std::string written = Directory().Read(quelt::kStartupFileName);
   CheckWritten(written);
   const ReadResult again = ReadBack();
   FUZZ_CHECK(!again.overflow);
-  FUZZ_CHECK(again.state.CurrentAttributes == read.state.CurrentAttributes);
-  FUZZ_CHECK(again.state.EditDefault == read.state.EditDefault);
+  FUZZ_CHECK(again.state.currentAttributes == read.state.currentAttributes);
+  FUZZ_CHECK(again.state.editMode == read.state.editMode);
 
   WriteFrom(again.state, displayKind);
   FUZZ_CHECK(Directory().Read(quelt::kStartupFileName) == written);

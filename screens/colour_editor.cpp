@@ -13,7 +13,7 @@
 namespace quelt {
 namespace {
 
-constexpr int kKind = kMultiColourMonitor;
+constexpr DisplayKind kKind = DisplayKind::kMultiColourMonitor;
 constexpr int kPanelForeground = 9;
 constexpr int kForegroundField = 31;
 constexpr int kBackgroundField = 36;
@@ -43,7 +43,7 @@ void DrawFixedParts(TextConsole& console) {
 
 void DrawItemRows(TextConsole& console, const RunState& state) {
   for (int item = 1; item <= kItems; ++item) {
-    const int value = state.CurrentAttributes.at(kKind, item);
+    const int value = state.currentAttributes.at(kKind, item);
     const int foreground = value % 16;
     const int background = value / 16;
     console.MoveCursor(item + 2, kValueColumn);
@@ -54,29 +54,26 @@ void DrawItemRows(TextConsole& console, const RunState& state) {
   }
 }
 
-// Enters one component until it is legal; empty after Esc.
-std::optional<int16_t> EnterComponent(TextConsole& console, RunState& state, int column, int16_t kept,
+// Enters one component of `item` until it is legal; empty after Esc.
+std::optional<int16_t> EnterComponent(TextConsole& console, int item, int column, int16_t kept,
                                       bool (*legal)(int16_t)) {
-  FieldVariables& field = state.field;
   for (;;) {
-    field.FieldColumn = static_cast<int16_t>(column);
-    field.FieldWidth = kFieldWidth;
-    FieldEntry(console, state);
-    if (EndedWithEsc(field)) return std::nullopt;
-    const std::optional<int16_t> value = EnteredValue(field, kept);
-    if (value && legal(*value)) return value;
+    const FieldOutcome entered = FieldEntry(console, {item + 2, column, kFieldWidth});
+    if (entered.ending == FieldEnding::kReset) return std::nullopt;
+    // A kept component is judged too: the file may have given any byte.
+    const int16_t value = entered.ending == FieldEnding::kKeep ? kept : entered.value;
+    if (entered.ending != FieldEnding::kBadNumber && legal(value)) return value;
     console.Beep();
   }
 }
 
 // Esc in either field restores the built-in pair; a foreground accepted
 // before it is dropped.
-void EditItem(TextConsole& console, RunState& state) {
+void EditItem(TextConsole& console, RunState& state, int item) {
   console.SetColours(kPanelForeground, 0);
-  const int item = state.SelectedItem;
-  int16_t& cell = state.CurrentAttributes.at(kKind, item);
-  const int16_t builtin = state.DefaultAttributes.at(kKind, item);
-  const auto foreground = EnterComponent(console, state, kForegroundField, cell % 16, LegalForeground);
+  int16_t& cell = state.currentAttributes.at(kKind, item);
+  const int16_t builtin = state.defaultAttributes.at(kKind, item);
+  const auto foreground = EnterComponent(console, item, kForegroundField, cell % 16, LegalForeground);
   if (!foreground) {
     cell = builtin;
     return;
@@ -84,7 +81,7 @@ void EditItem(TextConsole& console, RunState& state) {
   // 0 on 0 would be written as 0, which a reading does not take back: the
   // background is asked for again.
   for (;;) {
-    const auto background = EnterComponent(console, state, kBackgroundField, cell / 16, LegalBackground);
+    const auto background = EnterComponent(console, item, kBackgroundField, cell / 16, LegalBackground);
     if (!background) {
       cell = builtin;
       return;
@@ -100,7 +97,6 @@ void EditItem(TextConsole& console, RunState& state) {
 }  // namespace
 
 EditorEnding ColourAttributeEditor(TextConsole& console, RunState& state) {
-  state.DisplayKind = kKind;
   DrawFixedParts(console);
   const EditorScreen screen{0, kPanelForeground, DrawItemRows, EditItem};
   return RunEditorMenu(console, state, screen);

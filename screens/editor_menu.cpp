@@ -4,6 +4,7 @@
 #include "screens/editor_menu.h"
 
 #include <array>
+#include <string>
 
 #include "console/key_reader.h"
 #include "screens/menu_panel.h"
@@ -29,14 +30,13 @@ std::optional<EditorEnding> Write(MenuContext&, int16_t) { return EditorEnding::
 
 // Only the indicator changes; the item rows stay as they are.
 std::optional<EditorEnding> ToggleEditDefault(MenuContext& menu, int16_t) {
-  menu.state.EditDefault = !menu.state.EditDefault;
+  menu.state.editMode = Toggled(menu.state.editMode);
   DrawEditDefaultIndicator(menu.console, menu.state, menu.screen);
   return std::nullopt;
 }
 
 std::optional<EditorEnding> EditItem(MenuContext& menu, int16_t keyCode) {
-  menu.state.SelectedItem = static_cast<int16_t>(keycode::FunctionKeyNumber(keyCode));
-  menu.screen.editItem(menu.console, menu.state);
+  menu.screen.editItem(menu.console, menu.state, keycode::FunctionKeyNumber(keyCode));
   menu.screen.drawItemRows(menu.console, menu.state);
   DrawEditDefaultIndicator(menu.console, menu.state, menu.screen);
   return std::nullopt;
@@ -94,7 +94,9 @@ int16_t WaitForKey(TextConsole& console, const EditorScreen& screen) {
 void DrawEditDefaultIndicator(TextConsole& console, const RunState& state, const EditorScreen& screen) {
   console.SetColours(screen.indicatorForeground, 0);
   console.MoveCursor(kIndicatorRow, screen.columnOffset + kValueColumn);
-  console.WriteText(state.EditDefault ? "INSERT " : "REPLACE");
+  std::string word = WordsOf(state.editMode).shown;
+  word.resize(kIndicatorWidth, ' ');
+  console.WriteText(word);
 }
 
 std::optional<EditorEnding> HandleMenuKey(TextConsole& console, RunState& state, const EditorScreen& screen,

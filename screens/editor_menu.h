@@ -20,8 +20,8 @@ struct EditorScreen {
   int columnOffset = 0;         // added to the key wait's and indicator's columns
   int indicatorForeground = 7;  // on background 0
   void (*drawItemRows)(TextConsole&, const RunState&) = nullptr;
-  // Edits state.SelectedItem; the menu redraws the rows afterwards.
-  void (*editItem)(TextConsole&, RunState&) = nullptr;
+  // Edits one item, 1..8; the menu redraws the rows afterwards.
+  void (*editItem)(TextConsole&, RunState&, int item) = nullptr;
 };
 
 // The word "INSERT " or "REPLACE" at row 11, column offset + 30.

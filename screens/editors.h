@@ -12,6 +12,7 @@ enum class EditorEnding {
   kWrite,  // F10: the start-up file is to be written
 };
 
+// The multi-colour monitor's values; the driver has set that kind in state.
 EditorEnding ColourAttributeEditor(TextConsole& console, RunState& state);
 EditorEnding MonochromeAttributeEditor(TextConsole& console, RunState& state);
 

@@ -3,10 +3,11 @@
 #include "screens/field_entry.h"
 
 #include <array>
+#include <optional>
 #include <string>
 
-#include "screens/legal_values.h"
 #include "screens/number_check.h"
+#include "shared/number_conversion.h"
 
 namespace quelt {
 namespace {
@@ -35,41 +36,40 @@ FieldKey FieldKeyOf(int code) {
   return FieldKey::kIgnored;
 }
 
-// One call's working state: the next position p, 1-based, into FieldText.
+// One call's working state: the text typed so far, blank-filled to the
+// field's width, and the next position p, 1-based, into it.
 struct Entry {
   TextConsole& console;
-  RunState& state;
+  const FieldPlace& place;
+  std::string text;
   int position = 1;
-
-  FieldVariables& field() { return state.field; }
-  int row() const { return state.SelectedItem + 2; }
 };
 
 void ShowBlankField(Entry& entry) {
-  FieldVariables& field = entry.field();
-  entry.console.MoveCursor(entry.row(), field.FieldColumn);
-  field.FieldText.assign(static_cast<std::size_t>(field.FieldWidth), ' ');
-  entry.console.WriteText(field.FieldText);
-  entry.console.MoveCursor(entry.row(), field.FieldColumn);
+  const FieldPlace& place = entry.place;
+  entry.console.MoveCursor(place.row, place.column);
+  entry.text.assign(static_cast<std::size_t>(place.width), ' ');
+  entry.console.WriteText(entry.text);
+  entry.console.MoveCursor(place.row, place.column);
   entry.position = 1;
 }
 
 // Decided by the cursor's column, not by the position.
 void RubOut(Entry& entry) {
   TextConsole& console = entry.console;
-  if (console.CursorColumn() <= entry.field().FieldColumn) return;
+  if (console.CursorColumn() <= entry.place.column) return;
   --entry.position;
-  entry.field().FieldText.at(static_cast<std::size_t>(entry.position - 1)) = ' ';
-  console.MoveCursor(entry.row(), console.CursorColumn() - 1);
+  entry.text.at(static_cast<std::size_t>(entry.position - 1)) = ' ';
+  console.MoveCursor(entry.place.row, console.CursorColumn() - 1);
   console.WriteText(" ");
-  console.MoveCursor(entry.row(), console.CursorColumn() - 1);
+  console.MoveCursor(entry.place.row, console.CursorColumn() - 1);
 }
 
 // The field's last position always stays blank.
 void Append(Entry& entry, char character) {
-  if (entry.position >= entry.field().FieldWidth) return;
+  if (entry.position >= entry.place.width) return;
   entry.console.WriteText(std::string(1, character));
-  entry.field().FieldText.at(static_cast<std::size_t>(entry.position - 1)) = character;
+  entry.text.at(static_cast<std::size_t>(entry.position - 1)) = character;
   ++entry.position;
 }
 
@@ -79,13 +79,8 @@ bool ReadUntilEnd(Entry& entry) {
     const char character = entry.console.ReadKeyChars(1).at(0);
     switch (FieldKeyOf(static_cast<unsigned char>(character))) {
       case FieldKey::kEnter:
-        entry.field().FieldValue = 0;
-        entry.field().EndedByEsc = false;
         return true;
       case FieldKey::kEsc:
-        entry.field().FieldValue = -27;
-        entry.field().BadNumber = false;
-        entry.field().EndedByEsc = true;
         return false;
       case FieldKey::kBackspace:
         RubOut(entry);
@@ -103,25 +98,20 @@ bool AllBlank(const std::string& text) { return text.find_first_not_of(' ') == s
 
 }  // namespace
 
-void FieldEntry(TextConsole& console, RunState& state) {
-  Entry entry{console, state};
+FieldOutcome FieldEntry(TextConsole& console, const FieldPlace& place) {
+  Entry entry{console, place, {}};
   for (;;) {
     ShowBlankField(entry);
-    if (!ReadUntilEnd(entry)) return;
-    FieldVariables& field = state.field;
-    // A blank field returns unchecked, so BadNumber keeps its earlier value.
-    if (AllBlank(field.FieldText)) return;
-    NumberSyntaxCheck(field);
-    if (!field.BadNumber) return;
+    if (!ReadUntilEnd(entry)) return {FieldEnding::kReset};
+    // A blank field is not checked.
+    if (AllBlank(entry.text)) return {FieldEnding::kKeep};
+    if (const std::optional<double> number = NumberSyntaxCheck(entry.text)) {
+      const std::optional<int16_t> value = RoundToInteger(*number);
+      if (!value) return {FieldEnding::kBadNumber};
+      return {FieldEnding::kValue, *value};
+    }
     console.Beep();
   }
-}
-
-bool EndedWithEsc(const FieldVariables& field) { return field.EndedByEsc; }
-
-std::optional<int16_t> EnteredValue(const FieldVariables& field, int16_t kept) {
-  if (AllBlank(field.FieldText)) return kept;
-  return TypedNumber(field.FieldText);
 }
 
 }  // namespace quelt

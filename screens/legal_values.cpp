@@ -17,12 +17,12 @@ constexpr std::array<int16_t, 4> kSingleColourRenditions = {7, 15, 112, 120};
 
 }  // namespace
 
-std::span<const int16_t> LegalRenditions(int16_t kind) {
-  if (kind == kMonochromeAdapter) return kAdapterRenditions;
+std::span<const int16_t> LegalRenditions(DisplayKind kind) {
+  if (kind == DisplayKind::kMonochromeAdapter) return kAdapterRenditions;
   return kSingleColourRenditions;
 }
 
-bool LegalRendition(int16_t kind, int16_t value) {
+bool LegalRendition(DisplayKind kind, int16_t value) {
   const auto legal = LegalRenditions(kind);
   return std::find(legal.begin(), legal.end(), value) != legal.end();
 }
@@ -41,15 +41,13 @@ int16_t ColourAttribute(int16_t foreground, int16_t background) {
 
 std::optional<int16_t> TypedNumber(std::string_view text) {
   if (text.find_first_not_of(' ') == std::string_view::npos) return std::nullopt;
-  FieldVariables field;
-  field.FieldText = text;
-  NumberSyntaxCheck(field);
-  if (field.BadNumber) return std::nullopt;
-  return RoundToInteger(field.FieldValue);
+  const std::optional<double> number = NumberSyntaxCheck(text);
+  if (!number) return std::nullopt;
+  return RoundToInteger(*number);
 }
 
-std::string LegalValuesText(int16_t kind) {
-  if (kind == kMultiColourMonitor) {
+std::string LegalValuesText(DisplayKind kind) {
+  if (kind == DisplayKind::kMultiColourMonitor) {
     return "a foreground 0-" + std::to_string(kHighestForeground) + " and a background 0-" +
            std::to_string(kHighestBackground) + ", not 0 on 0";
   }

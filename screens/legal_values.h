@@ -10,6 +10,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/display_kind.h"
+
 namespace quelt {
 
 constexpr int16_t kHighestForeground = 15;
@@ -17,8 +19,8 @@ constexpr int16_t kHighestBackground = 7;
 
 // The renditions of a monochrome kind (the adapter, or a single-colour
 // monitor), in ascending order.
-std::span<const int16_t> LegalRenditions(int16_t kind);
-bool LegalRendition(int16_t kind, int16_t value);
+std::span<const int16_t> LegalRenditions(DisplayKind kind);
+bool LegalRendition(DisplayKind kind, int16_t value);
 
 bool LegalForeground(int16_t value);
 bool LegalBackground(int16_t value);
@@ -35,6 +37,6 @@ std::optional<int16_t> TypedNumber(std::string_view text);
 
 // What a kind takes, for messages: "7, 15, 112 or 120", or for the
 // multi-colour monitor "a foreground 0-15 and a background 0-7, not 0 on 0".
-std::string LegalValuesText(int16_t kind);
+std::string LegalValuesText(DisplayKind kind);
 
 }  // namespace quelt

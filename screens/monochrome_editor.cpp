@@ -1,7 +1,7 @@
 // The monochrome attribute editor (monochrome adapter at 80 columns, or a
 // single-colour monitor at 40): each item as one attribute value from the
 // legal renditions of the display kind, shown as a number and as an "X" in
-// that attribute. The layout is shifted right by ColumnOffset.
+// that attribute. The layout is shifted right by the column offset.
 #include <array>
 #include <optional>
 #include <span>
@@ -50,7 +50,7 @@ void DrawSamples(TextConsole& console, std::span<const Sample> samples) {
 }
 
 void DrawFixedParts(TextConsole& console, const RunState& state) {
-  const int offset = state.ColumnOffset;
+  const int offset = state.columnOffset;
   console.MoveCursor(1, offset + 1);
   console.WriteLine(" PF   Attribute             Parameter");
   MenuPanel(console, offset);
@@ -58,7 +58,7 @@ void DrawFixedParts(TextConsole& console, const RunState& state) {
   console.WriteText("Parameters:");
   console.MoveCursor(22, offset + 13);
   DrawSamples(console, kSamples);
-  if (state.DisplayKind == kMonochromeAdapter) DrawSamples(console, kMonochromeSamples);
+  if (state.displayKind == DisplayKind::kMonochromeAdapter) DrawSamples(console, kMonochromeSamples);
   console.MoveCursor(23, offset + 13);
   console.SetColours(7, 0);
   console.WriteText("Default=<esc>");
@@ -66,8 +66,8 @@ void DrawFixedParts(TextConsole& console, const RunState& state) {
 
 void DrawItemRows(TextConsole& console, const RunState& state) {
   for (int item = 1; item <= kItems; ++item) {
-    const int value = state.CurrentAttributes.at(state.DisplayKind, item);
-    console.MoveCursor(item + 2, state.ColumnOffset + kValueColumn);
+    const int value = state.currentAttributes.at(state.displayKind, item);
+    console.MoveCursor(item + 2, state.columnOffset + kValueColumn);
     console.SetColours(7, 0);
     console.WriteNumberField({value});
     console.SetColours(value % 16, value / 16);
@@ -75,24 +75,23 @@ void DrawItemRows(TextConsole& console, const RunState& state) {
   }
 }
 
-// Entered until the value is legal for the kind in force; Esc, or a typed
-// -27, restores the built-in value of that kind only. The colours stay 7 on
-// 0, as the indicator left them.
-void EditItem(TextConsole& console, RunState& state) {
-  const int16_t kind = state.DisplayKind;
-  int16_t& cell = state.CurrentAttributes.at(kind, state.SelectedItem);
-  FieldVariables& field = state.field;
+// Entered until the value is legal for the kind in force; Esc restores the
+// built-in value of that kind only. The colours stay 7 on 0, as the
+// indicator left them.
+void EditItem(TextConsole& console, RunState& state, int item) {
+  const DisplayKind kind = state.displayKind;
+  int16_t& cell = state.currentAttributes.at(kind, item);
+  const FieldPlace place{item + 2, state.columnOffset + kValueColumn, kFieldWidth};
   for (;;) {
-    field.FieldColumn = static_cast<int16_t>(state.ColumnOffset + kValueColumn);
-    field.FieldWidth = kFieldWidth;
-    FieldEntry(console, state);
-    if (EndedWithEsc(field)) {
-      cell = state.DefaultAttributes.at(kind, state.SelectedItem);
+    const FieldOutcome entered = FieldEntry(console, place);
+    if (entered.ending == FieldEnding::kReset) {
+      cell = state.defaultAttributes.at(kind, item);
       return;
     }
-    const std::optional<int16_t> value = EnteredValue(field, cell);
-    if (value && LegalRendition(kind, *value)) {
-      cell = *value;
+    // A kept value is judged too: the file may have given any byte.
+    const int16_t value = entered.ending == FieldEnding::kKeep ? cell : entered.value;
+    if (entered.ending != FieldEnding::kBadNumber && LegalRendition(kind, value)) {
+      cell = value;
       return;
     }
     console.Beep();
@@ -103,7 +102,7 @@ void EditItem(TextConsole& console, RunState& state) {
 
 EditorEnding MonochromeAttributeEditor(TextConsole& console, RunState& state) {
   DrawFixedParts(console, state);
-  const EditorScreen screen{state.ColumnOffset, 7, DrawItemRows, EditItem};
+  const EditorScreen screen{state.columnOffset, 7, DrawItemRows, EditItem};
   return RunEditorMenu(console, state, screen);
 }
 

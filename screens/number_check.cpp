@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <cstdint>
 #include <string_view>
 
 #include "shared/number_conversion.h"
@@ -16,16 +17,16 @@ namespace {
 constexpr int kCounterLimit = 9999;
 
 struct ScanState {
-  bool Started = false;
-  bool PointSeen = false;
-  bool ExponentSeen = false;
-  bool TrailingBlank = false;
-  bool MantissaDigitSeen = false;
-  bool ExponentDigitSeen = false;
-  bool SignificantDigitSeen = false;
-  int16_t Magnitude = 0;  // place of the leading significant digit
-  int16_t ExponentSign = 1;
-  int16_t ExponentValue = 0;
+  bool started = false;
+  bool pointSeen = false;
+  bool exponentSeen = false;
+  bool trailingBlank = false;
+  bool mantissaDigitSeen = false;
+  bool exponentDigitSeen = false;
+  bool significantDigitSeen = false;
+  int16_t magnitude = 0;  // place of the leading significant digit
+  int16_t exponentSign = 1;
+  int16_t exponentValue = 0;
 };
 
 int16_t Saturate(int value) {
@@ -34,51 +35,51 @@ int16_t Saturate(int value) {
 
 // A sign leads the number or directly follows the exponent letter.
 bool ScanSign(ScanState& s, std::string_view text, std::size_t i) {
-  if (!s.Started) {
-    s.Started = true;
+  if (!s.started) {
+    s.started = true;
     return true;
   }
   if (i == 0 || (text[i - 1] != 'E' && text[i - 1] != 'e')) return false;
-  if (text[i] == '-') s.ExponentSign = -1;
+  if (text[i] == '-') s.exponentSign = -1;
   return true;
 }
 
 bool ScanPoint(ScanState& s) {
-  if (s.PointSeen || s.ExponentSeen) return false;
-  s.PointSeen = true;
-  s.Started = true;
+  if (s.pointSeen || s.exponentSeen) return false;
+  s.pointSeen = true;
+  s.started = true;
   return true;
 }
 
 bool ScanExponentLetter(ScanState& s) {
-  if (!s.MantissaDigitSeen || s.ExponentSeen) return false;
-  s.ExponentSeen = true;
+  if (!s.mantissaDigitSeen || s.exponentSeen) return false;
+  s.exponentSeen = true;
   return true;
 }
 
 void ScanDigit(ScanState& s, int digit) {
-  s.Started = true;
-  if (s.ExponentSeen) {
-    s.ExponentDigitSeen = true;
-    s.ExponentValue = Saturate(s.ExponentValue * 10 + digit);
+  s.started = true;
+  if (s.exponentSeen) {
+    s.exponentDigitSeen = true;
+    s.exponentValue = Saturate(s.exponentValue * 10 + digit);
     return;
   }
-  s.MantissaDigitSeen = true;
-  if (s.SignificantDigitSeen && !s.PointSeen) {
-    s.Magnitude = Saturate(s.Magnitude + 1);
+  s.mantissaDigitSeen = true;
+  if (s.significantDigitSeen && !s.pointSeen) {
+    s.magnitude = Saturate(s.magnitude + 1);
   } else if (digit != 0) {
-    s.SignificantDigitSeen = true;
-  } else if (s.PointSeen) {
-    s.Magnitude = Saturate(s.Magnitude - 1);
+    s.significantDigitSeen = true;
+  } else if (s.pointSeen) {
+    s.magnitude = Saturate(s.magnitude - 1);
   }
 }
 
 // Returns false when the character at position i makes the text bad.
 bool ScanCharacter(ScanState& s, std::string_view text, std::size_t i) {
   const char ch = text[i];
-  if (s.TrailingBlank && ch != ' ') return false;
+  if (s.trailingBlank && ch != ' ') return false;
   if (ch == ' ') {
-    if (s.Started) s.TrailingBlank = true;
+    if (s.started) s.trailingBlank = true;
     return true;
   }
   if (ch == '+' || ch == '-') return ScanSign(s, text, i);
@@ -92,30 +93,26 @@ bool ScanCharacter(ScanState& s, std::string_view text, std::size_t i) {
 }
 
 bool SizeAccepted(const ScanState& s) {
-  if (s.ExponentValue >= kCounterLimit) return false;
-  if (s.Magnitude >= kCounterLimit || s.Magnitude <= -kCounterLimit) return false;
-  return s.ExponentValue * s.ExponentSign + s.Magnitude <= kLargestExponent;
+  if (s.exponentValue >= kCounterLimit) return false;
+  if (s.magnitude >= kCounterLimit || s.magnitude <= -kCounterLimit) return false;
+  return s.exponentValue * s.exponentSign + s.magnitude <= kLargestExponent;
 }
 
 bool Complete(const ScanState& s) {
-  if (s.ExponentSeen && !s.ExponentDigitSeen) return false;
-  if (s.Started && !s.MantissaDigitSeen) return false;
+  if (s.exponentSeen && !s.exponentDigitSeen) return false;
+  if (s.started && !s.mantissaDigitSeen) return false;
   return SizeAccepted(s);
 }
 
 }  // namespace
 
-void NumberSyntaxCheck(FieldVariables& field) {
-  field.BadNumber = true;
-  field.FieldValue = 0;
-  const std::string_view text = field.FieldText;
+std::optional<double> NumberSyntaxCheck(std::string_view text) {
   ScanState state;
   for (std::size_t i = 0; i < text.size(); ++i) {
-    if (!ScanCharacter(state, text, i)) return;
+    if (!ScanCharacter(state, text, i)) return std::nullopt;
   }
-  if (!Complete(state)) return;
-  field.BadNumber = false;
-  if (state.MantissaDigitSeen) field.FieldValue = ConvertNumber(text).value;
+  if (!Complete(state)) return std::nullopt;
+  return state.mantissaDigitSeen ? ConvertNumber(text).value : 0;
 }
 
 }  // namespace quelt

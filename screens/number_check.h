@@ -1,12 +1,14 @@
 // Syntax check for a number typed into an attribute field.
 #pragma once
 
-#include "shared/run_state.h"
+#include <optional>
+#include <string_view>
 
 namespace quelt {
 
-// Decides whether field.FieldText is a well-formed decimal number of bounded
-// size; sets field.BadNumber and field.FieldValue.
-void NumberSyntaxCheck(FieldVariables& field);
+// The number `text` stands for when it is a well-formed decimal number of
+// bounded size, between blanks; 0 for blanks alone. Empty when the check
+// rejects it.
+std::optional<double> NumberSyntaxCheck(std::string_view text);
 
 }  // namespace quelt

@@ -19,13 +19,13 @@ constexpr int16_t kBuiltin[kItems][kKinds] = {
 
 }  // namespace
 
-int16_t BuiltinAttribute(int kind, int item) { return kBuiltin[item - 1][kind - 1]; }
+int16_t BuiltinAttribute(DisplayKind kind, int item) { return kBuiltin[item - 1][KindIndex(kind)]; }
 
 void FillBuiltinAttributes(RunState& state) {
   for (int item = 1; item <= kItems; ++item) {
-    for (int kind = 1; kind <= kKinds; ++kind) {
-      state.DefaultAttributes.at(kind, item) = BuiltinAttribute(kind, item);
-      state.CurrentAttributes.at(kind, item) = state.DefaultAttributes.at(kind, item);
+    for (const DisplayKind kind : kDisplayKinds) {
+      state.defaultAttributes.at(kind, item) = BuiltinAttribute(kind, item);
+      state.currentAttributes.at(kind, item) = state.defaultAttributes.at(kind, item);
     }
   }
 }

@@ -6,11 +6,11 @@
 
 namespace quelt {
 
-// Fills DefaultAttributes from the built-in table, item by item and kind by
-// kind, copying each value at once into CurrentAttributes.
+// Fills defaultAttributes from the built-in table, item by item and kind by
+// kind, copying each value at once into currentAttributes.
 void FillBuiltinAttributes(RunState& state);
 
 // The built-in value of one cell.
-int16_t BuiltinAttribute(int kind, int item);
+int16_t BuiltinAttribute(DisplayKind kind, int item);
 
 }  // namespace quelt

@@ -32,12 +32,12 @@ bool HoldsBytes(FileSystem& fileSystem, int fd, std::string_view expected, const
 
 bool SameAsRead(FileSystem& fileSystem, int fd, const struct stat& now, const RunState& state,
                 const std::string& shown) {
-  if (!state.StartupFileRead) return false;
-  const FileIdentity& read = *state.StartupFileRead;
+  if (!state.startupFileRead) return false;
+  const FileIdentity& read = *state.startupFileRead;
   const FileIdentity current = IdentityOf(now);
   if (current.device != read.device || current.inode != read.inode) return false;
-  if (!state.StartupFileContent) return current == read;
-  const std::string& content = *state.StartupFileContent;
+  if (!state.startupFileContent) return current == read;
+  const std::string& content = *state.startupFileContent;
   return static_cast<uint64_t>(now.st_size) == content.size() && HoldsBytes(fileSystem, fd, content, shown);
 }
 

@@ -44,7 +44,7 @@ int Check(FileSystem& fileSystem, const std::string& name, const std::string& sh
   RunState state;
   FillBuiltinAttributes(state);
   if (shown.size() > name.size() && shown.ends_with("/" + name)) {
-    state.DirectoryShown = shown.substr(0, shown.size() - name.size());
+    state.directoryShown = shown.substr(0, shown.size() - name.size());
   }
   SystemClock clock;
   FileServices files(fileSystem, clock);
@@ -70,7 +70,7 @@ int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std:
   // Found, vetted and opened as a run does: what a run refuses is refused
   // here too.
   return Check(fileSystem, name, shown, report, [&](const RunState& state) {
-    return OpenStartupFile(fileSystem, name, state.DirectoryShown + name);
+    return OpenStartupFile(fileSystem, name, state.directoryShown + name);
   });
 }
 

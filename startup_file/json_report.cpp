@@ -12,8 +12,6 @@
 namespace quelt {
 namespace {
 
-constexpr const char* kKindKeys[kKinds] = {"adapter", "single", "multi"};
-
 const char* LineFate(LineKind kind) {
   switch (kind) {
     case LineKind::kHeader:
@@ -53,9 +51,9 @@ std::string Item(int item) {
 
 std::string ItemFields(const LineReport& report) {
   std::string text = Item(report.item) + ",\"fields\":{";
-  for (int kind = 1; kind <= kKinds; ++kind) {
-    if (kind > 1) text += ",";
-    text += std::string("\"") + kKindKeys[kind - 1] + "\":" + Field(report.fields[kind - 1]);
+  for (const DisplayKind kind : kDisplayKinds) {
+    if (kind != DisplayKind::kMonochromeAdapter) text += ",";
+    text += std::string("\"") + WordsOf(kind).key + "\":" + Field(report.fields[KindIndex(kind)]);
   }
   return text + "},\"moreFields\":" + (report.moreFields ? "true" : "false");
 }
@@ -127,15 +125,17 @@ void JsonCheckReport::Table(const RunState& state) {
   EndLines();
   out_.Put(",\"table\":{");
   for (int item = 1; item <= kItems; ++item) {
-    const int16_t multi = state.CurrentAttributes.at(kMultiColourMonitor, item);
+    const int16_t multi = state.currentAttributes.at(DisplayKind::kMultiColourMonitor, item);
     out_.Put(std::string(item > 1 ? "," : "") + "\"" + static_cast<char>('@' + item) +
         "\":{\"element\":" + JsonString(kScreenItemNames[item - 1]) +
-        ",\"adapter\":" + std::to_string(state.CurrentAttributes.at(kMonochromeAdapter, item)) +
-        ",\"single\":" + std::to_string(state.CurrentAttributes.at(kSingleColourMonitor, item)) +
-        ",\"multi\":{\"attribute\":" + std::to_string(multi) + ",\"foreground\":" + std::to_string(multi % 16) +
+        ",\"" + WordsOf(DisplayKind::kMonochromeAdapter).key + "\":" +
+        std::to_string(state.currentAttributes.at(DisplayKind::kMonochromeAdapter, item)) + ",\"" +
+        WordsOf(DisplayKind::kSingleColourMonitor).key + "\":" +
+        std::to_string(state.currentAttributes.at(DisplayKind::kSingleColourMonitor, item)) + ",\"" +
+        WordsOf(DisplayKind::kMultiColourMonitor).key + "\":{\"attribute\":" + std::to_string(multi) + ",\"foreground\":" + std::to_string(multi % 16) +
         ",\"background\":" + std::to_string(multi / 16) + "}}");
   }
-  out_.Put(std::string("},\"editMode\":\"") + (state.EditDefault ? "INSERT" : "REPLACE") + "\",\"error\":null}\n");
+  out_.Put(std::string("},\"editMode\":\"") + WordsOf(state.editMode).shown + "\",\"error\":null}\n");
 }
 
 // The document's end for a file that would stop a run or cannot be read:

@@ -46,11 +46,11 @@ void ReadItemLine(LineReport& report, AttributeTable& table) {
   // Fields are a few characters: a plain search beats a library call here.
   auto next = report.text.begin() + 2;
   const auto end = report.text.end();
-  for (int kind = 1; kind <= kKinds; ++kind) {
+  for (const DisplayKind kind : kDisplayKinds) {
     next = std::find_if(next, end, [](char ch) { return ch != ' '; });
     if (next == end) return;
     const auto comma = std::find(next, end, ',');
-    FieldReport& field = report.fields[kind - 1];
+    FieldReport& field = report.fields[KindIndex(kind)];
     field = ReadField(std::string_view(next, comma), report);
     if (field.fate == FieldFate::kStored) table.at(kind, report.item) = field.value;
     if (comma == end) return;
@@ -65,11 +65,11 @@ void ReadOneLine(LineReport& report, RunState& state) {
     report.kind = LineKind::kShort;
   } else if (line.starts_with("%E")) {
     report.kind = LineKind::kEditMode;
-    state.EditDefault = false;
+    state.editMode = EditMode::kReplace;
   } else if (line[0] == '&') {
     report.item = static_cast<unsigned char>(line[1]) - '@';
     report.kind = report.item >= 1 && report.item <= kItems ? LineKind::kItem : LineKind::kUnknownLetter;
-    if (report.kind == LineKind::kItem) ReadItemLine(report, state.CurrentAttributes);
+    if (report.kind == LineKind::kItem) ReadItemLine(report, state.currentAttributes);
   } else {
     report.kind = line.starts_with(kHeaderLineStart) ? LineKind::kHeader : LineKind::kOther;
   }
@@ -78,22 +78,22 @@ void ReadOneLine(LineReport& report, RunState& state) {
 }  // namespace
 
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer, std::string_view name) {
-  const std::string shown = state.DirectoryShown + std::string(name);
+  const std::string shown = state.directoryShown + std::string(name);
   ReadOpenedStartupFile(files, state, OpenStartupFile(files.fileSystem(), name, shown), observer);
 }
 
 void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile opened,
                            StartupFileObserver* observer) {
   // Messages name the file by the path the user gave its directory.
-  const std::string name = state.DirectoryShown + opened.name();
+  const std::string name = state.directoryShown + opened.name();
   // The file as it was opened: F10 replaces only the file it was then.
   const struct stat info = opened.info();
   // A reading with an observer is a report, never written after: its
   // memory stays flat, whatever the file's size.
   files.OpenInputOn(kStartupFileNumber, opened.Release(), opened.location().shown,
                     observer ? 0 : kKeptStartupFileBytes);
-  state.StartupFileRead = IdentityOf(info);
-  state.StartupFileContent.reset();
+  state.startupFileRead = IdentityOf(info);
+  state.startupFileContent.reset();
   files.LimitInput(kStartupFileNumber, kLargestStartupFile, "the 1 MiB a start-up file may have",
                    StartupFilePlace(kOpenForReading));
   const ErrorPlace reading = StartupFilePlace(kReadLine);
@@ -115,7 +115,7 @@ void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFi
   if (observer) observer->DataEnded(files.MarkOffset(kStartupFileNumber));
   // Every byte of the file, when all of them were read and kept.
   const std::optional<std::string_view> kept = files.KeptBytes(kStartupFileNumber);
-  if (kept && kept->size() == static_cast<uint64_t>(info.st_size)) state.StartupFileContent = std::string(*kept);
+  if (kept && kept->size() == static_cast<uint64_t>(info.st_size)) state.startupFileContent = std::string(*kept);
   files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseAfterReading));
 }
 

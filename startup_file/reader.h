@@ -70,11 +70,11 @@ class StartupFileObserver {
 // size nor its times.
 constexpr size_t kKeptStartupFileBytes = kLargestStartupFile;
 
-// Overlays state.CurrentAttributes with the item lines of the start-up file
+// Overlays state.currentAttributes with the item lines of the start-up file
 // (KORVANE.INI unless another name is given), found and opened as
 // OpenStartupFile does, and sets REPLACE when the file says so; notes which
-// file it read, as it was, in state.StartupFileRead and its bytes in
-// state.StartupFileContent. A value beyond 16 bits stops the run with
+// file it read, as it was, in state.startupFileRead and its bytes in
+// state.startupFileContent. A value beyond 16 bits stops the run with
 // "Overflow", naming the line; a file larger than kLargestStartupFile, or
 // one that grows past it while it is read, with "Input past end".
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr,

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "shared/display_kind.h"
+
 namespace quelt {
 
 // A report's output stream. A failed write does not stop the report (the
@@ -34,7 +36,7 @@ class ReportOutput {
 struct Sample {
   size_t begin = 0;
   size_t size = 0;
-  int kind = 0;
+  DisplayKind kind = DisplayKind::kMonochromeAdapter;
   int16_t attribute = 0;
 };
 

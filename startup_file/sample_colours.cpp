@@ -13,13 +13,13 @@ constexpr std::array<int, 8> kAnsiColour{0, 4, 2, 6, 1, 5, 3, 7};
 
 }  // namespace
 
-std::string SampleRendition(int kind, int16_t attribute) {
+std::string SampleRendition(DisplayKind kind, int16_t attribute) {
   const int foreground = attribute & 15;
   const int background = (attribute >> 4) & 7;
   const bool blink = (attribute & 0x80) != 0;
   std::string sequence = "\x1b[0";
   const auto add = [&sequence](int number) { sequence += ";" + std::to_string(number); };
-  if (kind == kMultiColourMonitor) {
+  if (kind == DisplayKind::kMultiColourMonitor) {
     add(foreground < 8 ? 30 + kAnsiColour[foreground] : 90 + kAnsiColour[foreground - 8]);
     add(40 + kAnsiColour[background]);
   } else if (foreground == 0 && background == 0) {

@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "shared/display_kind.h"
+
 namespace quelt {
 
 // The SGR sequence that shows `attribute` as display kind `kind` shows it,
@@ -20,7 +22,7 @@ namespace quelt {
 // background 0 underlined (4), foreground 0 on background 7 reversed (7),
 // the intensity bit (foreground 8-15) bright (1), bit 7 blink (5), 0 on 0
 // hidden (8); anything else the normal rendition.
-std::string SampleRendition(int kind, int16_t attribute);
+std::string SampleRendition(DisplayKind kind, int16_t attribute);
 
 // Back to the terminal's normal rendition.
 constexpr const char* kNormalRendition = "\x1b[0m";

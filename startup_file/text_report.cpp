@@ -12,8 +12,8 @@ namespace quelt {
 
 namespace {
 
-std::string FieldVerdict(int kind, const FieldReport& field) {
-  const std::string name = kDisplayKindNames.at(static_cast<size_t>(kind - 1));
+std::string FieldVerdict(DisplayKind kind, const FieldReport& field) {
+  const std::string name = WordsOf(kind).name;
   switch (field.fate) {
     case FieldFate::kStored:
       return name + " " + std::to_string(field.value);
@@ -30,9 +30,9 @@ std::string FieldVerdict(int kind, const FieldReport& field) {
 std::string ItemVerdict(const LineReport& report) {
   std::string text = std::string("item ") + static_cast<char>('@' + report.item) + " (" +
                      kScreenItemNames[report.item - 1] + "): ";
-  for (int kind = 1; kind <= kKinds; ++kind) {
-    if (kind > 1) text += "; ";
-    text += FieldVerdict(kind, report.fields[kind - 1]);
+  for (const DisplayKind kind : kDisplayKinds) {
+    if (kind != DisplayKind::kMonochromeAdapter) text += "; ";
+    text += FieldVerdict(kind, report.fields[KindIndex(kind)]);
   }
   if (report.moreFields) text += "; further fields ignored";
   return text;
@@ -43,7 +43,7 @@ std::string Verdict(const LineReport& report) {
     case LineKind::kHeader:
       return "header, ignored";
     case LineKind::kEditMode:
-      return "edit mode: the command window starts in REPLACE";
+      return std::string("edit mode: the command window starts in ") + WordsOf(EditMode::kReplace).shown;
     case LineKind::kItem:
       return ItemVerdict(report);
     case LineKind::kShort:
@@ -56,9 +56,9 @@ std::string Verdict(const LineReport& report) {
   return "ignored: not an item line or %E";
 }
 
-std::string Cell(int kind, int16_t value) {
+std::string Cell(DisplayKind kind, int16_t value) {
   char text[32];
-  if (kind == kMultiColourMonitor) {
+  if (kind == DisplayKind::kMultiColourMonitor) {
     std::snprintf(text, sizeof text, "%3d = %2d on %d", value, value % 16, value / 16);
   } else {
     std::snprintf(text, sizeof text, "%7d", value);
@@ -113,17 +113,17 @@ void TextCheckReport::Table(const RunState& state) {
     std::snprintf(head, sizeof head, "%c %-26s ", '@' + item, kScreenItemNames[item - 1]);
     std::string row = head;
     Sample samples[kKinds];
-    for (int kind = 1; kind <= kKinds; ++kind) {
-      if (kind > 1) row += kind == kMultiColourMonitor ? "  " : " ";
-      const int16_t value = state.CurrentAttributes.at(kind, item);
+    for (const DisplayKind kind : kDisplayKinds) {
+      if (kind != DisplayKind::kMonochromeAdapter) row += kind == DisplayKind::kMultiColourMonitor ? "  " : " ";
+      const int16_t value = state.currentAttributes.at(kind, item);
       const std::string cell = Cell(kind, value);
       const size_t blanks = cell.find_first_not_of(' ');
-      samples[kind - 1] = {row.size() + blanks, cell.size() - blanks, kind, value};
+      samples[KindIndex(kind)] = {row.size() + blanks, cell.size() - blanks, kind, value};
       row += cell;
     }
     sink_.OutSamples(row, samples);
   }
-  sink_.Out(std::string("Edit mode: ") + (state.EditDefault ? "INSERT" : "REPLACE"));
+  sink_.Out(std::string("Edit mode: ") + WordsOf(state.editMode).shown);
 }
 
 // Without a screen, as a usage error is: each line after the program's name.

@@ -27,16 +27,16 @@ std::string Reason(int error) {
 }  // namespace
 
 std::optional<ErrorStop> WriteRefusal(FileSystem& fileSystem, const RunState& state) {
-  const StartupFileLocation location = FindStartupFile(fileSystem, state.StartupFileFound, kStartupFileName,
-                                                       state.DirectoryShown + kStartupFileName);
+  const StartupFileLocation location = FindStartupFile(fileSystem, state.startupFileFound, kStartupFileName,
+                                                       state.directoryShown + kStartupFileName);
   FileSystem& directory = *location.directory;
   // Names beside the file as messages show them: from the directory the
   // user named, or absolute after an absolute link.
   const std::string beside =
-      location.directoryPath.starts_with("/") ? location.directoryPath : state.DirectoryShown + location.directoryPath;
+      location.directoryPath.starts_with("/") ? location.directoryPath : state.directoryShown + location.directoryPath;
   const std::string directoryShown = beside.empty() ? "the current directory" : "the directory " + beside;
   struct stat info {};
-  if (state.StartupFileFound && directory.Lstat(location.name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+  if (state.startupFileFound && directory.Lstat(location.name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
       (info.st_mode & 0222) == 0) {
     return Refused(ErrorCode::kAccessDenied, kOldFileReadOnly, location.shown + ": read-only");
   }

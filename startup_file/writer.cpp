@@ -25,8 +25,8 @@ namespace quelt {
 namespace {
 
 bool ItemChanged(const RunState& state, int item) {
-  for (int kind = 1; kind <= kKinds; ++kind) {
-    if (state.CurrentAttributes.at(kind, item) != state.DefaultAttributes.at(kind, item)) return true;
+  for (const DisplayKind kind : kDisplayKinds) {
+    if (state.currentAttributes.at(kind, item) != state.defaultAttributes.at(kind, item)) return true;
   }
   return false;
 }
@@ -38,19 +38,19 @@ constexpr ErrorPlace kWriting = StartupFilePlace(kWriteScratch);
 void WriteItemLine(FileServices& files, const RunState& state, int item) {
   const char letter[] = {'&', static_cast<char>('@' + item), ' ', '\0'};
   files.WriteFileText(kStartupFileNumber, letter, kWriting);
-  for (int kind = 1; kind < kKinds; ++kind) {
-    files.WriteFileText(kStartupFileNumber, std::to_string(state.CurrentAttributes.at(kind, item)), kWriting);
+  for (const DisplayKind kind : {DisplayKind::kMonochromeAdapter, DisplayKind::kSingleColourMonitor}) {
+    files.WriteFileText(kStartupFileNumber, std::to_string(state.currentAttributes.at(kind, item)), kWriting);
     files.WriteFileText(kStartupFileNumber, ",", kWriting);
   }
-  files.WriteFileLine(kStartupFileNumber, std::to_string(state.CurrentAttributes.at(kKinds, item)), kWriting);
+  files.WriteFileLine(kStartupFileNumber, std::to_string(state.currentAttributes.at(DisplayKind::kMultiColourMonitor, item)), kWriting);
 }
 
 void WriteLines(FileServices& files, const RunState& state) {
   files.WriteFileText(kStartupFileNumber, kHeaderLineStart, kWriting);
   files.WriteFileText(kStartupFileNumber, " ", kWriting);
   files.WriteFileLine(kStartupFileNumber, TodayDate(files.clock()), kWriting);
-  if (!state.EditDefault) files.WriteFileLine(kStartupFileNumber, "%E", kWriting);
-  if (state.DisplayKind == kMultiColourMonitor) files.WriteFileLine(kStartupFileNumber, "%C", kWriting);
+  if (state.editMode == EditMode::kReplace) files.WriteFileLine(kStartupFileNumber, "%E", kWriting);
+  if (state.displayKind == DisplayKind::kMultiColourMonitor) files.WriteFileLine(kStartupFileNumber, "%C", kWriting);
   for (int item = 1; item <= kItems; ++item) {
     if (ItemChanged(state, item)) WriteItemLine(files, state, item);
   }
@@ -109,7 +109,7 @@ OldFileState OpenOldFile(const StartupFileLocation& location, const RunState& st
 // that path before it (a relative path from there).
 std::string DirectoryPathShown(const StartupFileLocation& location, const RunState& state) {
   if (location.directoryPath.starts_with("/")) return location.directoryPath;
-  return state.DirectoryShown + location.directoryPath;
+  return state.directoryShown + location.directoryPath;
 }
 
 // A name beside the start-up file as messages show it.
@@ -120,7 +120,7 @@ std::string Beside(const StartupFileLocation& location, const RunState& state, c
 // The start-up file's directory, for the lock's messages; once the user
 // named the working directory, the lock file's path from there.
 std::string DirectoryShown(const StartupFileLocation& location, const RunState& state) {
-  if (!state.DirectoryShown.empty()) return Beside(location, state, kLockFileName);
+  if (!state.directoryShown.empty()) return Beside(location, state, kLockFileName);
   if (location.directoryPath.empty()) return "the current directory";
   return "the link target's directory " + location.directoryPath;
 }
@@ -148,7 +148,7 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   std::optional<HeldFile> oldFile;
   struct stat old {};
   OldFileState oldState = OldFileState::kAsRead;
-  if (state.StartupFileFound) {
+  if (state.startupFileFound) {
     oldState = OpenOldFile(location, state, oldFile, old);
     if (oldState == OldFileState::kAsRead) CopyFileMetadata(directory, oldFile->fd(), old, scratchFd);
   }
@@ -177,7 +177,7 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
       RaiseError(ErrorCode::kFileAlreadyExists, StartupFilePlace(kOldFileReadOnly), location.shown + ": read-only");
   }
   std::optional<OldStartupFile> replaced;
-  if (state.StartupFileFound) {
+  if (state.startupFileFound) {
     // From here on it must stay as it is now, change time included.
     replaced = OldStartupFile{oldFile->fd(), IdentityOf(old)};
     claim.OldCopy(old);
@@ -196,8 +196,8 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
 }  // namespace
 
 std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) {
-  const StartupFileLocation location = FindStartupFile(files.fileSystem(), state.StartupFileFound, kStartupFileName,
-                                                       state.DirectoryShown + kStartupFileName);
+  const StartupFileLocation location = FindStartupFile(files.fileSystem(), state.startupFileFound, kStartupFileName,
+                                                       state.directoryShown + kStartupFileName);
   FileSystem& directory = *location.directory;
   const WriterLock lock(directory, kLockPatience, DirectoryShown(location, state));
   // Beside a link's target, the scratch file goes through services of its own.
@@ -206,7 +206,7 @@ std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) 
   ProcessScratchClaim claim(directory);
   std::optional<ErrorStop> unfinished = Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
   // The new file holds the name, also when something after that failed.
-  state.StartupFileWritten = location.directoryPath + location.name;
+  state.startupFileWritten = location.directoryPath + location.name;
   return unfinished;
 }
 

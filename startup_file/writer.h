@@ -12,7 +12,7 @@ namespace quelt {
 
 // Writes KORVANE.XNI from the run state, flushed to the disk, and puts it
 // in the place of KORVANE.INI; notes the file written in
-// state.StartupFileWritten. Draws nothing and does not end the run. A
+// state.startupFileWritten. Draws nothing and does not end the run. A
 // failure before the new file holds the name is an error stop; one after it
 // comes back as the error stop to give, which says so (empty when all went
 // well).

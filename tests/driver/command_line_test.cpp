@@ -28,32 +28,32 @@ TEST(CommandLine, FormsAndWhatTheyAskFor) {
     Action action;
     std::vector<std::string> checkFiles;
     std::string directory;
-    int16_t displayKind;  // 0: none
+    std::optional<DisplayKind> displayKind;
     bool mouse;
   };
   const Case cases[] = {
-      {{}, Action::kRun, {}, "", 0, true},
-      {{"-h"}, Action::kHelp, {}, "", 0, true},
-      {{"--help"}, Action::kHelp, {}, "", 0, true},
-      {{"-V"}, Action::kVersion, {}, "", 0, true},
-      {{"--vers"}, Action::kVersion, {}, "", 0, true},  // long options may be abbreviated
-      {{"--check"}, Action::kCheck, {"KORVANE.INI"}, "", 0, true},
-      {{"--check", "OTHER.INI"}, Action::kCheck, {"OTHER.INI"}, "", 0, true},
-      {{"OTHER.INI", "--check"}, Action::kCheck, {"OTHER.INI"}, "", 0, true},
-      {{"--check", "--", "-odd.ini"}, Action::kCheck, {"-odd.ini"}, "", 0, true},
-      {{"--check=OTHER.INI"}, Action::kCheck, {"OTHER.INI"}, "", 0, true},
-      {{"--che=OTHER.INI", "-C", "dir"}, Action::kCheck, {"OTHER.INI"}, "dir", 0, true},
-      {{"-C", "dir"}, Action::kRun, {}, "dir", 0, true},
-      {{"-Cdir"}, Action::kRun, {}, "dir", 0, true},
-      {{"--directory=dir", "--check"}, Action::kCheck, {"KORVANE.INI"}, "dir", 0, true},
-      {{"--display=adapter"}, Action::kRun, {}, "", kMonochromeAdapter, true},
-      {{"--display", "single"}, Action::kRun, {}, "", kSingleColourMonitor, true},
-      {{"--display=multi", "--no-mouse"}, Action::kRun, {}, "", kMultiColourMonitor, false},
+      {{}, Action::kRun, {}, "", {}, true},
+      {{"-h"}, Action::kHelp, {}, "", {}, true},
+      {{"--help"}, Action::kHelp, {}, "", {}, true},
+      {{"-V"}, Action::kVersion, {}, "", {}, true},
+      {{"--vers"}, Action::kVersion, {}, "", {}, true},  // long options may be abbreviated
+      {{"--check"}, Action::kCheck, {"KORVANE.INI"}, "", {}, true},
+      {{"--check", "OTHER.INI"}, Action::kCheck, {"OTHER.INI"}, "", {}, true},
+      {{"OTHER.INI", "--check"}, Action::kCheck, {"OTHER.INI"}, "", {}, true},
+      {{"--check", "--", "-odd.ini"}, Action::kCheck, {"-odd.ini"}, "", {}, true},
+      {{"--check=OTHER.INI"}, Action::kCheck, {"OTHER.INI"}, "", {}, true},
+      {{"--che=OTHER.INI", "-C", "dir"}, Action::kCheck, {"OTHER.INI"}, "dir", {}, true},
+      {{"-C", "dir"}, Action::kRun, {}, "dir", {}, true},
+      {{"-Cdir"}, Action::kRun, {}, "dir", {}, true},
+      {{"--directory=dir", "--check"}, Action::kCheck, {"KORVANE.INI"}, "dir", {}, true},
+      {{"--display=adapter"}, Action::kRun, {}, "", DisplayKind::kMonochromeAdapter, true},
+      {{"--display", "single"}, Action::kRun, {}, "", DisplayKind::kSingleColourMonitor, true},
+      {{"--display=multi", "--no-mouse"}, Action::kRun, {}, "", DisplayKind::kMultiColourMonitor, false},
       // Many files, in the order given, as find -exec ... {} + gives them.
       {{"--check", "a/KORVANE.INI", "b/KORVANE.INI", "c"}, Action::kCheck, {"a/KORVANE.INI", "b/KORVANE.INI", "c"},
-       "", 0, true},
-      {{"--check=a", "b", "--format=json"}, Action::kCheck, {"a", "b"}, "", 0, true},
-      {{"x", "--check", "--", "-y"}, Action::kCheck, {"x", "-y"}, "", 0, true},
+       "", {}, true},
+      {{"--check=a", "b", "--format=json"}, Action::kCheck, {"a", "b"}, "", {}, true},
+      {{"x", "--check", "--", "-y"}, Action::kCheck, {"x", "-y"}, "", {}, true},
   };
   for (const Case& c : cases) {
     const ParsedCommandLine parsed = Parse(c.words);
@@ -62,7 +62,7 @@ TEST(CommandLine, FormsAndWhatTheyAskFor) {
     EXPECT_EQ(parsed.options.action, c.action);
     EXPECT_EQ(parsed.options.checkFiles, c.checkFiles);
     EXPECT_EQ(parsed.options.directory, c.directory);
-    EXPECT_EQ(parsed.options.displayKind.value_or(0), c.displayKind);
+    EXPECT_EQ(parsed.options.displayKind, c.displayKind);
     EXPECT_EQ(parsed.options.mouse, c.mouse);
   }
 }
@@ -209,19 +209,19 @@ TEST(CommandLine, SetFormsAndWhatTheyAskFor) {
   struct Case {
     std::vector<std::string> words;
     std::vector<std::pair<int, std::string>> settings;  // item, value text
-    int editMode;                                       // 0 none, 1 insert, 2 replace
+    std::optional<EditMode> editMode;
     bool dryRun;
-    int16_t displayKind;
+    std::optional<DisplayKind> displayKind;
   };
   const Case cases[] = {
-      {{"--set", "A=7"}, {{1, "7"}}, 0, false, 0},
-      {{"--set=C=14 on 1", "--display=multi"}, {{3, "14 on 1"}}, 0, false, kMultiColourMonitor},
-      {{"--set", "cmd-window-frame=15/1", "--set", "h=default"}, {{3, "15/1"}, {8, "default"}}, 0, false, 0},
-      {{"--set", "Output window= 112 ", "--dry-run"}, {{8, " 112 "}}, 0, true, 0},
-      {{"--set", "B=", "-C", "dir"}, {{2, ""}}, 0, false, 0},  // the value is judged with the kind
-      {{"--edit-mode=replace"}, {}, 2, false, 0},
-      {{"--edit-mode", "INSERT", "--set", "A=1=2"}, {{1, "1=2"}}, 1, false, 0},
-      {{"--edit-mode=insert", "--edit-mode=replace", "--dry"}, {}, 2, true, 0},
+      {{"--set", "A=7"}, {{1, "7"}}, {}, false, {}},
+      {{"--set=C=14 on 1", "--display=multi"}, {{3, "14 on 1"}}, {}, false, DisplayKind::kMultiColourMonitor},
+      {{"--set", "cmd-window-frame=15/1", "--set", "h=default"}, {{3, "15/1"}, {8, "default"}}, {}, false, {}},
+      {{"--set", "Output window= 112 ", "--dry-run"}, {{8, " 112 "}}, {}, true, {}},
+      {{"--set", "B=", "-C", "dir"}, {{2, ""}}, {}, false, {}},  // the value is judged with the kind
+      {{"--edit-mode=replace"}, {}, EditMode::kReplace, false, {}},
+      {{"--edit-mode", "INSERT", "--set", "A=1=2"}, {{1, "1=2"}}, EditMode::kInsert, false, {}},
+      {{"--edit-mode=insert", "--edit-mode=replace", "--dry"}, {}, EditMode::kReplace, true, {}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.words[0]);
@@ -231,9 +231,9 @@ TEST(CommandLine, SetFormsAndWhatTheyAskFor) {
     std::vector<std::pair<int, std::string>> settings;
     for (const Setting& setting : parsed.options.settings) settings.emplace_back(setting.item, setting.value);
     EXPECT_EQ(settings, c.settings);
-    EXPECT_EQ(parsed.options.editDefault ? (*parsed.options.editDefault ? 1 : 2) : 0, c.editMode);
+    EXPECT_EQ(parsed.options.editMode, c.editMode);
     EXPECT_EQ(parsed.options.dryRun, c.dryRun);
-    EXPECT_EQ(parsed.options.displayKind.value_or(0), c.displayKind);
+    EXPECT_EQ(parsed.options.displayKind, c.displayKind);
   }
 }
 

@@ -26,7 +26,7 @@ using testing::ScratchDirectory;
 
 const ScriptedMachine kClock;
 
-GetReport GetIn(const ScratchDirectory& dir, int16_t kind, std::vector<int> items) {
+GetReport GetIn(const ScratchDirectory& dir, std::optional<DisplayKind> kind, std::vector<int> items) {
   PosixFileSystem fileSystem(dir.path().c_str());
   return RunGetJob(fileSystem, kClock, GetJob{kind, std::move(items), ""});
 }
@@ -46,19 +46,19 @@ TEST(GetCommand, AllGivenBackToSetMakesTheSameColumn) {
   std::mt19937 random(20270103);
   const auto pick = [&](int low, int high) { return std::uniform_int_distribution<int>(low, high)(random); };
   for (int trial = 0; trial < 60; ++trial) {
-    const auto kind = static_cast<int16_t>(pick(1, kKinds));
+    const auto kind = static_cast<DisplayKind>(pick(1, kKinds));
     std::string file;
     for (int item = 1; item <= kItems; ++item) {
       std::string fields[kKinds];
-      for (int k = 1; k <= kKinds; ++k) {
+      for (const DisplayKind k : kDisplayKinds) {
         int value = 0;
-        if (k == kMultiColourMonitor) {
+        if (k == DisplayKind::kMultiColourMonitor) {
           value = pick(1, 127);  // a foreground 0-15 on a background 0-7, not 0 on 0
         } else {
-          const auto legal = LegalRenditions(static_cast<int16_t>(k));
+          const auto legal = LegalRenditions(k);
           value = legal[static_cast<size_t>(pick(0, static_cast<int>(legal.size()) - 1))];
         }
-        fields[k - 1] = std::to_string(value);
+        fields[KindIndex(k)] = std::to_string(value);
       }
       if (pick(0, 2) == 0) continue;  // left to the built-in values
       file += std::string("&") + static_cast<char>('@' + item) + " " + fields[0] + "," + fields[1] + "," + fields[2] + "\r\n";
@@ -87,7 +87,7 @@ TEST(GetCommand, AllGivenBackToSetMakesTheSameColumn) {
     const RunState source = ReadBack(from);
     const RunState copy = ReadBack(to);
     for (int item = 1; item <= kItems; ++item) {
-      EXPECT_EQ(copy.CurrentAttributes.at(kind, item), source.CurrentAttributes.at(kind, item)) << item;
+      EXPECT_EQ(copy.currentAttributes.at(kind, item), source.currentAttributes.at(kind, item)) << item;
     }
     EXPECT_EQ(GetIn(to, kind, {kGetAll}).text, got.text);
   }
@@ -97,18 +97,18 @@ TEST(GetCommand, EachValueInTheWordsSetTakes) {
   ScratchDirectory dir;
   dir.Write(kStartupFileName, "%E\r\n&C 15,120,31\r\n&H 99,7,200\r\n");
   struct Case {
-    int16_t kind;
+    std::optional<DisplayKind> kind;
     std::vector<int> items;
     std::string text;
     std::string note;  // a part of standard error, or "" for none
   };
   const Case cases[] = {
-      {kMultiColourMonitor, {3, kGetEditMode, 1}, "15/1\nreplace\n14/1\n", ""},
-      {kSingleColourMonitor, {3}, "120\n", ""},
-      {0, {kGetEditMode}, "replace\n", ""},
+      {DisplayKind::kMultiColourMonitor, {3, kGetEditMode, 1}, "15/1\nreplace\n14/1\n", ""},
+      {DisplayKind::kSingleColourMonitor, {3}, "120\n", ""},
+      {{}, {kGetEditMode}, "replace\n", ""},
       // Values a file may hold that no editor takes: given as they are, with a note.
-      {kMonochromeAdapter, {8}, "99\n", "note: the file holds a value --set does not take: H (Output window)"},
-      {kMultiColourMonitor, {8}, "8/12\n", "'8/12' is not legal"},
+      {DisplayKind::kMonochromeAdapter, {8}, "99\n", "note: the file holds a value --set does not take: H (Output window)"},
+      {DisplayKind::kMultiColourMonitor, {8}, "8/12\n", "'8/12' is not legal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -122,14 +122,14 @@ TEST(GetCommand, EachValueInTheWordsSetTakes) {
     }
   }
   ScratchDirectory none;
-  EXPECT_EQ(GetIn(none, kSingleColourMonitor, {1, kGetEditMode}).text, "7\ninsert\n") << "the built-in values";
+  EXPECT_EQ(GetIn(none, DisplayKind::kSingleColourMonitor, {1, kGetEditMode}).text, "7\ninsert\n") << "the built-in values";
 }
 
 TEST(GetCommand, WhatStopsARunStopsTheGetNamingTheFileByItsPath) {
   ScratchDirectory dir;
   dir.Write(kStartupFileName, "&A 7\r\n&B 4E4\r\n");
   PosixFileSystem fileSystem(dir.path().c_str());
-  const GetReport report = RunGetJob(fileSystem, kClock, GetJob{kMultiColourMonitor, {1}, "/srv/north/"});
+  const GetReport report = RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMultiColourMonitor, {1}, "/srv/north/"});
   EXPECT_EQ(report.status, 1);
   EXPECT_EQ(report.text, "");
   EXPECT_EQ(report.error, "Overflow at address 0012:0003\n/srv/north/KORVANE.INI, line 2: &B 4E4\n");
@@ -138,7 +138,7 @@ TEST(GetCommand, WhatStopsARunStopsTheGetNamingTheFileByItsPath) {
 // The JSON answer: created and changed, each change with its kind, the
 // values before and after, the dry run, and the error.
 TEST(SetJson, TheAnswerOfARun) {
-  const auto answer = [](const ScratchDirectory& dir, int16_t kind, Options options) {
+  const auto answer = [](const ScratchDirectory& dir, DisplayKind kind, Options options) {
     SetJob job;
     EXPECT_EQ(MakeSetJob(options, kind, job), "");
     PosixFileSystem fileSystem(dir.path().c_str());
@@ -148,23 +148,23 @@ TEST(SetJson, TheAnswerOfARun) {
   options.action = Options::Action::kSet;
   options.directory = "site/north";
   options.settings = {{3, "15/4"}};
-  options.editDefault = false;
+  options.editMode = EditMode::kReplace;
   ScratchDirectory dir;
   Options dry = options;
   dry.dryRun = true;
-  EXPECT_EQ(answer(dir, kMultiColourMonitor, dry),
+  EXPECT_EQ(answer(dir, DisplayKind::kMultiColourMonitor, dry),
             "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":true,\"changed\":true,\"changes\":["
             "{\"item\":\"C\",\"kind\":\"multi\",\"from\":78,\"to\":79,\"fromValue\":\"14/4\",\"toValue\":\"15/4\"},"
             "{\"item\":\"edit-mode\",\"kind\":null,\"from\":\"INSERT\",\"to\":\"REPLACE\"}],\"dryRun\":true,"
             "\"error\":null}\n");
   EXPECT_FALSE(dir.Exists(kStartupFileName));
-  answer(dir, kMultiColourMonitor, options);
-  EXPECT_EQ(answer(dir, kMultiColourMonitor, options),
+  answer(dir, DisplayKind::kMultiColourMonitor, options);
+  EXPECT_EQ(answer(dir, DisplayKind::kMultiColourMonitor, options),
             "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":false,\"changed\":false,\"changes\":[],"
             "\"dryRun\":false,\"error\":null}\n");
   ::chmod((dir / kStartupFileName).c_str(), 0444);
   options.settings = {{3, "1/1"}};
-  EXPECT_EQ(answer(dir, kMultiColourMonitor, options),
+  EXPECT_EQ(answer(dir, DisplayKind::kMultiColourMonitor, options),
             "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":false,\"changed\":false,\"changes\":[],"
             "\"dryRun\":false,\"error\":{\"message\":\"Access denied\",\"address\":\"0012:0009\",\"detail\":"
             "\"site/north/KORVANE.INI: read-only; nothing written\"}}\n");

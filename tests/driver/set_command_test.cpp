@@ -34,18 +34,18 @@ Options SetOptions(const std::vector<std::pair<int, std::string>>& settings, std
   Options options;
   options.action = Options::Action::kSet;
   for (const auto& [item, value] : settings) options.settings.push_back({item, value});
-  options.editDefault = editDefault;
+  if (editDefault) options.editMode = *editDefault ? EditMode::kInsert : EditMode::kReplace;
   options.dryRun = dryRun;
   return options;
 }
 
-SetReport SetIn(FileSystem& fileSystem, int16_t kind, const Options& options) {
+SetReport SetIn(FileSystem& fileSystem, DisplayKind kind, const Options& options) {
   SetJob job;
   EXPECT_EQ(MakeSetJob(options, kind, job), "");
   return RunSetJob(fileSystem, kClock, job);
 }
 
-SetReport SetIn(const ScratchDirectory& dir, int16_t kind, const Options& options) {
+SetReport SetIn(const ScratchDirectory& dir, DisplayKind kind, const Options& options) {
   PosixFileSystem fileSystem(dir.path().c_str());
   return SetIn(fileSystem, kind, options);
 }
@@ -62,7 +62,7 @@ Read ReadBack(const ScratchDirectory& dir) {
   RunState state;
   FillBuiltinAttributes(state);
   ReadStartupFileAtStart(files, state);
-  return {state.CurrentAttributes, state.EditDefault};
+  return {state.currentAttributes, state.editMode == EditMode::kInsert};
 }
 
 struct stat StatOf(const ScratchDirectory& dir, const std::string& name) {
@@ -78,7 +78,7 @@ const std::string kFile = "KORVANE Start-up file created/revised 01-02-2025\r\n&
 TEST(SetCommand, WritesWhatF10OnThatKindWrites) {
   struct Case {
     const char* name;
-    int16_t kind;
+    DisplayKind kind;
     std::string file;  // "" for none
     std::vector<std::pair<int, std::string>> settings;
     std::optional<bool> editDefault;
@@ -87,14 +87,14 @@ TEST(SetCommand, WritesWhatF10OnThatKindWrites) {
   using keys::Enter;
   using keys::F;
   const std::vector<Case> cases = {
-      {"adapter, a new file", kMonochromeAdapter, "", {{1, "9"}}, {}, {F(1), "9", Enter}},
-      {"adapter over a file", kMonochromeAdapter, kFile, {{3, "default"}, {8, "1"}}, {}, {F(3), keys::Esc, F(8), "1", Enter}},
-      {"single-colour, a fraction", kSingleColourMonitor, kFile, {{2, "14.6"}}, {}, {F(2), "15", Enter}},
-      {"multi-colour writes %C", kMultiColourMonitor, kFile, {{1, "15 on 1"}, {7, "0/7"}}, {},
+      {"adapter, a new file", DisplayKind::kMonochromeAdapter, "", {{1, "9"}}, {}, {F(1), "9", Enter}},
+      {"adapter over a file", DisplayKind::kMonochromeAdapter, kFile, {{3, "default"}, {8, "1"}}, {}, {F(3), keys::Esc, F(8), "1", Enter}},
+      {"single-colour, a fraction", DisplayKind::kSingleColourMonitor, kFile, {{2, "14.6"}}, {}, {F(2), "15", Enter}},
+      {"multi-colour writes %C", DisplayKind::kMultiColourMonitor, kFile, {{1, "15 on 1"}, {7, "0/7"}}, {},
        {F(1), "15", Enter, "1", Enter}},
-      {"multi-colour, a new file", kMultiColourMonitor, "", {{4, "7,1"}}, {}, {F(4), "7", Enter, "1", Enter}},
-      {"edit mode alone", kSingleColourMonitor, kFile, {}, false, {F(9)}},
-      {"edit mode and a value", kMultiColourMonitor, "%E\r\n", {{2, "1/1"}}, true, {F(9), F(2), "1", Enter, "1", Enter}},
+      {"multi-colour, a new file", DisplayKind::kMultiColourMonitor, "", {{4, "7,1"}}, {}, {F(4), "7", Enter, "1", Enter}},
+      {"edit mode alone", DisplayKind::kSingleColourMonitor, kFile, {}, false, {F(9)}},
+      {"edit mode and a value", DisplayKind::kMultiColourMonitor, "%E\r\n", {{2, "1/1"}}, true, {F(9), F(2), "1", Enter, "1", Enter}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -116,23 +116,23 @@ TEST(SetCommand, WritesWhatF10OnThatKindWrites) {
 TEST(SetCommand, SaysEachChangeOrUnchanged) {
   struct Case {
     const char* name;
-    int16_t kind;
+    DisplayKind kind;
     std::string file;
     std::vector<std::pair<int, std::string>> settings;
     std::optional<bool> editDefault;
     std::string said;
   };
   const std::vector<Case> cases = {
-      {"one value", kMultiColourMonitor, kFile, {{1, "15/1"}}, {}, "A multi-colour 30 -> 31\n"},
-      {"the file's own value", kMultiColourMonitor, kFile, {{3, "15/1"}}, {}, "unchanged\n"},
-      {"a value the file leaves built in", kSingleColourMonitor, kFile, {{1, "default"}}, {}, "unchanged\n"},
-      {"back to built in", kSingleColourMonitor, kFile, {{3, "default"}}, {}, "C single-colour 120 -> 15\n"},
-      {"in the order given", kMonochromeAdapter, kFile, {{8, "1"}, {3, "15"}, {2, "9"}}, {},
+      {"one value", DisplayKind::kMultiColourMonitor, kFile, {{1, "15/1"}}, {}, "A multi-colour 30 -> 31\n"},
+      {"the file's own value", DisplayKind::kMultiColourMonitor, kFile, {{3, "15/1"}}, {}, "unchanged\n"},
+      {"a value the file leaves built in", DisplayKind::kSingleColourMonitor, kFile, {{1, "default"}}, {}, "unchanged\n"},
+      {"back to built in", DisplayKind::kSingleColourMonitor, kFile, {{3, "default"}}, {}, "C single-colour 120 -> 15\n"},
+      {"in the order given", DisplayKind::kMonochromeAdapter, kFile, {{8, "1"}, {3, "15"}, {2, "9"}}, {},
        "H adapter 112 -> 1\nB adapter 112 -> 9\n"},
-      {"edit mode", kMonochromeAdapter, kFile, {}, false, "edit mode INSERT -> REPLACE\n"},
-      {"edit mode as it is", kMonochromeAdapter, "%E\r\n", {}, false, "unchanged\n"},
-      {"no file yet", kMultiColourMonitor, "", {{1, "14/1"}}, {}, "created KORVANE.INI\n"},
-      {"no file yet, a value", kMonochromeAdapter, "", {{1, "1"}}, true, "created KORVANE.INI\nA adapter 7 -> 1\n"},
+      {"edit mode", DisplayKind::kMonochromeAdapter, kFile, {}, false, "edit mode INSERT -> REPLACE\n"},
+      {"edit mode as it is", DisplayKind::kMonochromeAdapter, "%E\r\n", {}, false, "unchanged\n"},
+      {"no file yet", DisplayKind::kMultiColourMonitor, "", {{1, "14/1"}}, {}, "created KORVANE.INI\n"},
+      {"no file yet, a value", DisplayKind::kMonochromeAdapter, "", {{1, "1"}}, true, "created KORVANE.INI\nA adapter 7 -> 1\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -148,12 +148,12 @@ TEST(SetCommand, TheSecondSameSetWritesNothing) {
   ScratchDirectory dir;
   dir.Write(kStartupFileName, kFile);
   const Options options = SetOptions({{1, "15 on 1"}, {3, "14/4"}}, false);
-  ASSERT_EQ(SetIn(dir, kMultiColourMonitor, options).text, "A multi-colour 30 -> 31\nC multi-colour 31 -> 78\nedit mode INSERT -> REPLACE\n");
+  ASSERT_EQ(SetIn(dir, DisplayKind::kMultiColourMonitor, options).text, "A multi-colour 30 -> 31\nC multi-colour 31 -> 78\nedit mode INSERT -> REPLACE\n");
   const struct stat first = StatOf(dir, kStartupFileName);
   const std::string bytes = dir.Read(kStartupFileName);
   const std::string listing = dir.Listing();
   ::usleep(20000);  // a write now would show in the modification time
-  const SetReport again = SetIn(dir, kMultiColourMonitor, options);
+  const SetReport again = SetIn(dir, DisplayKind::kMultiColourMonitor, options);
   EXPECT_EQ(again.status, 0);
   EXPECT_EQ(again.text, "unchanged\n");
   const struct stat second = StatOf(dir, kStartupFileName);
@@ -170,7 +170,7 @@ TEST(SetCommand, ADryRunSaysTheChangesAndTouchesNothing) {
     ScratchDirectory dir;
     if (withFile) dir.Write(kStartupFileName, kFile);
     const std::string listing = dir.Listing();
-    const SetReport report = SetIn(dir, kSingleColourMonitor, SetOptions({{3, "7"}}, false, true));
+    const SetReport report = SetIn(dir, DisplayKind::kSingleColourMonitor, SetOptions({{3, "7"}}, false, true));
     EXPECT_EQ(report.status, 0);
     EXPECT_EQ(report.text, withFile ? "C single-colour 120 -> 7\nedit mode INSERT -> REPLACE\n"
                                     : "created KORVANE.INI\nC single-colour 15 -> 7\nedit mode INSERT -> REPLACE\n");
@@ -191,7 +191,7 @@ TEST(SetCommand, ReadingBackGivesTheValuesSetAndEveryOtherCellAsItWas) {
     std::string file = "KORVANE Start-up file created/revised 01-01-2020\r\n";
     const bool replace = pick(0, 1) == 1;
     if (replace) file += "%E\r\n";
-    expected.EditDefault = !replace;
+    expected.editMode = replace ? EditMode::kReplace : EditMode::kInsert;
     for (int line = pick(0, 10); line > 0; --line) {
       const int item = pick(1, kItems);
       file += std::string("&") + static_cast<char>('@' + item) + " ";
@@ -199,11 +199,11 @@ TEST(SetCommand, ReadingBackGivesTheValuesSetAndEveryOtherCellAsItWas) {
       for (int kind = 1; kind <= fields; ++kind) {
         const int value = pick(1, 255);
         file += (kind > 1 ? "," : "") + std::to_string(value);
-        expected.CurrentAttributes.at(kind, item) = static_cast<int16_t>(value);
+        expected.currentAttributes.at(kDisplayKinds.at(static_cast<size_t>(kind - 1)), item) = static_cast<int16_t>(value);
       }
       file += "\r\n";
     }
-    const auto kind = static_cast<int16_t>(pick(1, kKinds));
+    const auto kind = static_cast<DisplayKind>(pick(1, kKinds));
     std::vector<std::pair<int, std::string>> settings;
     std::vector<int> items = {1, 2, 3, 4, 5, 6, 7, 8};
     std::shuffle(items.begin(), items.end(), random);
@@ -214,7 +214,7 @@ TEST(SetCommand, ReadingBackGivesTheValuesSetAndEveryOtherCellAsItWas) {
       if (pick(0, 5) == 0) {
         text = "default";
         value = BuiltinAttribute(kind, item);
-      } else if (kind == kMultiColourMonitor) {
+      } else if (kind == DisplayKind::kMultiColourMonitor) {
         int16_t foreground = 0;
         int16_t background = 0;
         do {
@@ -230,10 +230,13 @@ TEST(SetCommand, ReadingBackGivesTheValuesSetAndEveryOtherCellAsItWas) {
         text = std::to_string(value) + (pick(0, 1) ? ".4" : "");
       }
       settings.emplace_back(item, text);
-      expected.CurrentAttributes.at(kind, item) = value;
+      expected.currentAttributes.at(kind, item) = value;
     }
     std::optional<bool> editDefault;
-    if (pick(0, 2) == 0) expected.EditDefault = *(editDefault = pick(0, 1) == 1);
+    if (pick(0, 2) == 0) {
+      editDefault = pick(0, 1) == 1;
+      expected.editMode = *editDefault ? EditMode::kInsert : EditMode::kReplace;
+    }
     SCOPED_TRACE("trial " + std::to_string(trial) + ": " + file);
 
     ScratchDirectory dir;
@@ -241,8 +244,8 @@ TEST(SetCommand, ReadingBackGivesTheValuesSetAndEveryOtherCellAsItWas) {
     const SetReport report = SetIn(dir, kind, SetOptions(settings, editDefault));
     ASSERT_EQ(report.status, 0) << report.error;
     const Read read = ReadBack(dir);
-    EXPECT_EQ(read.table, expected.CurrentAttributes);
-    EXPECT_EQ(read.editDefault, expected.EditDefault);
+    EXPECT_EQ(read.table, expected.currentAttributes);
+    EXPECT_EQ(read.editDefault, expected.editMode == EditMode::kInsert);
     if (report.text == "unchanged\n") {
       EXPECT_EQ(dir.Read(kStartupFileName), file);
     }
@@ -286,7 +289,7 @@ TEST(SetCommand, WhatStopsARunOrTheWriteStopsTheSetAndNothingIsMade) {
         const std::string listing = dir.Listing();
         Options options = SetOptions({{1, "1"}}, {}, dryRun);
         options.directory = shownAs;
-        const SetReport report = SetIn(dir, kMonochromeAdapter, options);
+        const SetReport report = SetIn(dir, DisplayKind::kMonochromeAdapter, options);
         EXPECT_EQ(report.status, 1);
         EXPECT_EQ(report.text, "");
         EXPECT_FALSE(report.changed);
@@ -304,7 +307,7 @@ TEST(SetCommand, AReadOnlyFileThatHoldsTheValuesIsUnchanged) {
   ScratchDirectory dir;
   dir.Write(kStartupFileName, kFile);
   ::chmod((dir / kStartupFileName).c_str(), 0444);
-  const SetReport report = SetIn(dir, kMultiColourMonitor, SetOptions({{3, "15/1"}}));
+  const SetReport report = SetIn(dir, DisplayKind::kMultiColourMonitor, SetOptions({{3, "15/1"}}));
   EXPECT_EQ(report.status, 0) << report.error;
   EXPECT_EQ(report.text, "unchanged\n");
 }
@@ -323,7 +326,7 @@ TEST(SetCommand, AFileChangedSinceItWasReadIsNotReplaced) {
     ::rename((dir / "THEIRS").c_str(), (dir / kStartupFileName).c_str());
     fileSystem.afterEachCall = nullptr;
   };
-  const SetReport report = SetIn(fileSystem, kSingleColourMonitor, SetOptions({{1, "120"}}));
+  const SetReport report = SetIn(fileSystem, DisplayKind::kSingleColourMonitor, SetOptions({{1, "120"}}));
   EXPECT_EQ(report.status, 1);
   EXPECT_EQ(report.text, "");
   EXPECT_EQ(report.error.substr(0, 32), "File already exists at address 0");
@@ -343,7 +346,7 @@ TEST(SetCommand, AFailureAfterTheExchangeTellsTheChangesAndTheError) {
   dir.Write(kStartupFileName, kFile);
   testing::FaultyFileSystem fileSystem(dir.path().c_str());
   fileSystem.Fail(testing::Fault{testing::FsCall::SyncDirectory, 1, EIO});
-  const SetReport report = SetIn(fileSystem, kSingleColourMonitor, SetOptions({{1, "120"}}));
+  const SetReport report = SetIn(fileSystem, DisplayKind::kSingleColourMonitor, SetOptions({{1, "120"}}));
   EXPECT_EQ(report.status, 1);
   EXPECT_EQ(report.text, "A single-colour 7 -> 120\n");
   EXPECT_EQ(report.error.substr(0, 36), "Disk Media Error at address 0012:000");
@@ -361,7 +364,7 @@ TEST(SetCommand, WritesThroughAnOwnLink) {
   std::filesystem::create_directory(dir / "real");
   dir.Write("real/KORVANE.INI", kFile);
   std::filesystem::create_symlink("real/KORVANE.INI", dir / kStartupFileName);
-  const SetReport report = SetIn(dir, kMultiColourMonitor, SetOptions({{1, "1/1"}}));
+  const SetReport report = SetIn(dir, DisplayKind::kMultiColourMonitor, SetOptions({{1, "1/1"}}));
   EXPECT_EQ(report.status, 0) << report.error;
   EXPECT_EQ(report.text, "A multi-colour 30 -> 17\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / kStartupFileName));

@@ -40,7 +40,7 @@ TEST(SetValues, ItemsByLetterAndName) {
 }
 
 struct ValueCase {
-  int16_t kind;
+  DisplayKind kind;
   std::string text;
   int16_t value;  // -1: refused
 };
@@ -48,63 +48,63 @@ struct ValueCase {
 TEST(SetValues, EachKindTakesWhatItsEditorTakes) {
   const ValueCase cases[] = {
       // The adapter: its six renditions, fractions rounded halves away from zero.
-      {kMonochromeAdapter, "1", 1},
-      {kMonochromeAdapter, "9", 9},
-      {kMonochromeAdapter, "120", 120},
-      {kMonochromeAdapter, " 15 ", 15},
-      {kMonochromeAdapter, "8.5", 9},
-      {kMonochromeAdapter, "0.5", 1},
-      {kMonochromeAdapter, "111.5", 112},
-      {kMonochromeAdapter, "1.12E2", 112},
-      {kMonochromeAdapter, "+7", 7},
-      {kMonochromeAdapter, "007", 7},
-      {kMonochromeAdapter, "2", -1},
-      {kMonochromeAdapter, "0.4", -1},
-      {kMonochromeAdapter, "119.4", -1},
-      {kMonochromeAdapter, "-7", -1},
-      {kMonochromeAdapter, "4E4", -1},  // beyond 16 bits
-      {kMonochromeAdapter, "1E99", -1},
-      {kMonochromeAdapter, "7/0", -1},
-      {kMonochromeAdapter, "7 on 0", -1},
-      {kMonochromeAdapter, "seven", -1},
-      {kMonochromeAdapter, "", -1},
-      {kMonochromeAdapter, "  ", -1},
-      {kMonochromeAdapter, "default", 7},
+      {DisplayKind::kMonochromeAdapter, "1", 1},
+      {DisplayKind::kMonochromeAdapter, "9", 9},
+      {DisplayKind::kMonochromeAdapter, "120", 120},
+      {DisplayKind::kMonochromeAdapter, " 15 ", 15},
+      {DisplayKind::kMonochromeAdapter, "8.5", 9},
+      {DisplayKind::kMonochromeAdapter, "0.5", 1},
+      {DisplayKind::kMonochromeAdapter, "111.5", 112},
+      {DisplayKind::kMonochromeAdapter, "1.12E2", 112},
+      {DisplayKind::kMonochromeAdapter, "+7", 7},
+      {DisplayKind::kMonochromeAdapter, "007", 7},
+      {DisplayKind::kMonochromeAdapter, "2", -1},
+      {DisplayKind::kMonochromeAdapter, "0.4", -1},
+      {DisplayKind::kMonochromeAdapter, "119.4", -1},
+      {DisplayKind::kMonochromeAdapter, "-7", -1},
+      {DisplayKind::kMonochromeAdapter, "4E4", -1},  // beyond 16 bits
+      {DisplayKind::kMonochromeAdapter, "1E99", -1},
+      {DisplayKind::kMonochromeAdapter, "7/0", -1},
+      {DisplayKind::kMonochromeAdapter, "7 on 0", -1},
+      {DisplayKind::kMonochromeAdapter, "seven", -1},
+      {DisplayKind::kMonochromeAdapter, "", -1},
+      {DisplayKind::kMonochromeAdapter, "  ", -1},
+      {DisplayKind::kMonochromeAdapter, "default", 7},
       // A single-colour monitor: four renditions, 1 and 9 not among them.
-      {kSingleColourMonitor, "7", 7},
-      {kSingleColourMonitor, "112", 112},
-      {kSingleColourMonitor, "1", -1},
-      {kSingleColourMonitor, "9", -1},
-      {kSingleColourMonitor, "6.5", 7},
-      {kSingleColourMonitor, "DEFAULT", 7},
+      {DisplayKind::kSingleColourMonitor, "7", 7},
+      {DisplayKind::kSingleColourMonitor, "112", 112},
+      {DisplayKind::kSingleColourMonitor, "1", -1},
+      {DisplayKind::kSingleColourMonitor, "9", -1},
+      {DisplayKind::kSingleColourMonitor, "6.5", 7},
+      {DisplayKind::kSingleColourMonitor, "DEFAULT", 7},
       // The multi-colour monitor: a pair in three forms.
-      {kMultiColourMonitor, "14/1", 30},
-      {kMultiColourMonitor, "14,1", 30},
-      {kMultiColourMonitor, "14 on 1", 30},
-      {kMultiColourMonitor, "14 ON 1", 30},
-      {kMultiColourMonitor, " 15 / 7 ", 127},
-      {kMultiColourMonitor, "0/1", 16},
-      {kMultiColourMonitor, "1/0", 1},
-      {kMultiColourMonitor, "14.5/0.5", 31},
-      {kMultiColourMonitor, "15.4/6.6", 127},
-      {kMultiColourMonitor, "0/0", -1},
-      {kMultiColourMonitor, "0.4/0.4", -1},  // rounds to 0 on 0
-      {kMultiColourMonitor, "16/0", -1},
-      {kMultiColourMonitor, "15.5/0", -1},
-      {kMultiColourMonitor, "0/8", -1},
-      {kMultiColourMonitor, "-1/1", -1},
-      {kMultiColourMonitor, "30", -1},  // the attribute byte is not a form
-      {kMultiColourMonitor, "14/", -1},
-      {kMultiColourMonitor, "/1", -1},
-      {kMultiColourMonitor, "14on1", -1},
-      {kMultiColourMonitor, "14 of 1", -1},
-      {kMultiColourMonitor, "1/2/3", -1},
-      {kMultiColourMonitor, "1,2,3", -1},
-      {kMultiColourMonitor, "default", 30},
-      {kMultiColourMonitor, "default/1", -1},
+      {DisplayKind::kMultiColourMonitor, "14/1", 30},
+      {DisplayKind::kMultiColourMonitor, "14,1", 30},
+      {DisplayKind::kMultiColourMonitor, "14 on 1", 30},
+      {DisplayKind::kMultiColourMonitor, "14 ON 1", 30},
+      {DisplayKind::kMultiColourMonitor, " 15 / 7 ", 127},
+      {DisplayKind::kMultiColourMonitor, "0/1", 16},
+      {DisplayKind::kMultiColourMonitor, "1/0", 1},
+      {DisplayKind::kMultiColourMonitor, "14.5/0.5", 31},
+      {DisplayKind::kMultiColourMonitor, "15.4/6.6", 127},
+      {DisplayKind::kMultiColourMonitor, "0/0", -1},
+      {DisplayKind::kMultiColourMonitor, "0.4/0.4", -1},  // rounds to 0 on 0
+      {DisplayKind::kMultiColourMonitor, "16/0", -1},
+      {DisplayKind::kMultiColourMonitor, "15.5/0", -1},
+      {DisplayKind::kMultiColourMonitor, "0/8", -1},
+      {DisplayKind::kMultiColourMonitor, "-1/1", -1},
+      {DisplayKind::kMultiColourMonitor, "30", -1},  // the attribute byte is not a form
+      {DisplayKind::kMultiColourMonitor, "14/", -1},
+      {DisplayKind::kMultiColourMonitor, "/1", -1},
+      {DisplayKind::kMultiColourMonitor, "14on1", -1},
+      {DisplayKind::kMultiColourMonitor, "14 of 1", -1},
+      {DisplayKind::kMultiColourMonitor, "1/2/3", -1},
+      {DisplayKind::kMultiColourMonitor, "1,2,3", -1},
+      {DisplayKind::kMultiColourMonitor, "default", 30},
+      {DisplayKind::kMultiColourMonitor, "default/1", -1},
   };
   for (const ValueCase& c : cases) {
-    SCOPED_TRACE(std::to_string(c.kind) + " '" + c.text + "'");
+    SCOPED_TRACE(std::string(WordsOf(c.kind).name) + " '" + c.text + "'");
     std::string error;
     const auto value = AttributeFromText(c.kind, 1, c.text, error);
     EXPECT_EQ(value.value_or(-1), c.value);
@@ -113,7 +113,7 @@ TEST(SetValues, EachKindTakesWhatItsEditorTakes) {
 }
 
 TEST(SetValues, DefaultIsEachCellsBuiltInValue) {
-  for (int16_t kind = 1; kind <= kKinds; ++kind) {
+  for (const DisplayKind kind : kDisplayKinds) {
     for (int item = 1; item <= kItems; ++item) {
       std::string error;
       EXPECT_EQ(AttributeFromText(kind, item, "default", error), BuiltinAttribute(kind, item));
@@ -123,15 +123,15 @@ TEST(SetValues, DefaultIsEachCellsBuiltInValue) {
 
 TEST(SetValues, ARefusalNamesTheItemTheTextAndWhatIsLegal) {
   const std::pair<ValueCase, std::string> cases[] = {
-      {{kMonochromeAdapter, "2", 3},
+      {{DisplayKind::kMonochromeAdapter, "2", 3},
        "C (Cmd window: frame) on the monochrome display adapter: '2' is not legal; use 1, 7, 9, 15, 112 or 120, "
        "or default"},
-      {{kSingleColourMonitor, "9", 7},
+      {{DisplayKind::kSingleColourMonitor, "9", 7},
        "G (Col headings stripe) on a single-colour monitor: '9' is not legal; use 7, 15, 112 or 120, or default"},
-      {{kMultiColourMonitor, "0 on 0", 1},
+      {{DisplayKind::kMultiColourMonitor, "0 on 0", 1},
        "A (Display utility: screen) on a multi-colour monitor: '0 on 0' is not legal; use a foreground 0-15 and a "
        "background 0-7, not 0 on 0, as 15/1, 15,1 or '15 on 1', or default"},
-      {{kMultiColourMonitor, "\x1b[2J", 1},
+      {{DisplayKind::kMultiColourMonitor, "\x1b[2J", 1},
        "A (Display utility: screen) on a multi-colour monitor: '\x1b[2J' is not legal; use a foreground 0-15 and a "
        "background 0-7, not 0 on 0, as 15/1, 15,1 or '15 on 1', or default"},
   };
@@ -144,7 +144,7 @@ TEST(SetValues, ARefusalNamesTheItemTheTextAndWhatIsLegal) {
 
 // What an editor made of a text typed into item 1's field: the value, or -1
 // when it refused it (a tone, and Esc then left the built-in value).
-int16_t TypedIntoMonochromeEditor(int16_t kind, const std::string& text) {
+int16_t TypedIntoMonochromeEditor(DisplayKind kind, const std::string& text) {
   testing::EditorRun run(kind);
   const auto outcome = run.Go({keys::F(1), text.c_str(), keys::Enter, keys::Esc, keys::Esc});
   EXPECT_EQ(outcome.status, 0);
@@ -156,18 +156,18 @@ int16_t TypedIntoMonochromeEditor(int16_t kind, const std::string& text) {
 }
 
 int16_t TypedIntoColourEditor(const std::string& foreground, const std::string& background) {
-  testing::EditorRun run(kMultiColourMonitor);
+  testing::EditorRun run(DisplayKind::kMultiColourMonitor);
   const auto outcome = run.Go({keys::F(1), foreground.c_str(), keys::Enter, background.c_str(), keys::Enter,
                                keys::Esc, keys::Esc, keys::Esc});
   EXPECT_EQ(outcome.status, 0);
   if (run.machine.tones() > 0) {
-    EXPECT_EQ(run.Attribute(1), BuiltinAttribute(kMultiColourMonitor, 1));
+    EXPECT_EQ(run.Attribute(1), BuiltinAttribute(DisplayKind::kMultiColourMonitor, 1));
     return -1;
   }
   return run.Attribute(1);
 }
 
-int16_t FromCommandLine(int16_t kind, const std::string& text) {
+int16_t FromCommandLine(DisplayKind kind, const std::string& text) {
   std::string error;
   return AttributeFromText(kind, 1, text, error).value_or(-1);
 }
@@ -180,9 +180,9 @@ TEST(SetValues, AgreesWithTheMonochromeEditorOnEveryText) {
                                           "113", "-1",  "-27", "7.4", "7.5", "6.5", "8.5", ".5", "1e2", "1E1",
                                           "+15", "015", "7 ",  " 9",  "x",   "7x",  "1.1", "1..", "e2", "..",  "999",
                                           "4E4", "1-",  "+-1", "0.5"};
-  for (const int16_t kind : {kMonochromeAdapter, kSingleColourMonitor}) {
+  for (const DisplayKind kind : {DisplayKind::kMonochromeAdapter, DisplayKind::kSingleColourMonitor}) {
     for (const std::string& text : texts) {
-      SCOPED_TRACE(std::to_string(kind) + " '" + text + "'");
+      SCOPED_TRACE(std::string(WordsOf(kind).name) + " '" + text + "'");
       EXPECT_EQ(FromCommandLine(kind, text), TypedIntoMonochromeEditor(kind, text));
     }
   }
@@ -193,7 +193,7 @@ TEST(SetValues, AgreesWithTheColourEditorOnEveryPair) {
   for (const std::string& foreground : parts) {
     for (const std::string& background : parts) {
       SCOPED_TRACE("'" + foreground + "' on '" + background + "'");
-      EXPECT_EQ(FromCommandLine(kMultiColourMonitor, foreground + "/" + background),
+      EXPECT_EQ(FromCommandLine(DisplayKind::kMultiColourMonitor, foreground + "/" + background),
                 TypedIntoColourEditor(foreground, background));
     }
   }

@@ -57,23 +57,23 @@ TEST(Startup, ColourAdapterAsksUntilYesOrNoOn40Columns) {
     EXPECT_EQ(screens[i].cursorColumn, 37);
     EXPECT_EQ(screens[i].cursorRow, 12);
   }
-  EXPECT_EQ(run.run->state.DisplayKind, kMultiColourMonitor);
-  EXPECT_EQ(run.run->state.ColumnOffset, 0);
+  EXPECT_EQ(run.run->state.displayKind, DisplayKind::kMultiColourMonitor);
+  EXPECT_EQ(run.run->state.columnOffset, 0);
   EXPECT_EQ(run.machine.tones(), 0);
 }
 
 TEST(Startup, AnswersPickTheDisplayKind) {
   struct Case {
     char answer;
-    int16_t kind;
+    DisplayKind kind;
   };
-  for (const Case c : {Case{'y', 3}, Case{'Y', 3}, Case{'n', 2}, Case{'N', 2}}) {
+  for (const Case c : {Case{'y', DisplayKind::kMultiColourMonitor}, Case{'Y', DisplayKind::kMultiColourMonitor}, Case{'n', DisplayKind::kSingleColourMonitor}, Case{'N', DisplayKind::kSingleColourMonitor}}) {
     SCOPED_TRACE(c.answer);
     ScriptedRun run;
     run.machine.Type("x").Type(std::string(1, c.answer)).Press(keys::Esc);
     EXPECT_EQ(run.Go().status, 0);
-    EXPECT_EQ(run.run->state.DisplayKind, c.kind);
-    EXPECT_EQ(run.run->state.ColumnOffset, 0);
+    EXPECT_EQ(run.run->state.displayKind, c.kind);
+    EXPECT_EQ(run.run->state.columnOffset, 0);
   }
 }
 
@@ -83,17 +83,18 @@ TEST(Startup, AnswersPickTheDisplayKind) {
 TEST(Startup, AChosenDisplayKindAsksNothing) {
   struct Case {
     bool monochromeMachine;
-    int16_t kind;
+    DisplayKind kind;
     int width;
     int16_t offset;
   };
-  for (const Case c : {Case{false, 1, 80, 19}, Case{false, 2, 40, 0}, Case{false, 3, 40, 0}, Case{true, 1, 80, 19}}) {
-    SCOPED_TRACE(c.kind);
+  for (const Case c : {Case{false, DisplayKind::kMonochromeAdapter, 80, 19}, Case{false, DisplayKind::kSingleColourMonitor, 40, 0},
+                       Case{false, DisplayKind::kMultiColourMonitor, 40, 0}, Case{true, DisplayKind::kMonochromeAdapter, 80, 19}}) {
+    SCOPED_TRACE(WordsOf(c.kind).name);
     ScriptedRun run(c.monochromeMachine);
     run.machine.Type("x").Press(keys::Esc);
     EXPECT_EQ(run.Go({c.kind}).status, 0);
-    EXPECT_EQ(run.run->state.DisplayKind, c.kind);
-    EXPECT_EQ(run.run->state.ColumnOffset, c.offset);
+    EXPECT_EQ(run.run->state.displayKind, c.kind);
+    EXPECT_EQ(run.run->state.columnOffset, c.offset);
     ASSERT_EQ(run.machine.presented().size(), 2u);  // the title, then the editor's menu
     EXPECT_EQ(run.machine.presented()[1].width, c.width);
   }
@@ -103,8 +104,8 @@ TEST(Startup, MonochromeAdapterAsksNothingAndKeeps80Columns) {
   ScriptedRun run(true);
   run.machine.Type("x").Press(keys::Esc);
   EXPECT_EQ(run.Go().status, 0);
-  EXPECT_EQ(run.run->state.DisplayKind, kMonochromeAdapter);
-  EXPECT_EQ(run.run->state.ColumnOffset, 19);
+  EXPECT_EQ(run.run->state.displayKind, DisplayKind::kMonochromeAdapter);
+  EXPECT_EQ(run.run->state.columnOffset, 19);
   for (const auto& screen : run.machine.presented()) {
     EXPECT_EQ(screen.width, 80);
     EXPECT_EQ(screen.RowText(12).find("multi-color"), std::string::npos);
@@ -119,9 +120,9 @@ TEST(Startup, WithoutAStartupFileTheBuiltinTablesStandAndEscLeavesTheDiskAlone) 
   run.machine.Type("xy").Press(keys::Esc);
   EXPECT_EQ(run.Go().status, 0);
   const RunState& state = run.run->state;
-  EXPECT_FALSE(state.StartupFileFound);
-  EXPECT_TRUE(state.EditDefault);
-  EXPECT_EQ(state.CurrentAttributes, state.DefaultAttributes);
+  EXPECT_FALSE(state.startupFileFound);
+  EXPECT_EQ(state.editMode, EditMode::kInsert);
+  EXPECT_EQ(state.currentAttributes, state.defaultAttributes);
   EXPECT_EQ(run.dir.Listing(), before);
 }
 

@@ -17,7 +17,7 @@ using testing::CellText;
 using testing::Script;
 using testing::ScreenRows;
 
-constexpr int kKind = 3;
+constexpr DisplayKind kKind = DisplayKind::kMultiColourMonitor;
 
 // A run that reaches the colour editor: any key at the title, then "y".
 struct ColourRun : testing::EditorRun {
@@ -156,7 +156,7 @@ TEST(ColourEditor, EditsAnItem) {
     // Only the edited item changed.
     for (int item = 1; item <= kItems; ++item) {
       if (item == edit.item) continue;
-      EXPECT_EQ(colour.Attribute(item), colour.run->state.DefaultAttributes.at(kKind, item)) << item;
+      EXPECT_EQ(colour.Attribute(item), colour.run->state.defaultAttributes.at(kKind, item)) << item;
     }
   }
 }
@@ -190,7 +190,7 @@ TEST(ColourEditor, TogglesTheEditDefault) {
   EXPECT_EQ(Attributes(waits[5], 11, 30, 36), Repeated("09", 7));
   EXPECT_EQ(waits[5].cursorRow, 16);
   EXPECT_EQ(waits[5].cursorColumn, 25);
-  EXPECT_FALSE(colour.run->state.EditDefault);
+  EXPECT_EQ(colour.run->state.editMode, EditMode::kReplace);
 }
 
 // Pasted box-drawing text holds codes 188..197, whose signed values equal
@@ -202,7 +202,7 @@ TEST(ColourEditor, PastedCharactersNeverWriteOrToggle) {
   script.push_back(keys::Esc);
   ASSERT_EQ(colour.Go(script).status, 0);
   EXPECT_FALSE(colour.dir.Exists("KORVANE.INI"));
-  EXPECT_TRUE(colour.run->state.EditDefault);
+  EXPECT_EQ(colour.run->state.editMode, EditMode::kInsert);
   EXPECT_EQ(colour.machine.tones(), 0);
   EXPECT_EQ(colour.machine.presented().size(), 13u);  // title, question, the menu for each key
 }

@@ -25,15 +25,15 @@ TEST(EditorMenu, IgnoresKeysWithoutMeaningInEveryKind) {
   using namespace keys;
   const testing::Script ignored = {Up,  Left, F(11), F(12),       Tab,         Enter, Backspace,
                                    CtrlC, "a", "5",  Char('\xc6'), Char('\xbb'), Esc};
-  for (int16_t kind : {kMonochromeAdapter, kSingleColourMonitor, kMultiColourMonitor}) {
-    SCOPED_TRACE(kind);
+  for (DisplayKind kind : {DisplayKind::kMonochromeAdapter, DisplayKind::kSingleColourMonitor, DisplayKind::kMultiColourMonitor}) {
+    SCOPED_TRACE(WordsOf(kind).name);
     testing::EditorRun run(kind);
     ASSERT_EQ(run.Go(ignored).status, 0);
     EXPECT_EQ(run.machine.keysLeft(), 0u);
     // One wait at the menu for each key, Esc's the last; every one shows the
     // first screen with the cursor after the prompt.
     const std::size_t first = run.machine.presented().size() - ignored.size();
-    ASSERT_EQ(first, kind == kMonochromeAdapter ? 1u : 2u);
+    ASSERT_EQ(first, kind == DisplayKind::kMonochromeAdapter ? 1u : 2u);
     for (std::size_t wait = 1; wait < ignored.size(); ++wait) {
       SCOPED_TRACE(wait);
       EXPECT_EQ(testing::ScreenRows(run.Wait(wait)), testing::ScreenRows(run.Wait(0)));
@@ -42,8 +42,8 @@ TEST(EditorMenu, IgnoresKeysWithoutMeaningInEveryKind) {
       EXPECT_EQ(run.Wait(wait).cursorColumn, 25 + run.Offset());
     }
     EXPECT_EQ(run.machine.tones(), 0);
-    EXPECT_EQ(run.run->state.CurrentAttributes, run.run->state.DefaultAttributes);
-    EXPECT_TRUE(run.run->state.EditDefault);
+    EXPECT_EQ(run.run->state.currentAttributes, run.run->state.defaultAttributes);
+    EXPECT_EQ(run.run->state.editMode, EditMode::kInsert);
     EXPECT_FALSE(run.dir.Exists("KORVANE.INI"));
   }
 }
@@ -51,7 +51,7 @@ TEST(EditorMenu, IgnoresKeysWithoutMeaningInEveryKind) {
 TEST(EditorMenu, ClicksActAsTheKeysOfTheirLines) {
   struct Case {
     const char* name;
-    int16_t kind;
+    DisplayKind kind;
     testing::Script script;
     bool written;
     bool editDefault;
@@ -59,20 +59,20 @@ TEST(EditorMenu, ClicksActAsTheKeysOfTheirLines) {
   };
   const int o = 19;  // the monochrome adapter's offset
   const std::vector<Case> cases = {
-      {"line 9 toggles", kMultiColourMonitor, {Click(11, 5), Esc}, false, false, 30},
-      {"the indicator toggles", kMultiColourMonitor, {Click(11, 30), Click(11, 36), Click(11, 37), Esc}, false,
+      {"line 9 toggles", DisplayKind::kMultiColourMonitor, {Click(11, 5), Esc}, false, false, 30},
+      {"the indicator toggles", DisplayKind::kMultiColourMonitor, {Click(11, 30), Click(11, 36), Click(11, 37), Esc}, false,
        true, 30},
-      {"line 10 writes", kMultiColourMonitor, {Click(12, 2)}, true, true, 30},
-      {"the esc line quits", kMultiColourMonitor, {Click(14, 23)}, false, true, 30},
-      {"line 1 edits item 1", kMultiColourMonitor, {Click(3, 1), "5", Enter, Enter, Esc}, false, true, 21},
-      {"past a line's text: nothing", kMultiColourMonitor, {Click(3, 28), Click(14, 24), Esc}, false, true, 30},
-      {"empty rows and the header: nothing", kMultiColourMonitor, {Click(13, 3), Click(1, 3), Click(16, 25), Esc},
+      {"line 10 writes", DisplayKind::kMultiColourMonitor, {Click(12, 2)}, true, true, 30},
+      {"the esc line quits", DisplayKind::kMultiColourMonitor, {Click(14, 23)}, false, true, 30},
+      {"line 1 edits item 1", DisplayKind::kMultiColourMonitor, {Click(3, 1), "5", Enter, Enter, Esc}, false, true, 21},
+      {"past a line's text: nothing", DisplayKind::kMultiColourMonitor, {Click(3, 28), Click(14, 24), Esc}, false, true, 30},
+      {"empty rows and the header: nothing", DisplayKind::kMultiColourMonitor, {Click(13, 3), Click(1, 3), Click(16, 25), Esc},
        false, true, 30},
-      {"a click in an open field does nothing", kMultiColourMonitor,
+      {"a click in an open field does nothing", DisplayKind::kMultiColourMonitor,
        {Click(3, 1), Click(12, 2), "5", Click(14, 3), Enter, Enter, Esc}, false, true, 21},
-      {"offset: line 10 at column 20 writes", kMonochromeAdapter, {Click(12, o + 1)}, true, true, 7},
-      {"offset: the margin is no line", kMonochromeAdapter, {Click(12, o), Click(14, 3), Esc}, false, true, 7},
-      {"offset: the indicator", kMonochromeAdapter, {Click(11, o + 30), Esc}, false, false, 7},
+      {"offset: line 10 at column 20 writes", DisplayKind::kMonochromeAdapter, {Click(12, o + 1)}, true, true, 7},
+      {"offset: the margin is no line", DisplayKind::kMonochromeAdapter, {Click(12, o), Click(14, 3), Esc}, false, true, 7},
+      {"offset: the indicator", DisplayKind::kMonochromeAdapter, {Click(11, o + 30), Esc}, false, false, 7},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -80,7 +80,7 @@ TEST(EditorMenu, ClicksActAsTheKeysOfTheirLines) {
     ASSERT_EQ(run.Go(c.script).status, 0);
     EXPECT_EQ(run.machine.keysLeft(), 0u);
     EXPECT_EQ(run.dir.Exists("KORVANE.INI"), c.written);
-    EXPECT_EQ(run.run->state.EditDefault, c.editDefault);
+    EXPECT_EQ(run.run->state.editMode == EditMode::kInsert, c.editDefault);
     EXPECT_EQ(run.Attribute(1), c.itemOne);
   }
 }
@@ -89,7 +89,7 @@ TEST(EditorMenu, AClickOnTheTitleContinues) {
   testing::ScriptedRun run;
   run.machine.Press(Click(5, 5)).Type("y").Press(Esc);
   EXPECT_EQ(run.Go().status, 0);
-  EXPECT_EQ(run.run->state.DisplayKind, kMultiColourMonitor);
+  EXPECT_EQ(run.run->state.displayKind, DisplayKind::kMultiColourMonitor);
 }
 
 }  // namespace

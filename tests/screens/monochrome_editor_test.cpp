@@ -21,7 +21,7 @@ using testing::ScreenRows;
 using MonochromeRun = testing::EditorRun;
 
 struct FirstScreenCase {
-  int16_t kind;
+  DisplayKind kind;
   int width;
   std::string itemSeven;  // the value row 9 shows
   std::string samples;    // row 22 from column o+13
@@ -31,13 +31,13 @@ struct FirstScreenCase {
 
 TEST(MonochromeEditor, DrawsItsFirstScreenAtEitherOffset) {
   const std::vector<FirstScreenCase> cases = {
-      {kMonochromeAdapter, 80, "  1", "7 15 112 120 1 9", "07 07 0f 0f 0f 70 70 70 07 78 78 78 07 01 07 09 07",
+      {DisplayKind::kMonochromeAdapter, 80, "  1", "7 15 112 120 1 9", "07 07 0f 0f 0f 70 70 70 07 78 78 78 07 01 07 09 07",
        "07 70 0f 07 70 70 01 70"},
-      {kSingleColourMonitor, 40, "  7", "7 15 112 120", "07 07 0f 0f 0f 70 70 70 07 78 78 78 07 07 07 07 07",
+      {DisplayKind::kSingleColourMonitor, 40, "  7", "7 15 112 120", "07 07 0f 0f 0f 70 70 70 07 78 78 78 07 07 07 07 07",
        "07 70 0f 07 70 70 07 70"},
   };
   for (const FirstScreenCase& entry : cases) {
-    SCOPED_TRACE(entry.kind);
+    SCOPED_TRACE(WordsOf(entry.kind).name);
     MonochromeRun mono(entry.kind);
     ASSERT_EQ(mono.Go({keys::Esc}).status, 0);
     const ScreenGrid& screen = mono.Wait(0);
@@ -86,7 +86,7 @@ TEST(MonochromeEditor, DrawsItsFirstScreenAtEitherOffset) {
 
 // 120 is shown as the split of the value, 8 on 7, as its sample is.
 TEST(MonochromeEditor, ShowsAnItemOf120InEightOnSeven) {
-  MonochromeRun mono(kMonochromeAdapter);
+  MonochromeRun mono(DisplayKind::kMonochromeAdapter);
   ASSERT_EQ(mono.Go({keys::F(1), "120", keys::Enter, keys::Esc}).status, 0);
   const ScreenGrid& screen = mono.Wait(5);
   EXPECT_EQ(CellText(screen, 3, 49, 54), "120  X");
@@ -94,11 +94,11 @@ TEST(MonochromeEditor, ShowsAnItemOf120InEightOnSeven) {
   EXPECT_EQ(Attributes(screen, 22, 41, 43), "78 78 78");
 }
 
-// The field opens at row SelectedItem + 2, column o + 30, four cells wide,
+// The field opens at row item + 2, column o + 30, four cells wide,
 // and the redrawn rows cover what was typed.
 TEST(MonochromeEditor, PlacesTheFieldAndRedrawsTheRows) {
-  for (int16_t kind : {kMonochromeAdapter, kSingleColourMonitor}) {
-    SCOPED_TRACE(kind);
+  for (DisplayKind kind : {DisplayKind::kMonochromeAdapter, DisplayKind::kSingleColourMonitor}) {
+    SCOPED_TRACE(WordsOf(kind).name);
     MonochromeRun mono(kind);
     ASSERT_EQ(mono.Go({keys::F(4), "15", keys::Esc, keys::F(9), keys::Esc}).status, 0);
     const int o = mono.Offset();
@@ -119,7 +119,7 @@ TEST(MonochromeEditor, PlacesTheFieldAndRedrawsTheRows) {
 
 struct EditCase {
   std::string name;
-  int16_t kind;
+  DisplayKind kind;
   std::string startupFile;
   Script script;  // after the editor is shown; ends with Esc at the menu
   int item;
@@ -130,8 +130,8 @@ struct EditCase {
 // Item 3's built-in values are 15, 15, 78; item 7's are 1, 7, 112.
 TEST(MonochromeEditor, EditsAnItem) {
   using namespace keys;
-  constexpr int16_t k1 = kMonochromeAdapter;
-  constexpr int16_t k2 = kSingleColourMonitor;
+  constexpr DisplayKind k1 = DisplayKind::kMonochromeAdapter;
+  constexpr DisplayKind k2 = DisplayKind::kSingleColourMonitor;
   const std::string file30 = "&C 30,30,30\r\n";
   const std::string fileMixed = "&C 1,112,30\r\n";
   const std::vector<EditCase> cases = {
@@ -174,7 +174,7 @@ TEST(MonochromeEditor, EditsAnItem) {
 
 // F10 writes the kind 1 change; kind 3 is not in force, so no "%C" line.
 TEST(MonochromeEditor, WritesTheFileOnF10) {
-  MonochromeRun mono(kMonochromeAdapter);
+  MonochromeRun mono(DisplayKind::kMonochromeAdapter);
   ASSERT_EQ(mono.Go({keys::F(3), "120", keys::Enter, keys::F(10)}).status, 0);
   EXPECT_EQ(testing::UpToMark(mono.dir.Read("KORVANE.INI")),
             "KORVANE Start-up file created/revised 12-22-2026\r\n&C 120,15,78\r\n\x1a");

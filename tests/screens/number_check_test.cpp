@@ -3,22 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace quelt {
 namespace {
-
-// Runs the check on a field left over from an earlier entry, so that a check
-// that forgets to reset the result shows.
-FieldVariables Checked(const std::string& text) {
-  FieldVariables field;
-  field.FieldText = text;
-  field.FieldValue = 123;
-  field.BadNumber = false;
-  NumberSyntaxCheck(field);
-  return field;
-}
 
 struct CheckCase {
   std::string text;
@@ -86,9 +76,11 @@ TEST(NumberSyntaxCheck, JudgesTypedTexts) {
     if (padded.size() < 4) padded.resize(4, ' ');
     for (const std::string& text : {c.text, padded}) {
       SCOPED_TRACE("text \"" + text + "\"");
-      const FieldVariables field = Checked(text);
-      EXPECT_EQ(field.BadNumber, c.bad);
-      EXPECT_EQ(field.FieldValue, c.value);
+      const std::optional<double> number = NumberSyntaxCheck(text);
+      EXPECT_EQ(!number, c.bad);
+      if (number) {
+        EXPECT_EQ(*number, c.value);
+      }
     }
   }
 }
@@ -109,8 +101,8 @@ TEST(NumberSyntaxCheck, LimitsExponentPlusMagnitude) {
     const std::string largest = c.mantissa + "E" + std::to_string(38 - c.magnitude);
     const std::string too_large = c.mantissa + "E" + std::to_string(39 - c.magnitude);
     SCOPED_TRACE("mantissa \"" + c.mantissa + "\"");
-    EXPECT_FALSE(Checked(largest).BadNumber) << largest;
-    EXPECT_TRUE(Checked(too_large).BadNumber) << too_large;
+    EXPECT_TRUE(NumberSyntaxCheck(largest)) << largest;
+    EXPECT_FALSE(NumberSyntaxCheck(too_large)) << too_large;
   }
 }
 
@@ -125,9 +117,7 @@ TEST(NumberSyntaxCheck, RejectsTextsWhoseCountersSaturate) {
   };
   for (const std::string& text : texts) {
     SCOPED_TRACE("text of length " + std::to_string(text.size()));
-    const FieldVariables field = Checked(text);
-    EXPECT_TRUE(field.BadNumber);
-    EXPECT_EQ(field.FieldValue, 0);
+    EXPECT_FALSE(NumberSyntaxCheck(text));
   }
 }
 

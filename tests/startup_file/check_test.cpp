@@ -165,7 +165,7 @@ Table ParseTable(const std::string& text) {
   for (int item = 1; item <= kItems; ++item) {
     std::getline(lines, line);
     std::istringstream values(line.substr(29));
-    for (int kind = 1; kind <= kKinds; ++kind) values >> table.attributes.at(kind, item);
+    for (const DisplayKind kind : kDisplayKinds) values >> table.attributes.at(kind, item);
   }
   std::getline(lines, line);
   table.editDefault = line == "Edit mode: INSERT";
@@ -180,10 +180,10 @@ TEST(StartupFileCheck, ItsTableIsWhatARunStartsWith) {
   };
   for (const std::string& bytes : files) {
     const Table checked = ParseTable(CheckBytes(bytes).text);
-    testing::EditorRun run(kMultiColourMonitor, bytes);
+    testing::EditorRun run(DisplayKind::kMultiColourMonitor, bytes);
     ASSERT_EQ(run.Go({keys::Esc}).status, 0);
-    EXPECT_EQ(checked.attributes, run.run->state.CurrentAttributes) << bytes;
-    EXPECT_EQ(checked.editDefault, run.run->state.EditDefault) << bytes;
+    EXPECT_EQ(checked.attributes, run.run->state.currentAttributes) << bytes;
+    EXPECT_EQ(checked.editDefault, run.run->state.editMode == EditMode::kInsert) << bytes;
   }
 }
 

@@ -306,7 +306,7 @@ TEST(OpenStartupFile, ARunAndTheCheckFollowTheSameLinks) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    testing::EditorRun run(kMultiColourMonitor);
+    testing::EditorRun run(DisplayKind::kMultiColourMonitor);
     fs::create_directories(run.dir / "rootonly");
     fs::create_directories(run.dir / "theirs");
     c.make(run.dir);

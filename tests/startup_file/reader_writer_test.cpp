@@ -20,7 +20,7 @@ const std::string kHeaderLine = "KORVANE Start-up file created/revised 12-22-202
 
 // One cell that differs from the built-in table.
 struct Cell {
-  int kind;
+  int kind;  // 1..3, as the file orders the fields
   int item;
   int16_t value;
 };
@@ -28,8 +28,8 @@ struct Cell {
 AttributeTable BuiltinWith(const std::vector<Cell>& cells) {
   RunState state;
   FillBuiltinAttributes(state);
-  for (const Cell& cell : cells) state.CurrentAttributes.at(cell.kind, cell.item) = cell.value;
-  return state.CurrentAttributes;
+  for (const Cell& cell : cells) state.currentAttributes.at(static_cast<DisplayKind>(cell.kind), cell.item) = cell.value;
+  return state.currentAttributes;
 }
 
 // A run over a scratch directory, with the built-in tables in place.
@@ -65,7 +65,7 @@ struct ReportLog : StartupFileObserver {
 struct ReadResult {
   AttributeTable attributes;
   bool editDefault = true;
-  int16_t displayKind = 0;
+  DisplayKind displayKind = DisplayKind::kSingleColourMonitor;
   std::string error;   // the error stop's message, if any
   std::string detail;  // and its second line
   std::vector<std::string> reports;
@@ -74,7 +74,7 @@ struct ReadResult {
 ReadResult ReadFileBytes(const std::string& bytes) {
   StartupRun startup;
   startup.dir.Write(kStartupFileName, bytes);
-  startup.run.state.StartupFileFound = true;
+  startup.run.state.startupFileFound = true;
   ReadResult result;
   ReportLog log;
   try {
@@ -85,9 +85,9 @@ ReadResult ReadFileBytes(const std::string& bytes) {
     EXPECT_EQ(stop.place.module, 0x0012);
   }
   result.reports = log.lines;
-  result.attributes = startup.run.state.CurrentAttributes;
-  result.editDefault = startup.run.state.EditDefault;
-  result.displayKind = startup.run.state.DisplayKind;
+  result.attributes = startup.run.state.currentAttributes;
+  result.editDefault = startup.run.state.editMode == EditMode::kInsert;
+  result.displayKind = startup.run.state.displayKind;
   return result;
 }
 
@@ -142,7 +142,7 @@ TEST(StartupFileReader, OverlaysTheBuiltinTableLineByLine) {
     EXPECT_EQ(result.error, c.error);
     EXPECT_EQ(result.attributes, BuiltinWith(c.cells));
     EXPECT_EQ(result.editDefault, c.editDefault);
-    EXPECT_EQ(result.displayKind, kSingleColourMonitor);
+    EXPECT_EQ(result.displayKind, DisplayKind::kSingleColourMonitor);
   }
 }
 
@@ -177,7 +177,7 @@ TEST(StartupFileReader, OverflowSaysWhere) {
 
 TEST(StartupFileReader, AFileThatVanishedIsNotFound) {
   StartupRun startup;
-  startup.run.state.StartupFileFound = true;
+  startup.run.state.startupFileFound = true;
   try {
     ReadStartupFile(startup.run.files, startup.run.state);
     ADD_FAILURE() << "no error stop";
@@ -206,15 +206,15 @@ TEST(StartupFileReader, KeepsTheBytesOfAnyFileWithinTheBoundAndItsStatus) {
     SCOPED_TRACE(c.name);
     StartupRun startup;
     startup.dir.Write(kStartupFileName, c.bytes);
-    startup.run.state.StartupFileFound = true;
+    startup.run.state.startupFileFound = true;
     ReadStartupFile(startup.run.files, startup.run.state);
-    EXPECT_EQ(startup.run.state.StartupFileContent.has_value(), c.kept);
+    EXPECT_EQ(startup.run.state.startupFileContent.has_value(), c.kept);
     if (c.kept) {
-      EXPECT_EQ(*startup.run.state.StartupFileContent, c.bytes);
+      EXPECT_EQ(*startup.run.state.startupFileContent, c.bytes);
     }
     struct stat info {};
     ASSERT_EQ(::stat((startup.dir / kStartupFileName).c_str(), &info), 0);
-    EXPECT_EQ(startup.run.state.StartupFileRead, IdentityOf(info));
+    EXPECT_EQ(startup.run.state.startupFileRead, IdentityOf(info));
   }
 }
 
@@ -224,7 +224,7 @@ TEST(StartupFileReader, KeepsTheBytesOfAnyFileWithinTheBoundAndItsStatus) {
 TEST(StartupFileReader, NoFileLargerThanAStartUpFileCanBeIsRead) {
   const std::string line = "&A 5,5,45\r\n";
   const std::string largest = std::string(kLargestStartupFile - line.size(), '\n') + line;
-  const int16_t builtin = BuiltinWith({}).at(1, 1);
+  const int16_t builtin = BuiltinWith({}).at(DisplayKind::kMonochromeAdapter, 1);
   struct Case {
     const char* name;
     std::string bytes;
@@ -263,7 +263,7 @@ TEST(StartupFileReader, NoFileLargerThanAStartUpFileCanBeIsRead) {
     }
     EXPECT_EQ(error, c.error);
     EXPECT_EQ(detail, c.detail);
-    EXPECT_EQ(run.state.CurrentAttributes.at(1, 1), c.itemA);
+    EXPECT_EQ(run.state.currentAttributes.at(DisplayKind::kMonochromeAdapter, 1), c.itemA);
   }
 }
 
@@ -287,29 +287,29 @@ TEST(StartupFileWriter, WritesHeaderFlagsAndChangedItemsInWholeRecords) {
       {"defaults only", [](RunState&) {}, kHeaderLine + std::string(78, '\x1A')},
       {"REPLACE, multi-colour and two changed items",
        [](RunState& state) {
-         state.EditDefault = false;
-         state.DisplayKind = kMultiColourMonitor;
-         state.CurrentAttributes.at(1, 3) = 120;
-         state.CurrentAttributes.at(3, 5) = 0;
+         state.editMode = EditMode::kReplace;
+         state.displayKind = DisplayKind::kMultiColourMonitor;
+         state.currentAttributes.at(DisplayKind::kMonochromeAdapter, 3) = 120;
+         state.currentAttributes.at(DisplayKind::kMultiColourMonitor, 5) = 0;
        },
        kHeaderLine + "%E\r\n%C\r\n&C 120,15,78\r\n&E 112,112,0\r\n" + std::string(42, '\x1A')},
       {"monochrome adapter, INSERT: no flag lines",
        [](RunState& state) {
-         state.DisplayKind = kMonochromeAdapter;
-         state.CurrentAttributes.at(3, 2) = 13;
+         state.displayKind = DisplayKind::kMonochromeAdapter;
+         state.currentAttributes.at(DisplayKind::kMultiColourMonitor, 2) = 13;
        },
        kHeaderLine + "&B 112,112,13\r\n" + std::string(63, '\x1A')},
       {"an item changed back is not written",
        [](RunState& state) {
-         state.CurrentAttributes.at(2, 1) = 99;
-         state.CurrentAttributes.at(2, 1) = 7;
-         state.CurrentAttributes.at(2, 7) = 1;
+         state.currentAttributes.at(DisplayKind::kSingleColourMonitor, 1) = 99;
+         state.currentAttributes.at(DisplayKind::kSingleColourMonitor, 1) = 7;
+         state.currentAttributes.at(DisplayKind::kSingleColourMonitor, 7) = 1;
        },
        kHeaderLine + "&G 1,1,112\r\n" + std::string(66, '\x1A')},
       {"every item changed fills a second record",
        [](RunState& state) {
          for (int item = 1; item <= kItems; ++item) {
-           for (int kind = 1; kind <= kKinds; ++kind) state.CurrentAttributes.at(kind, item) = 255;
+           for (const DisplayKind kind : kDisplayKinds) state.currentAttributes.at(kind, item) = 255;
          }
        },
        kHeaderLine + "&A 255,255,255\r\n&B 255,255,255\r\n&C 255,255,255\r\n&D 255,255,255\r\n"
@@ -333,22 +333,22 @@ TEST(StartupFileWriter, WritesHeaderFlagsAndChangedItemsInWholeRecords) {
 TEST(StartupFileWriter, WrittenTablesReadBack) {
   StartupRun writing;
   RunState& written = writing.run.state;
-  written.EditDefault = false;
-  written.DisplayKind = kMultiColourMonitor;
+  written.editMode = EditMode::kReplace;
+  written.displayKind = DisplayKind::kMultiColourMonitor;
   const std::vector<Cell> changes = {{1, 1, 1}, {2, 1, 0}, {3, 1, 255}, {3, 4, 17}, {2, 8, 0}, {1, 6, 64}};
-  for (const Cell& cell : changes) written.CurrentAttributes.at(cell.kind, cell.item) = cell.value;
+  for (const Cell& cell : changes) written.currentAttributes.at(static_cast<DisplayKind>(cell.kind), cell.item) = cell.value;
   ASSERT_EQ(Write(writing), "");
 
   StartupRun reading;
   std::filesystem::copy_file(writing.dir / kStartupFileName, reading.dir / kStartupFileName);
-  reading.run.state.StartupFileFound = true;
+  reading.run.state.startupFileFound = true;
   ReadStartupFile(reading.run.files, reading.run.state);
-  AttributeTable expected = written.CurrentAttributes;
-  expected.at(2, 1) = BuiltinAttribute(2, 1);
-  expected.at(2, 8) = BuiltinAttribute(2, 8);
-  EXPECT_EQ(reading.run.state.CurrentAttributes, expected);
-  EXPECT_FALSE(reading.run.state.EditDefault);
-  EXPECT_EQ(reading.run.state.DisplayKind, kSingleColourMonitor);
+  AttributeTable expected = written.currentAttributes;
+  expected.at(DisplayKind::kSingleColourMonitor, 1) = BuiltinAttribute(DisplayKind::kSingleColourMonitor, 1);
+  expected.at(DisplayKind::kSingleColourMonitor, 8) = BuiltinAttribute(DisplayKind::kSingleColourMonitor, 8);
+  EXPECT_EQ(reading.run.state.currentAttributes, expected);
+  EXPECT_EQ(reading.run.state.editMode, EditMode::kReplace);
+  EXPECT_EQ(reading.run.state.displayKind, DisplayKind::kSingleColourMonitor);
 }
 
 // A failing call names the step it failed in: the writer's create, write
@@ -382,7 +382,7 @@ TEST(StartupFileSteps, AFailingCallNamesItsStep) {
     std::string line;
     try {
       if (c.reading) {
-        run.state.StartupFileFound = true;
+        run.state.startupFileFound = true;
         fileSystem.Fail(c.fault);
         ReadStartupFile(run.files, run.state);
       } else {

@@ -63,10 +63,10 @@ struct WriterRig {
     for (const Fault& fault : faults) fileSystem.Fail(fault);
     RunState& state = run.state;
     FillBuiltinAttributes(state);
-    state.StartupFileFound = found;
-    state.EditDefault = false;
-    state.CurrentAttributes.at(1, 3) = 120;
-    state.CurrentAttributes.at(3, 5) = 0;
+    state.startupFileFound = found;
+    state.editMode = EditMode::kReplace;
+    state.currentAttributes.at(DisplayKind::kMonochromeAdapter, 3) = 120;
+    state.currentAttributes.at(DisplayKind::kMultiColourMonitor, 5) = 0;
   }
 
   // Runs the writer and notes every state KORVANE.INI passes through; gives
@@ -74,10 +74,10 @@ struct WriterRig {
   // then `afterRead` may change the disk.
   std::optional<ErrorStop> Write(const std::function<void(const ScratchDirectory&)>& afterRead = {}) {
     struct stat info {};
-    if (run.state.StartupFileFound && ::stat((dir / kStartupFileName).c_str(), &info) == 0) {
-      run.state.StartupFileRead = IdentityOf(info);
+    if (run.state.startupFileFound && ::stat((dir / kStartupFileName).c_str(), &info) == 0) {
+      run.state.startupFileRead = IdentityOf(info);
       // As the reader keeps a small file's bytes; a large one is known by its status alone.
-      if (keepsBytes && S_ISREG(info.st_mode)) run.state.StartupFileContent = dir.Read(kStartupFileName);
+      if (keepsBytes && S_ISREG(info.st_mode)) run.state.startupFileContent = dir.Read(kStartupFileName);
     }
     if (afterRead) afterRead(dir);
     iniStates = {Ini()};
@@ -591,7 +591,7 @@ TEST(StartupFileReplace, ARunSaysWhetherTheNewFileIsInPlaceWhateverFailsAfterIt)
     for (const Fault& fault : c.faults) fileSystem.Fail(fault);
     ScriptedMachine machine;
     machine.Press(keys::Enter).Press(keys::F(10));
-    quelt::Run run(machine, fileSystem, {kMultiColourMonitor});
+    quelt::Run run(machine, fileSystem, {DisplayKind::kMultiColourMonitor});
     const RunOutcome outcome = RunProgram(run);
     EXPECT_EQ(outcome.status, c.status);
     EXPECT_EQ(outcome.written, c.written);
