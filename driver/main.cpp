@@ -184,6 +184,7 @@ int Edit(const quelt::Options& options) {
   // adapter's kinds need a terminal with colours.
   terminalOptions.honourNoColor = !options.displayKind;
   terminalOptions.needColours = options.displayKind && *options.displayKind != quelt::kMonochromeAdapter;
+  terminalOptions.monochromeAdapter = options.displayKind == quelt::kMonochromeAdapter;
   terminalOptions.mouse = options.mouse;
   std::string error;
   auto terminal = quelt::TerminalMachine::Open(error, terminalOptions);
