@@ -42,7 +42,7 @@ wait_menu mono && wait_for "Default=<esc>" || exit 1
 menu=$(cell_looks)
 quelt_start -s 100x30 -- --display=adapter
 to_title || exit 1
-check_eq "adapter on colour: the title's margin plain" "$(pane_style 1 1)" none
+check_eq "adapter on colour: the margin left of the title plain" "$(pane_style 12 1)" "fg=default bg=default"
 check "adapter on colour: the title's cells as on a monochrome terminal" \
   wait_until "the monochrome title" 5 looks_as "$title"
 send x
