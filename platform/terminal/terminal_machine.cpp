@@ -69,13 +69,12 @@ constexpr WindowSize kFallbackSize{80, 24};
 }
 
 // Whether an underline shows on this terminal: the entry can start one
-// (smul) without giving up a cell for it (xmc, where curses leaves such
-// attributes out), and, on cells drawn in colour, does not say that
-// underline and colour cannot go together (ncv's underline bit, as on the
-// Linux console and PuTTY, where curses leaves the underline out).
+// (smul), and, on cells drawn in colour, does not say that underline and
+// colour cannot go together (ncv's underline bit, as on the Linux console
+// and PuTTY, where curses then leaves the underline out).
 bool UnderlineShows(bool inColour) {
   constexpr int kNoColourUnderline = 2;  // ncv's bit for underline
-  if (TerminfoString("smul").empty() || tigetnum("xmc") > 0) return false;
+  if (TerminfoString("smul").empty()) return false;
   const int noColourVideo = tigetnum("ncv");
   return !inColour || noColourVideo < 0 || (noColourVideo & kNoColourUnderline) == 0;
 }
