@@ -15,15 +15,16 @@
 #
 # Then, on every entry that reached the title, the cursor's place shows in
 # a field: the title is left (x), the question answered (y), F1 opens the
-# first field (the entry's kf1, else Alt+1, which stands in for it) and two letters
-# are typed, é and then ü, which no screen and no control sequence holds.
-# The bytes from the first é to the ü after it hold the whole drawing after
-# é, where the field's cursor moved to the next cell: either a cell is
-# drawn underlined there (the entry's smul, or its sgr with underline, then
-# a blank; on this screen only the cursor's cell is), or the terminal's own
-# cursor, which curses leaves at the cursor's place, is visible (the last
-# of the entry's civis, cnorm and cvvis sent was not civis; an entry
-# without civis never hides it).
+# first field (the entry's kf1, else Alt+1, which stands in for it) and two
+# letters are typed, é and then ü, which no screen and no control sequence
+# holds. The bytes from the first é to the ü after it hold the whole
+# drawing after é, which touches the field's row alone, where the field's
+# cursor moved to the next cell: either a cell is drawn underlined there
+# (the entry's smul, or its sgr with underline, then a blank; no other cell
+# of that row is underlined), or the terminal's own cursor, which curses
+# leaves at the cursor's place, is visible (the last of the entry's civis,
+# cnorm and cvvis sent was not civis; an entry without civis never hides
+# it).
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 needs "the terminfo sweep" infocmp mkfifo tput
