@@ -248,6 +248,7 @@ int Edit(const quelt::Options& options) {
   // adapter's kinds need a terminal with colours.
   terminalOptions.honourNoColor = !options.displayKind;
   terminalOptions.needColours = options.displayKind && *options.displayKind != quelt::DisplayKind::kMonochromeAdapter;
+  terminalOptions.monochromeAdapter = options.displayKind == quelt::DisplayKind::kMonochromeAdapter;
   terminalOptions.mouse = options.mouse;
   std::string error;
   auto terminal = quelt::TerminalMachine::Open(error, terminalOptions);

@@ -45,15 +45,18 @@ constexpr KeyRow kKeyRows[] = {
     {30, "ASDFGHJKL:\"~"}, {43, "\\zxcvbnm,./"}, {43, "|ZXCVBNM<>?"},   {57, " "},
 };
 
-// Control bytes that are keys of their own rather than Ctrl+letter.
+// Control bytes that are keys of their own rather than Ctrl+letter. The
+// line feed is not among them: it is Ctrl+J, the character 10 a PC gives
+// for Ctrl+J and Ctrl+Enter, which a field ignores as it does every other
+// control character (and a Return that sends CR LF is one Enter).
 struct ControlKey {
   uint8_t byte;
   KeyStroke stroke;
 };
 constexpr ControlKey kControlKeys[] = {
     {0, {0, 3}},  // Ctrl+@ reads as Ctrl+2, as on a PC
-    {8, keys::Backspace}, {9, keys::Tab},         {10, keys::Enter},
-    {13, keys::Enter},    {kEscByte, keys::Esc}, {127, keys::Backspace},
+    {8, keys::Backspace}, {9, keys::Tab},          {13, keys::Enter},
+    {kEscByte, keys::Esc}, {127, keys::Backspace},
 };
 
 constexpr std::array<KeyStroke, 128> MakeAsciiStrokes() {

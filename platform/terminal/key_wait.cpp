@@ -154,7 +154,7 @@ void TerminalMachine::CollectStrokes() {
 // stroke of no key at all off the grid (the border, the margins).
 KeyStroke TerminalMachine::OnGrid(KeyStroke click) const {
   if (!haveGrid_) return KeyStroke{};
-  const int row = click.clickRow - GridTop();
+  const int row = Rows().GridRow(click.clickRow - 1) + 1;
   const int column = click.clickColumn - GridLeft();
   if (row < 1 || row > kScreenRows || column < 1 || column > grid_.width) return KeyStroke{};
   return keys::Click(row, column);

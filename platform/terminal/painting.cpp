@@ -1,5 +1,5 @@
-// Painting and drawing: the grid centred in the window with the border
-// colour around it, only the rows that changed sent again, the cursor drawn
+// Painting and drawing: the grid's rows laid out in the window (row_layout.h)
+// with the border colour around them, only the rows that changed sent again, the cursor drawn
 // into its cell; or, while the window cannot show the grid, the notice.
 #include "platform/terminal/painting.h"
 
@@ -93,20 +93,19 @@ void TerminalMachine::Draw() {
   refresh();
 }
 
-// With 24 lines row 25 falls below the window: no screen uses it.
-int TerminalMachine::GridTop() const { return LINES >= kScreenRows ? (LINES - kScreenRows) / 2 : 0; }
+RowLayout TerminalMachine::Rows() const { return LayOutRows(grid_, LINES); }
 
 int TerminalMachine::GridLeft() const { return (COLS - grid_.width) / 2; }
 
 void TerminalMachine::DrawGrid() {
-  const int top = GridTop();
+  const RowLayout rows = Rows();
   const int left = GridLeft();
-  const bool whole = !drawnValid_ || !SameFrame(drawn_, grid_);
-  const std::optional<WindowCell> place = CursorPlace(top, left);
+  const bool whole = !drawnValid_ || !SameFrame(drawn_, grid_) || rows != drawnRows_;
+  const std::optional<WindowCell> place = CursorPlace(rows, left);
   const std::optional<WindowCell> mark = painter_->cursorMark != A_NORMAL ? place : std::nullopt;
   std::vector<cchar_t> line(static_cast<size_t>(COLS));
   for (int y = 0; y < LINES; ++y) {
-    const int row = y - top;  // 0-based grid row
+    const int row = rows.GridRow(y);  // 0-based
     const bool inGrid = row >= 0 && row < kScreenRows;
     // Unless the whole window is drawn, only the span of changed cells and
     // of the cursor's mark, where it was and where it goes.
@@ -125,6 +124,7 @@ void TerminalMachine::DrawGrid() {
   }
   drawnValid_ = true;
   drawn_ = grid_;
+  drawnRows_ = rows;
   drawnMark_ = mark;
   if (place) move(place->y, place->x);
   // The terminal's own cursor only where the mark cannot be drawn.
@@ -132,8 +132,8 @@ void TerminalMachine::DrawGrid() {
 }
 
 // The window cell of the grid's cursor, when it is shown and in the window.
-std::optional<TerminalMachine::WindowCell> TerminalMachine::CursorPlace(int top, int left) const {
-  const int y = top + grid_.cursorRow - 1;
+std::optional<TerminalMachine::WindowCell> TerminalMachine::CursorPlace(const RowLayout& rows, int left) const {
+  const int y = rows.WindowRow(grid_.cursorRow - 1);
   const int x = left + grid_.cursorColumn - 1;
   if (!grid_.cursorShown || y < 0 || y >= LINES || x < 0 || x >= COLS) return std::nullopt;
   return WindowCell{y, x};

@@ -5,10 +5,13 @@
 #include <string>
 #include <vector>
 
+#include "platform/terminal/row_layout.h"
+
 namespace quelt {
 
-// The rows a window needs: all but the last grid row, which no screen uses.
-constexpr int kNeededRows = 24;
+// The rows a window needs: all but the last grid row, which no screen uses,
+// and one more, the blank row that a line of row 24 moves up into.
+constexpr int kNeededRows = kFewestRows;
 // The largest window drawn. Curses holds every cell of the window three
 // times over and counts rows and columns in 16 bits, so a window far larger
 // (65535x65535) is refused rather than handed to it.

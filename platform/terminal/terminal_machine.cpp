@@ -69,6 +69,17 @@ constexpr WindowSize kFallbackSize{80, 24};
   return screen;
 }
 
+// Whether an underline shows on this terminal: the entry can start one
+// (smul), and, on cells drawn in colour, does not say that underline and
+// colour cannot go together (ncv's underline bit, as on the Linux console
+// and PuTTY, where curses then leaves the underline out).
+bool UnderlineShows(bool inColour) {
+  constexpr int kNoColourUnderline = 2;  // ncv's bit for underline
+  if (TerminfoString("smul").empty()) return false;
+  const int noColourVideo = tigetnum("ncv");
+  return !inColour || noColourVideo < 0 || (noColourVideo & kNoColourUnderline) == 0;
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error, const TerminalOptions& options) {
@@ -194,8 +205,9 @@ bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
   painter_ = std::make_unique<Painter>(monochrome_, colours, pairs);
   // The terminal's own cursor has the terminal's colour, which may be the
   // colour of the cells under it (black in urxvt's default colours on the
-  // screens' black): the cursor is drawn as the PC drew it instead.
-  if (!TerminfoString("smul").empty()) painter_->cursorMark = A_UNDERLINE;
+  // screens' black): the cursor is drawn as the PC drew it instead, where
+  // the underline shows.
+  if (UnderlineShows(colours > 0)) painter_->cursorMark = A_UNDERLINE;
   // Mouse reports asked for may come in the older form from a terminal
   // that does not know the SGR one: the decoder then takes those whole.
   decoder_ = std::make_unique<KeyDecoder>(std::move(keys), mouse_);

@@ -21,6 +21,7 @@
 #include "platform/key_decoder.h"
 #include "platform/machine.h"
 #include "platform/terminal/give_back.h"
+#include "platform/terminal/row_layout.h"
 #include "platform/terminal/size_notice.h"
 #include "platform/terminal/terminal_type.h"
 #include "platform/terminal/tone_queue.h"
@@ -75,9 +76,10 @@ class TerminalMachine : public Machine {
     int y;  // 0-based window row and column
     int x;
   };
-  std::optional<WindowCell> CursorPlace(int top, int left) const;
-  // The window's row and column (0-based) of the grid's first cell.
-  int GridTop() const;
+  std::optional<WindowCell> CursorPlace(const RowLayout& rows, int left) const;
+  // Which grid row each window row shows, and the window column (0-based)
+  // of the grid's first column.
+  RowLayout Rows() const;
   int GridLeft() const;
   KeyStroke OnGrid(KeyStroke click) const;
   void SendMouseMode(bool on);
@@ -121,6 +123,7 @@ class TerminalMachine : public Machine {
   // first draw, after a window size change or the notice.
   ScreenGrid drawn_;
   bool drawnValid_ = false;
+  RowLayout drawnRows_;  // the rows as stdscr holds them
   std::optional<WindowCell> drawnMark_;  // where stdscr holds the cursor's mark
 
   // One machine at a time: the signal handlers serve a single terminal.

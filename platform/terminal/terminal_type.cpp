@@ -50,7 +50,8 @@ std::optional<TerminalType> CheckTerminalType(int tty, const TerminalOptions& op
   TerminalType found;
   const bool addressable = !TerminfoString("cup").empty();
   const int colours = tigetnum("colors");
-  found.monochrome = colours < 8 || (options.honourNoColor && Set(std::getenv("NO_COLOR")));
+  found.monochrome =
+      options.monochromeAdapter || colours < 8 || (options.honourNoColor && Set(std::getenv("NO_COLOR")));
   found.giveBack = GiveBackCapabilitiesOfTerminal();
   found.keys = KeyTableForCurrentTerminal();
   const std::string mouseKey = TerminfoString("kmous");

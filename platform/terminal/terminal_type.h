@@ -15,6 +15,9 @@ namespace quelt {
 struct TerminalOptions {
   // NO_COLOR set and not empty counts as a monochrome display adapter.
   bool honourNoColor = true;
+  // Drawn as the monochrome display adapter shows its screens (underline,
+  // reverse, bold, no border), whatever colours the terminal has.
+  bool monochromeAdapter = false;
   // A terminal with fewer than 8 colours is refused.
   bool needColours = false;
   // Mouse clicks reported, where the terminal's entry knows a mouse.

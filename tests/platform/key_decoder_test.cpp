@@ -129,7 +129,8 @@ TEST(KeyDecoderTest, BuiltinTableAndFixedRules) {
       {"lead broken by Esc", "\xC3\x1b", {keys::None, keys::Esc}, true},
       // Single bytes.
       {"printable keys", " 1A~z!", {{32, 57}, {49, 2}, {65, 30}, {126, 41}, {122, 44}, {33, 2}}},
-      {"Enter, Backspace, Tab, Ctrl-C", "\r\n\x7f\b\t\x03", {keys::Enter, keys::Enter, keys::Backspace, keys::Backspace, keys::Tab, keys::CtrlC}},
+      // The line feed is Ctrl+J (character 10 on the J key), not a second Enter.
+      {"Enter, Ctrl-J, Backspace, Tab, Ctrl-C", "\r\n\x7f\b\t\x03", {keys::Enter, {10, 36}, keys::Backspace, keys::Backspace, keys::Tab, keys::CtrlC}},
       {"other control bytes", "\x00\x01\x1a\x1c\x1f"s, {{0, 3}, {1, 30}, {26, 44}, {28, 0}, {31, 0}}},
       // SGR mouse reports: a press of the first button is a click on the
       // terminal's cell (row, column); releases, other buttons, the wheel,

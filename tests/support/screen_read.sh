@@ -20,7 +20,8 @@
 #   The waits poll every 50 ms; on time-out they print the screen and fail.
 #
 # PC screen coordinates: the 25-row grid is centred in the window, a 24-row
-# window shows grid rows 1-24.
+# window shows grid rows 1-24, a 23-row one rows 1-22 as well (then row 23,
+# or row 24's line where row 23 is blank: read that on pane row 23).
 #   QUELT_GRID_WIDTH      40 or 80: the grid width the next calls assume.
 #   grid_to_pane ROW COL  prints "PANEROW PANECOL".
 #   grid_text ROW COL LEN, grid_style ROW COL, wait_for_grid ROW COL TEXT [SECONDS]

@@ -4,6 +4,7 @@
 # the row's last character. F and B are palette numbers or "default" (an
 # RGB colour shows as rgb(R,G,B)). Bytes 0x80-0xbf continue a UTF-8
 # character and take no column; escapes other than SGR take none either.
+# With -v all=1 instead: every character of the input with its look.
 
 function reset() { fg = bg = "default"; split("", on) }
 
@@ -26,16 +27,26 @@ function sgr(params,    p, n, i, c, colour) {
   }
 }
 
-function show(    out, k) {
+function look(    out, k) {
   out = "fg=" fg " bg=" bg
   for (k = 1; k <= 4; k++) if (names[k] in on) out = out " " names[k]
-  print out
+  return out
+}
+
+function show() {
+  print look()
   found = 1
   exit
 }
 
-# The text of one piece between escapes: cells from at + 1 on.
-function cells(text) {
+# The text of one piece between escapes: cells from at + 1 on. With -v
+# all=1 every character is printed instead, as "ROW COL CHARACTER LOOK".
+function cells(text,    i, characters) {
+  if (all) {
+    characters = text
+    gsub(/[\300-\367][\200-\277]*/, "?", characters)
+    for (i = 1; i <= length(characters); i++) print NR, at + i, substr(characters, i, 1), look()
+  }
   gsub(/[\200-\277]/, "", text)
   if (NR == row && column > at && column <= at + length(text)) show()
   at += length(text)
@@ -64,4 +75,4 @@ BEGIN {
   }
 }
 
-END { if (!found) print "none" }
+END { if (!found && !all) print "none" }

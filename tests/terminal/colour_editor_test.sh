@@ -124,3 +124,23 @@ send Escape
 check_eq "Esc at the menu: exit status" "$(wait_exit)" 0
 check_eq "Esc at the menu: the file as it was" "$(od -An -c "$QUELT_DIR/KORVANE.INI" | tr -s ' ')" \
   "$(printf '&C 15,15,30\r\n' | od -An -c | tr -s ' ')"
+
+# Ctrl-J (a line feed) in a field is a control character like the others:
+# ignored, not an Enter; and a Return that sends CR LF is one Enter, the
+# next field not taken by the LF.
+quelt_start
+to_menu y || exit 1
+open_field F3 5 31 || exit 1
+send_text 1
+wait_cursor 5 32 || exit 1
+send C-j
+send_text 5
+wait_for_cells 5 31 "15 " && check "Ctrl-J: the field still open, 15 typed" cursor_at_grid 5 33
+check_eq "Ctrl-J: no tone" "$(bell_count)" 0
+send_text $'\r\n'
+wait_cursor 5 36 && note "CR LF: one Enter, the background field next"
+send_text 4
+wait_for_cells 5 36 "4 " && send Enter
+wait_cursor 16 25 && check_eq "CR LF: item 3 now 15 on 4" "$(grid_text 5 30 11)" " 15    4  X"
+send Escape
+check_eq "Ctrl-J: Esc at the menu" "$(wait_exit)" 0

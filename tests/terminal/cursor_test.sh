@@ -4,7 +4,8 @@
 # (urxvt's default black on the screens' black). The mark follows the
 # cursor as a field fills and empties, and no cell keeps it once the cursor
 # has left; the terminal gets its own cursor back at the end, and where it
-# cannot underline (cons25) its own cursor shows throughout.
+# cannot underline (cons25), or not in colour (linux, putty), its own cursor
+# shows throughout.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 # underlined_cells: how many cells of the pane are underlined, blanks at the
@@ -65,3 +66,35 @@ quelt_start -t cons25
 to_title || exit 1
 check_eq "cons25 (no underline): the terminal's cursor shown" "$(pane_flag cursor_flag)" 1
 check_eq "cons25: no cell underlined" "$(underlined_cells)" 0
+
+# Where the entry says underline cannot go with colour (ncv), as on the
+# Linux console and in PuTTY, curses leaves the mark's underline out: the
+# terminal's own cursor shows at the cursor's place instead, at every wait.
+for term in linux putty putty-256color; do
+  quelt_start -t "$term"
+  to_title || continue
+  check "$term title: the terminal's cursor after the prompt" cursor_at_grid 20 59
+  check_eq "$term title: the terminal's cursor shown" "$(pane_flag cursor_flag)" 1
+  to_question
+  check "$term question: the terminal's cursor after it" cursor_at_grid 12 37
+  check_eq "$term question: the terminal's cursor shown" "$(pane_flag cursor_flag)" 1
+  send y
+  wait_menu y || continue
+  check_eq "$term menu: the terminal's cursor shown" "$(pane_flag cursor_flag)" 1
+  open_field F1 3 31 || continue
+  check_eq "$term field: the terminal's cursor shown" "$(pane_flag cursor_flag)" 1
+  send_text 1
+  wait_cursor 3 32 && check_eq "$term field, 1 typed: the terminal's cursor shown" "$(pane_flag cursor_flag)" 1
+  check_eq "$term field: no cell underlined" "$(underlined_cells)" 0
+  send Escape
+  wait_menu y && send Escape
+  check_eq "$term: Esc, exit status" "$(wait_exit)" 0
+  terminal_given_back "$term"
+done
+
+# A monochrome terminal whose entry has the same ncv draws the mark: no
+# colour is used, so the underline shows.
+quelt_start -t linux -e NO_COLOR=1
+to_title || exit 1
+check_eq "linux, NO_COLOR: the mark at the prompt" "$(cursor_style)" "fg=default bg=default underline"
+check_eq "linux, NO_COLOR: the terminal's cursor hidden" "$(pane_flag cursor_flag)" 0

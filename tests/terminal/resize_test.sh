@@ -1,5 +1,5 @@
 # A window too small for the screen shows a notice instead, with the size
-# the screen in use needs (80x24 for the title, 40x24 for the 40-column
+# the screen in use needs (80x23 for the title, 40x23 for the 40-column
 # screens); the program goes on, and the screen comes back as soon as the
 # window is large enough. A window too large to draw, or one curses cannot
 # take for want of memory, shows a notice too. Keys typed while the notice
@@ -20,7 +20,7 @@ send_dropped() {
 }
 
 quelt_start -s 60x20
-wait_for "QUELT needs a window of at least 80x24; this one is 60x20."
+wait_for "QUELT needs a window of at least 80x23; this one is 60x20."
 check "the notice says what keys do" screen_has "Keys are ignored until the window fits; Esc quits without"
 check "no title in the small window" not_on_screen "QUELT v2.0"
 send_dropped 1 x
@@ -31,7 +31,7 @@ check_eq "prompt at its place" "$(grid_text 20 40 17)" "Press any key ..."
 # The 40-column question needs only 40 columns.
 to_question
 resize 30 22
-wait_for "40x24;" && check "notice names the size" screen_has "30x22."
+wait_for "40x23;" && check "notice names the size" screen_has "30x22."
 send_dropped 1 y
 resize 40 25
 wait_for_grid 12 2 "$QUELT_QUESTION" && note "the question again: the y typed meanwhile was no answer"

@@ -12,9 +12,22 @@
 # because tmux draws a foreign terminal's control sequences as its own and
 # its screen is no measure there: the title counts as reached when its lines
 # went out whole and the program is still waiting for a key.
+#
+# Then, on every entry that reached the title, the cursor's place shows in
+# a field: the title is left (x), the question answered (y), F1 opens the
+# first field (the entry's kf1, else Alt+1, which stands in for it) and two
+# letters are typed, é and then ü, which no screen and no control sequence
+# holds. The bytes from the first é to the ü after it hold the whole
+# drawing after é, which touches the field's row alone, where the field's
+# cursor moved to the next cell: either a cell is drawn underlined there
+# (the entry's smul, or its sgr with underline, then a blank; no other cell
+# of that row is underlined), or the terminal's own cursor, which curses
+# leaves at the cursor's place, is visible (the last of the entry's civis,
+# cnorm and cvvis sent was not civis; an entry without civis never hides
+# it).
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
-needs "the terminfo sweep" infocmp mkfifo
+needs "the terminfo sweep" infocmp mkfifo tput
 
 SWEEP_DIRS=(/etc/terminfo /lib/terminfo /usr/share/terminfo)
 SWEEP_BATCH=${SWEEP_BATCH:-128}
@@ -25,6 +38,11 @@ SWEEP_PROMPT="Press any key ..."
 # Written to the window once the program has ended: all it wrote is in
 # the record when this is.
 SWEEP_END="<sweep: the run ended>"
+SWEEP_QUESTION="multi-color? (y/n)"
+SWEEP_MENU="Enter PF# or <esc>:"
+FIELD_FIRST=é
+FIELD_SECOND=ü
+declare -A WINDOW=()  # each I's window in its batch's session
 
 work=$QUELT_TMP/sweep
 mkdir -p "$work"
@@ -53,6 +71,16 @@ case $entry in
   '') echo missing ;;
   *) echo none ;;
 esac >"$d/offers"
+# What turns underline on, and the cursor's visibility, as the entry has them.
+for cap in smul civis cnorm cvvis; do tput -T "$name" "$cap" >"$d/cap.$cap" 2>/dev/null; done
+tput -T "$name" sgr 0 1 0 0 0 0 0 0 0 >"$d/cap.sgr" 2>/dev/null
+tput -T "$name" sgr 0 1 0 0 0 1 0 0 0 >"$d/cap.sgr-bold" 2>/dev/null
+# F1's bytes, in hex: the entry's own, else Alt+1's, which stands in for
+# it; Alt+1's too where the entry's hold Ctrl-C, Ctrl-\ or Ctrl-Z, which
+# the terminal takes as signals.
+f1=$(tput -T "$name" kf1 2>/dev/null | od -An -tx1 | tr -s ' \n' ' ')
+case " $f1 " in *" 03 "* | *" 1c "* | *" 1a "* | "  ") f1=" 1b 31" ;; esac
+echo "$f1" >"$d/f1"
 read -r _ <"$d/go"
 cd "$d/cwd" || exit 1
 unset LINES COLUMNS NO_COLOR
@@ -82,6 +110,79 @@ with_text() {
 # shown TEXT: TEXT's bytes as od shows them, on one line.
 shown() { printf '%s' "$1" | od -An -c | tr -s ' \n' ' '; }
 
+# Runs that hang would hold each batch for the whole wait: past the budget
+# the batches left get a few seconds for each wait, so the list still
+# comes out.
+set_deadline() {
+  deadline=$(($(date +%s) + SWEEP_WAIT))
+  [ $deadline -gt $((started + SWEEP_BUDGET)) ] && deadline=$((started + SWEEP_BUDGET))
+  [ $deadline -lt $(($(date +%s) + 3)) ] && deadline=$(($(date +%s) + 3))
+}
+
+# in_turn TEXT I...: the keys TEXT sent to each window I, in one tmux call
+# per 16 windows; TEXT "F1" sends the bytes of the entry's F1.
+in_turn() {
+  local keys=$1 i count=0 args=()
+  shift
+  for i in "$@"; do
+    [ ${#args[@]} -gt 0 ] && args+=(\;)
+    # shellcheck disable=SC2046  # the hex bytes, one word each
+    if [ "$keys" = F1 ]; then args+=(send-keys -t "$session:${WINDOW[$i]}" -H $(cat "$work/$i/f1"))
+    else args+=(send-keys -t "$session:${WINDOW[$i]}" -l -- "$keys"); fi
+    count=$((count + 1))
+    if [ $((count % 16)) -eq 0 ]; then qtmux "${args[@]}"; args=(); fi
+  done
+  [ ${#args[@]} -eq 0 ] || qtmux "${args[@]}"
+}
+
+# settle TEXT... -- I...: waits, until the deadline, until the output of
+# every I holds one of the TEXTs or the end mark.
+settle() {
+  local texts=() text i left rest
+  while [ "$1" != -- ]; do texts+=("$1"); shift; done
+  shift
+  left=("$@")
+  while [ ${#left[@]} -gt 0 ] && [ "$(date +%s)" -lt "$deadline" ]; do
+    declare -A got=()
+    for text in "${texts[@]}" "$SWEEP_END"; do
+      for i in $(with_text "$text" "${left[@]}"); do got[$i]=1; done
+    done
+    rest=()
+    for i in "${left[@]}"; do [ -n "${got[$i]:-}" ] || rest+=("$i"); done
+    unset got
+    left=("${rest[@]}")
+    [ ${#left[@]} -gt 0 ] && sleep 0.1
+  done
+}
+
+# cap I NAME: the entry's capability NAME as tput gave it, NULs aside.
+cap() { LC_ALL=C tr -d '\0' <"$work/$1/cap.$2"; }
+
+# field_cursor I: how the field's cursor showed after é, or "FAIL: why".
+field_cursor() {
+  local d=$work/$1 record after between before string last=-1 lastName="" name shown LC_ALL=C
+  record=$(tr -d '\0' <"$d/out")
+  [[ $record == *"$FIELD_FIRST"*"$FIELD_SECOND"* ]] || { echo "FAIL: the field never took both letters"; return; }
+  after=${record#*"$FIELD_FIRST"}
+  between=${after%%"$FIELD_SECOND"*}
+  for name in smul sgr sgr-bold; do
+    string=$(cap "$1" "$name")
+    if [ -n "$string" ] && [[ $between == *"$string"*" "* ]]; then echo "underline"; return; fi
+  done
+  before=${record%"$after"}$between
+  for name in civis cnorm cvvis; do
+    string=$(cap "$1" "$name")
+    [ -n "$string" ] && [[ $before == *"$string"* ]] || continue
+    shown=${before%"$string"*}
+    [ ${#shown} -gt $last ] && last=${#shown} && lastName=$name
+  done
+  if [ -z "$(cap "$1" civis)" ] || { [ -n "$lastName" ] && [ "$lastName" != civis ]; }; then
+    echo "own cursor"
+    return
+  fi
+  echo "FAIL: no underline at the cursor's cell, and the terminal's cursor hidden (${lastName:-never shown})"
+}
+
 # judge I: one line, "PASS|FAIL NAME: what happened". TITLED, PROMPTED and
 # ENDED say which runs wrote the title, the prompt, and the end mark.
 judge() {
@@ -108,7 +209,12 @@ judge() {
       elif [ -n "$stderr" ]; then
         echo "FAIL $name: the title, but stderr: $stderr"
       else
-        echo "PASS $name: the title"
+        local cursor
+        cursor=$(field_cursor "$1")
+        case $cursor in
+          FAIL*) echo "FAIL $name: the title, but in a field ${cursor#FAIL: }" ;;
+          *) echo "PASS $name: the title; the field's cursor: $cursor" ;;
+        esac
       fi
       ;;
     none | generic)
@@ -145,6 +251,7 @@ for ((first = 0; first < ${#names[@]}; first += SWEEP_BATCH)); do
   mkdir "${places[@]}" "${places[@]/%//cwd}"
   mkfifo "${places[@]/%//go}"
   for i in "${members[@]}"; do
+    WINDOW[$i]=$opened
     printf '%s\n' "${names[$i]}" >"$work/$i/term"
     printf -v command 'exec bash %q %q' "$work/run.sh" "$work/$i"
     printf -v piping 'cat > %q' "$work/$i/out"
@@ -173,11 +280,7 @@ for ((first = 0; first < ${#names[@]}; first += SWEEP_BATCH)); do
     goes+=($!)
   done
 
-  # Runs that hang would hold each batch for the whole wait: past the
-  # budget the batches left get a few seconds, so the list still comes out.
-  deadline=$(($(date +%s) + SWEEP_WAIT))
-  [ $deadline -gt $((started + SWEEP_BUDGET)) ] && deadline=$((started + SWEEP_BUDGET))
-  [ $deadline -lt $(($(date +%s) + 3)) ] && deadline=$(($(date +%s) + 3))
+  set_deadline
   pending=("${members[@]}")
   while [ ${#pending[@]} -gt 0 ] && [ "$(date +%s)" -lt "$deadline" ]; do
     sleep 0.1
@@ -194,6 +297,32 @@ for ((first = 0; first < ${#names[@]}; first += SWEEP_BATCH)); do
   for i in $(with_text "$SWEEP_TITLE" "${members[@]}"); do TITLED[$i]=1; done
   for i in $(with_text "$SWEEP_PROMPT" "${members[@]}"); do PROMPTED[$i]=1; done
   for i in $(with_text "$SWEEP_END" "${members[@]}"); do ENDED[$i]=1; done
+
+  # From the title to a field, each step once every window has come to it.
+  titled=()
+  for i in "${members[@]}"; do [ -n "${PROMPTED[$i]:-}" ] && [ -z "${ENDED[$i]:-}" ] && titled+=("$i"); done
+  if [ ${#titled[@]} -gt 0 ]; then
+    set_deadline
+    in_turn x "${titled[@]}"
+    settle "$SWEEP_QUESTION" "$SWEEP_MENU" -- "${titled[@]}"
+    mapfile -t asked < <(with_text "$SWEEP_QUESTION" "${titled[@]}")
+    if [ ${#asked[@]} -gt 0 ]; then
+      in_turn y "${asked[@]}"
+      settle "$SWEEP_MENU" -- "${asked[@]}"
+    fi
+    mapfile -t menus < <(with_text "$SWEEP_MENU" "${titled[@]}")
+    if [ ${#menus[@]} -gt 0 ]; then
+      in_turn F1 "${menus[@]}"
+      in_turn "$FIELD_FIRST" "${menus[@]}"
+      settle "$FIELD_FIRST" -- "${menus[@]}"
+      mapfile -t typed < <(with_text "$FIELD_FIRST" "${menus[@]}")
+      if [ ${#typed[@]} -gt 0 ]; then
+        in_turn "$FIELD_SECOND" "${typed[@]}"
+        settle "$FIELD_SECOND" -- "${typed[@]}"
+      fi
+    fi
+  fi
+  for i in $(with_text "$SWEEP_END" "${members[@]}"); do ENDED[$i]=1; done
   for i in "${members[@]}"; do judge "$i"; done >>"$work/results"
   unset TITLED PROMPTED ENDED
   kill "${goes[@]}" 2>/dev/null
@@ -202,10 +331,13 @@ for ((first = 0; first < ${#names[@]}; first += SWEEP_BATCH)); do
 done
 took=$(($(date +%s) - started))
 
-titles=$(grep -c '^PASS .*: the title$' "$work/results")
+titles=$(grep -c '^PASS .*: the title;' "$work/results")
+underlines=$(grep -c '^PASS .* the field.s cursor: underline$' "$work/results")
+own=$(grep -c '^PASS .* the field.s cursor: own cursor$' "$work/results")
 refusals=$(grep -c '^PASS .*: refused' "$work/results")
 failures=$(grep -c '^FAIL ' "$work/results")
 note "${#names[@]} terminal names in $took s: $titles reached the title, $refusals refused as they should be"
+note "the cursor's place in a field: $underlines drawn as an underline, $own as the terminal's own cursor"
 grep "^PASS .*: refused" "$work/results" | sed -E "s/^PASS [^:]*: refused \\(quelt: //; s/'[^']*'/TYPE/; s/\\)\$//" | sort | uniq -c |
   while read -r count reason; do note "$count refused: $reason"; done
 if [ "$failures" -gt 0 ]; then
@@ -219,4 +351,6 @@ else
 fi
 figure "terminfo sweep: names reaching the title" "$titles"
 figure "terminfo sweep: names refused, no cursor addressing" "$refusals"
+figure "terminfo sweep: field's cursor an underline" "$underlines"
+figure "terminfo sweep: field's cursor the terminal's own" "$own"
 figure "terminfo sweep: names failing" "$failures"

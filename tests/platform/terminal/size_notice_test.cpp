@@ -11,16 +11,16 @@ namespace {
 
 using Lines = std::vector<std::string>;
 
-TEST(SizeNoticeTest, NoticeBelow24RowsOrTheGridWidthAndAboveTheLargestWindow) {
+TEST(SizeNoticeTest, NoticeBelow23RowsOrTheGridWidthAndAboveTheLargestWindow) {
   struct Case {
     int gridWidth;
     WindowSize window;
     Notice notice;
   };
   const Case cases[] = {
-      {80, {80, 24}, Notice::kNone},       {80, {80, 25}, Notice::kNone},         {80, {200, 60}, Notice::kNone},
-      {80, {79, 24}, Notice::kTooSmall},   {80, {80, 23}, Notice::kTooSmall},     {40, {40, 24}, Notice::kNone},
-      {40, {39, 50}, Notice::kTooSmall},   {40, {80, 23}, Notice::kTooSmall},     {80, {0, 0}, Notice::kTooSmall},
+      {80, {80, 23}, Notice::kNone},       {80, {80, 25}, Notice::kNone},         {80, {200, 60}, Notice::kNone},
+      {80, {79, 24}, Notice::kTooSmall},   {80, {80, 22}, Notice::kTooSmall},     {40, {40, 23}, Notice::kNone},
+      {40, {39, 50}, Notice::kTooSmall},   {40, {80, 22}, Notice::kTooSmall},     {80, {0, 0}, Notice::kTooSmall},
       {80, {1024, 512}, Notice::kNone},    {80, {1025, 512}, Notice::kTooLarge},  {80, {1024, 513}, Notice::kTooLarge},
       {80, {65535, 65535}, Notice::kTooLarge}, {40, {30, 600}, Notice::kTooLarge},
   };
@@ -63,7 +63,7 @@ TEST(SizeNoticeTest, NoticeFillsTheWindowWithBothSentencesCentred) {
   // The size, a blank row, then what keys do, in 40 columns: five lines in
   // the middle of ten rows.
   Lines narrow = Blank(10, 40);
-  narrow[2] = "QUELT needs a window of at least 80x24; ";
+  narrow[2] = "QUELT needs a window of at least 80x23; ";
   narrow[3] = Centred("this one is 40x10.", 40);
   narrow[5] = Centred("Keys are ignored until the window fits;", 40);
   narrow[6] = Centred("Esc quits without saving.", 40);
@@ -71,7 +71,7 @@ TEST(SizeNoticeTest, NoticeFillsTheWindowWithBothSentencesCentred) {
 
   // Each sentence on a line of its own, the three lines in the middle of five.
   Lines wide = Blank(5, 100);
-  wide[1] = Centred("QUELT needs a window of at least 40x24; this one is 100x5.", 100);
+  wide[1] = Centred("QUELT needs a window of at least 40x23; this one is 100x5.", 100);
   wide[3] = Centred("Keys are ignored until the window fits; Esc quits without saving.", 100);
   EXPECT_EQ(SizeNotice(Notice::kTooSmall, 40, {100, 5}, {100, 5}), wide);
 }
