@@ -304,8 +304,6 @@ void TerminalMachine::SendMouseMode(bool on) {
   std::fflush(out_);
 }
 
-Date TerminalMachine::Today() const { return SystemToday(); }
-
 void TerminalMachine::Present(const ScreenGrid& grid) {
   if (screen_ == nullptr) return;
   FollowSignals();
@@ -338,14 +336,18 @@ void TerminalMachine::DropHiddenStrokes() {
   if (painter_->Shown() != Notice::kNone) input_->DropAll();
 }
 
-void TerminalMachine::Tone() { input_->Tone(); }
+void TerminalMachine::Tone() {
+  if (screen_ != nullptr) input_->Tone();
+}
 
-// A tone from the key input: none once the terminal is given back.
+// A tone the key input sounds: none once the terminal is given back.
 void TerminalMachine::Beep() {
   if (screen_ == nullptr) return;
   const terminal_signals::HeldSignals held;
   beep();
 }
+
+Date TerminalMachine::Today() const { return SystemToday(); }
 
 // Takes the window size from the terminal itself and lets curses follow it
 // as far as it can: a window too large to draw is not handed to curses, and
