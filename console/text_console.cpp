@@ -156,11 +156,6 @@ KeyStroke TextConsole::ReadKeyStroke() {
   return machine_.ReadKeyStroke();
 }
 
-bool TextConsole::KeyStrokeWaiting() {
-  Present();
-  return machine_.KeyStrokeWaiting();
-}
-
 std::string TextConsole::ReadKeyChars(int count) {
   Check(count >= 1 && count <= 255, kReadKeyChars);
   std::string characters;

@@ -38,7 +38,6 @@ class TextConsole {
   std::string ReadKeyChars(int count);
   // One whole key stroke, for the key reader.
   KeyStroke ReadKeyStroke();
-  bool KeyStrokeWaiting();
   int CursorColumn() const { return grid_.cursorColumn; }
   int CursorRow() const { return grid_.cursorRow; }
   void Beep();

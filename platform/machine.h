@@ -9,9 +9,9 @@
 
 namespace quelt {
 
-// Thrown by ReadKeyStroke (or KeyStrokeWaiting) when the user ends the run
-// at a moment the screen cannot be shown (Esc while the window is too
-// small): the run ends as Esc at the menu does, with nothing written.
+// Thrown by ReadKeyStroke when the user ends the run at a moment the screen
+// cannot be shown (Esc while the window is too small): the run ends as Esc
+// at the menu does, with nothing written.
 // An exception, not a return value, because it can come at every key wait
 // (the title, the monitor question, the menu, each field's entry) and
 // nothing between a wait and the run's end acts on it: as a value it would
@@ -26,8 +26,6 @@ class Machine : public Clock {
   virtual void Present(const ScreenGrid& grid) = 0;
   // Waits for the next key stroke and takes it; may throw QuitRequest.
   virtual KeyStroke ReadKeyStroke() = 0;
-  // True when a key stroke is waiting; does not take it. May throw QuitRequest.
-  virtual bool KeyStrokeWaiting() = 0;
   // The equipment answer: true for a monochrome display adapter.
   virtual bool MonochromeAdapter() const = 0;
   // The warning tone; returns at once. A further tone follows the one

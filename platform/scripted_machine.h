@@ -32,7 +32,6 @@ class ScriptedMachine : public Machine {
 
   void Present(const ScreenGrid& grid) override;
   KeyStroke ReadKeyStroke() override;
-  bool KeyStrokeWaiting() override { return !queue_.empty(); }
   bool MonochromeAdapter() const override { return monochrome_; }
   void Tone() override { ++tones_; }
   Date Today() const override { return today_; }

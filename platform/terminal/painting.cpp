@@ -1,6 +1,8 @@
-// Painting and drawing: the grid's rows laid out in the window (row_layout.h)
-// with the border colour around them, only the rows that changed sent again, the cursor drawn
-// into its cell; or, while the window cannot show the grid, the notice.
+// The painter: the grid's cells as curses cells (the glyph of each
+// character code, the look of each attribute byte), its rows laid out in
+// the window with the border colour around them, only the rows that changed
+// sent again, the cursor drawn into its cell; or, while the window cannot
+// show the grid, the notice.
 #include "platform/terminal/painting.h"
 
 #include <cwchar>
@@ -8,9 +10,6 @@
 #include <string>
 
 #include "platform/cp437.h"
-#include "platform/terminal/size_notice.h"
-#include "platform/terminal/terminal_machine.h"
-#include "platform/terminal/terminal_signals.h"
 
 namespace quelt {
 
@@ -18,7 +17,7 @@ namespace {
 
 // The character a cell shows. Where the locale cannot show the PC glyph in
 // one column (a non-UTF-8 locale), a '?' keeps the layout.
-wchar_t Shown(uint8_t code) {
+wchar_t Glyph(uint8_t code) {
   const auto glyph = static_cast<wchar_t>(Cp437ToUnicode(code));
   if (glyph < 0x20 || glyph == 0x7F) return L' ';  // a control character would move the cursor
   return ::wcwidth(glyph) == 1 ? glyph : L'?';
@@ -36,26 +35,28 @@ attr_t CursesAttributes(uint8_t attributes) {
 
 }  // namespace
 
-Painter::Painter(bool monochrome, int colours, int pairs)
-    : renditions(monochrome, colours, pairs, [](short pair, short foreground, short background) {
-        return init_pair(pair, foreground, background) == OK;
-      }) {
+Painter::Painter(bool monochrome, int colours, int pairs, bool underlineShows)
+    : renditions_(monochrome, colours, pairs,
+                  [](short pair, short foreground, short background) {
+                    return init_pair(pair, foreground, background) == OK;
+                  }),
+      cursorMark_(underlineShows ? A_UNDERLINE : A_NORMAL) {
   // Looked up once: wcwidth for every cell of every screen costs more than
   // the rest of the drawing.
-  for (int code = 0; code < 256; ++code) glyphs_[code] = Shown(static_cast<uint8_t>(code));
+  for (int code = 0; code < 256; ++code) glyphs_[code] = Glyph(static_cast<uint8_t>(code));
 }
 
 // Most of a screen is runs of one blank, so a repeated cell is copied
 // rather than made again.
-void Painter::LayRow(const ScreenGrid& grid, int row, int left, Span span, int cursorX, std::vector<cchar_t>& line) {
+void Painter::LayRow(int row, int left, Span span, int cursorX, std::vector<cchar_t>& line) {
   const bool inGridRow = row >= 0 && row < kScreenRows;
-  const Look border = renditions.ForBorder(grid.border);
+  const Look border = renditions_.ForBorder(grid_.border);
   bool previousInside = false;
   Cell previous;
   for (int x = span.first; x <= span.last; ++x) {
     const int column = x - left;
-    const bool inside = inGridRow && column >= 0 && column < grid.width;
-    const Cell cell = inside ? grid.cells[row][column] : Cell{' ', 0};
+    const bool inside = inGridRow && column >= 0 && column < grid_.width;
+    const Cell cell = inside ? grid_.cells[row][column] : Cell{' ', 0};
     const bool marked = x == cursorX;
     if (x > span.first && !marked && x - 1 != cursorX && inside == previousInside && cell == previous) {
       line[x] = line[x - 1];
@@ -63,8 +64,8 @@ void Painter::LayRow(const ScreenGrid& grid, int row, int left, Span span, int c
     }
     previousInside = inside;
     previous = cell;
-    const Look look = inside ? renditions.ForAttribute(cell.attribute) : border;
-    SetCell(line[x], look.blank ? L' ' : glyphs_[cell.character], look, marked ? cursorMark : A_NORMAL);
+    const Look look = inside ? renditions_.ForAttribute(cell.attribute) : border;
+    SetCell(line[x], look.blank ? L' ' : glyphs_[cell.character], look, marked ? cursorMark_ : A_NORMAL);
   }
 }
 
@@ -73,36 +74,26 @@ void Painter::SetCell(cchar_t& cell, wchar_t character, const Look& look, attr_t
   setcchar(&cell, text, CursesAttributes(look.attributes) | mark, look.pair, nullptr);
 }
 
-void TerminalMachine::Present(const ScreenGrid& grid) {
-  if (screen_ == nullptr) return;
-  FollowSignals();
-  grid_ = grid;
-  haveGrid_ = true;
-  Draw();
-}
-
-void TerminalMachine::Draw() {
-  if (!haveGrid_) return;
-  const terminal_signals::HeldSignals held;
-  notice_ = cannotFollow_ ? Notice::kCannotFollow : NoticeFor(grid_.width, window_);
+void Painter::Draw(WindowSize window, bool cannotFollow) {
+  notice_ = cannotFollow ? Notice::kCannotFollow : NoticeFor(grid_.width, window);
   if (notice_ != Notice::kNone) {
-    DrawNotice();
+    DrawNotice(window);
   } else {
     DrawGrid();
   }
   refresh();
 }
 
-RowLayout TerminalMachine::Rows() const { return LayOutRows(grid_, LINES); }
+RowLayout Painter::Rows() const { return LayOutRows(grid_, LINES); }
 
-int TerminalMachine::GridLeft() const { return (COLS - grid_.width) / 2; }
+int Painter::GridLeft() const { return (COLS - grid_.width) / 2; }
 
-void TerminalMachine::DrawGrid() {
+void Painter::DrawGrid() {
   const RowLayout rows = Rows();
   const int left = GridLeft();
   const bool whole = !drawnValid_ || !SameFrame(drawn_, grid_) || rows != drawnRows_;
   const std::optional<WindowCell> place = CursorPlace(rows, left);
-  const std::optional<WindowCell> mark = painter_->cursorMark != A_NORMAL ? place : std::nullopt;
+  const std::optional<WindowCell> mark = cursorMark_ != A_NORMAL ? place : std::nullopt;
   std::vector<cchar_t> line(static_cast<size_t>(COLS));
   for (int y = 0; y < LINES; ++y) {
     const int row = rows.GridRow(y);  // 0-based
@@ -119,7 +110,7 @@ void TerminalMachine::DrawGrid() {
       if (!changed) continue;
       span = *changed;
     }
-    painter_->LayRow(grid_, row, left, span, mark && mark->y == y ? mark->x : -1, line);
+    LayRow(row, left, span, mark && mark->y == y ? mark->x : -1, line);
     mvadd_wchnstr(y, span.first, line.data() + span.first, span.last - span.first + 1);
   }
   drawnValid_ = true;
@@ -132,25 +123,33 @@ void TerminalMachine::DrawGrid() {
 }
 
 // The window cell of the grid's cursor, when it is shown and in the window.
-std::optional<TerminalMachine::WindowCell> TerminalMachine::CursorPlace(const RowLayout& rows, int left) const {
+std::optional<Painter::WindowCell> Painter::CursorPlace(const RowLayout& rows, int left) const {
   const int y = rows.WindowRow(grid_.cursorRow - 1);
   const int x = left + grid_.cursorColumn - 1;
   if (!grid_.cursorShown || y < 0 || y >= LINES || x < 0 || x >= COLS) return std::nullopt;
   return WindowCell{y, x};
 }
 
-void TerminalMachine::DrawNotice() {
-  const std::vector<std::string> rows = SizeNotice(notice_, grid_.width, window_, WindowSize{COLS, LINES});
-  const Look look = painter_->renditions.ForAttribute(kNormalAttribute);
+void Painter::DrawNotice(WindowSize window) {
+  const std::vector<std::string> rows = SizeNotice(notice_, grid_.width, window, WindowSize{COLS, LINES});
+  const Look look = renditions_.ForAttribute(kNormalAttribute);
   std::vector<cchar_t> cells;
   for (int y = 0; y < LINES; ++y) {
     const std::string& text = rows[static_cast<size_t>(y)];
     cells.resize(text.size());
-    for (size_t x = 0; x < text.size(); ++x) Painter::SetCell(cells[x], static_cast<wchar_t>(text[x]), look);
+    for (size_t x = 0; x < text.size(); ++x) SetCell(cells[x], static_cast<wchar_t>(text[x]), look);
     mvadd_wchnstr(y, 0, cells.data(), static_cast<int>(cells.size()));
   }
   drawnValid_ = false;
   curs_set(0);
+}
+
+KeyStroke Painter::OnGrid(KeyStroke click) const {
+  if (!haveGrid_) return KeyStroke{};
+  const int row = Rows().GridRow(click.clickRow - 1) + 1;
+  const int column = click.clickColumn - GridLeft();
+  if (row < 1 || row > kScreenRows || column < 1 || column > grid_.width) return KeyStroke{};
+  return keys::Click(row, column);
 }
 
 }  // namespace quelt

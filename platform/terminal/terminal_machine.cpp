@@ -1,10 +1,16 @@
-// The terminal taken (its type checked, the signal handlers in, curses
-// started at the window's size, the program's modes set) and given back on
-// every way out.
+// The terminal machine: the terminal taken (its type checked, the signal
+// handlers in, curses started at the window's size, the program's modes
+// set) and given back on every way out; the window's size followed, and the
+// return from a stop (what the signal handlers left taken up in the key
+// wait and before a draw); and the painter and the key input brought
+// together, for a click's cell and the strokes dropped while the notice
+// shows.
 #include "platform/terminal/terminal_machine.h"
 
+#include <curses.h>
 #include <fcntl.h>
 #include <stdio_ext.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,6 +24,7 @@
 
 #include "platform/key_decoder.h"
 #include "platform/terminal/give_back.h"
+#include "platform/terminal/key_input.h"
 #include "platform/terminal/mouse_choice.h"
 #include "platform/terminal/painting.h"
 #include "platform/terminal/reply_drain.h"
@@ -80,6 +87,32 @@ bool UnderlineShows(bool inColour) {
   return !inColour || noColourVideo < 0 || (noColourVideo & kNoColourUnderline) == 0;
 }
 
+// The window's size as the terminal reports it; nothing when it reports
+// none (0 rows or 0 columns) or cannot be asked.
+std::optional<WindowSize> ReportedWindowSize(int tty) {
+  winsize size{};
+  if (::ioctl(tty, TIOCGWINSZ, &size) != 0 || size.ws_row == 0 || size.ws_col == 0) return std::nullopt;
+  return WindowSize{size.ws_col, size.ws_row};
+}
+
+// Curses' endwin with its output (to `out`, a stream on `tty`) sent
+// nowhere: curses takes the terminal for given back, as it already is.
+void EndCursesUnseen(std::FILE* out, int tty) {
+  std::fflush(out);
+  const int output = ::fileno(out);
+  const int nowhere = ::open("/dev/null", O_WRONLY | O_CLOEXEC);
+  if (nowhere < 0 || ::dup3(nowhere, output, O_CLOEXEC) < 0) {
+    // Without /dev/null the ending is written after all.
+    if (nowhere >= 0) ::close(nowhere);
+    endwin();
+    return;
+  }
+  endwin();
+  std::fflush(out);
+  ::dup3(tty, output, O_CLOEXEC);
+  ::close(nowhere);
+}
+
 }  // namespace
 
 std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error, const TerminalOptions& options) {
@@ -130,32 +163,27 @@ TerminalMachine::TerminalMachine(int tty, const termios& saved, bool monochrome,
       saved_(saved),
       monochrome_(monochrome),
       mouse_(mouse),
-      giveBack_(std::move(giveBack)),
-      escapeDelayMs_(EscapeDelayMs()) {
+      giveBack_(std::move(giveBack)) {
   inUse_ = true;
 }
 
 TerminalMachine::~TerminalMachine() {
   Restore();
   terminal_signals::Uninstall();
-  for (int fd : {wakeRead_, wakeWrite_, tty_}) {
-    if (fd >= 0) ::close(fd);
-  }
+  input_.reset();  // the wake pipe, which the handlers wrote to
+  ::close(tty_);
   inUse_ = false;
 }
 
 bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
-  int wake[2];
-  if (::pipe2(wake, O_CLOEXEC | O_NONBLOCK) != 0) {
-    error = std::string("cannot make a pipe: ") + std::strerror(errno);
-    return false;
-  }
-  wakeRead_ = wake[0];
-  wakeWrite_ = wake[1];
-  const std::optional<WindowSize> reported = ReportedWindowSize();
+  // Mouse reports asked for may come in the older form from a terminal
+  // that does not know the SGR one: the decoder then takes those whole.
+  input_ = KeyInput::Open(tty_, std::move(keys), mouse_, [this] { Beep(); }, error);
+  if (!input_) return false;
+  const std::optional<WindowSize> reported = ReportedWindowSize(tty_);
   // The handlers go in before newterm, which then leaves them alone.
   terminal_signals::Install(tty_, saved_, GiveBackBytes(giveBack_, reported ? reported->height : 0, mouse_),
-                            wakeWrite_, mouse_);
+                            input_->WakeFd(), mouse_);
 
   out_ = ::fdopen(::dup(tty_), "w");
   in_ = ::fdopen(::dup(tty_), "r");
@@ -202,15 +230,11 @@ bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
   } else {
     monochrome_ = true;  // the colours cannot be set after all
   }
-  painter_ = std::make_unique<Painter>(monochrome_, colours, pairs);
   // The terminal's own cursor has the terminal's colour, which may be the
   // colour of the cells under it (black in urxvt's default colours on the
   // screens' black): the cursor is drawn as the PC drew it instead, where
   // the underline shows.
-  if (UnderlineShows(colours > 0)) painter_->cursorMark = A_UNDERLINE;
-  // Mouse reports asked for may come in the older form from a terminal
-  // that does not know the SGR one: the decoder then takes those whole.
-  decoder_ = std::make_unique<KeyDecoder>(std::move(keys), mouse_);
+  painter_ = std::make_unique<Painter>(monochrome_, colours, pairs, UnderlineShows(colours > 0));
   window_ = reported.value_or(WindowSize{COLS, LINES});
   SetGiveBackBytes();
   FollowWindowSize();
@@ -250,7 +274,7 @@ void TerminalMachine::Restore() {
       // ending would put the cursor on its own last row and leave the
       // scroll region it set over its own rows. The bytes the signal
       // handlers write, made for the whole window, end it instead.
-      EndCursesUnseen();
+      EndCursesUnseen(out_, tty_);
       std::fputs(GiveBackBytes(giveBack_, window_.height, mouse_).c_str(), out_);
       std::fflush(out_);
       if (mouse_) DrainReplies(tty_);
@@ -280,6 +304,122 @@ void TerminalMachine::SendMouseMode(bool on) {
   std::fflush(out_);
 }
 
+void TerminalMachine::Present(const ScreenGrid& grid) {
+  if (screen_ == nullptr) return;
+  FollowSignals();
+  painter_->Take(grid);
+  Draw();
+}
+
+void TerminalMachine::Draw() {
+  if (!painter_->HasGrid()) return;
+  const terminal_signals::HeldSignals held;
+  painter_->Draw(window_, cannotFollow_);
+}
+
+KeyStroke TerminalMachine::ReadKeyStroke() {
+  for (;;) {
+    if (FollowSignals()) Draw();
+    DropHiddenStrokes();
+    if (const std::optional<KeyStroke> stroke = input_->Take()) return *stroke;
+    input_->Wait();
+    input_->Collect([this](KeyStroke click) { return painter_->OnGrid(click); });
+    DropHiddenStrokes();
+  }
+}
+
+// While the notice hides the screen no key may act, for the user cannot see
+// what it would do: strokes are dropped, and Esc ends the run unwritten.
+// Done as strokes come in, by what the window showed then, and again as
+// they are taken, by what it shows now.
+void TerminalMachine::DropHiddenStrokes() {
+  if (painter_->Shown() != Notice::kNone) input_->DropAll();
+}
+
+void TerminalMachine::Tone() {
+  if (screen_ != nullptr) input_->Tone();
+}
+
+// A tone the key input sounds: none once the terminal is given back.
+void TerminalMachine::Beep() {
+  if (screen_ == nullptr) return;
+  const terminal_signals::HeldSignals held;
+  beep();
+}
+
 Date TerminalMachine::Today() const { return SystemToday(); }
+
+// Takes the window size from the terminal itself and lets curses follow it
+// as far as it can: a window too large to draw is not handed to curses, and
+// where curses cannot take a size it goes back to the one it had. Either
+// way curses draws the notice in the part of the window it holds.
+void TerminalMachine::FollowWindowSize() {
+  const std::optional<WindowSize> reported = ReportedWindowSize(tty_);
+  if (!reported) return;
+  const bool changed = *reported != window_ || cannotFollow_;
+  window_ = *reported;
+  cannotFollow_ = false;
+  if (!TooLargeToDraw(window_) && (window_.height != LINES || window_.width != COLS)) {
+    const int rows = LINES;
+    const int columns = COLS;
+    if (resizeterm(window_.height, window_.width) != OK) {
+      cannotFollow_ = true;
+      resizeterm(rows, columns);
+    }
+  } else if (!changed) {
+    return;
+  }
+  SetGiveBackBytes();
+  clearok(curscr, TRUE);    // the terminal may have moved what it showed
+  painter_->ForgetDrawn();  // and the grid lies elsewhere in the window
+}
+
+// Takes up what came since the last draw: a return from a stop, a window
+// size change, Ctrl-L. True when the screen is to be drawn again.
+bool TerminalMachine::FollowSignals() {
+  if (screen_ == nullptr) return false;
+  bool draw = false;
+  if (terminal_signals::TakeResume()) draw = Reenter();
+  if (terminal_signals::TakeResize()) {
+    FollowWindowSize();
+    draw = true;
+  }
+  if (input_->TakeRedraw()) {
+    clearok(curscr, TRUE);
+    painter_->ForgetDrawn();
+    draw = true;
+  }
+  return draw;
+}
+
+// Back from a stop: whoever had the terminal meanwhile (the shell, after
+// Ctrl-Z or SIGSTOP) set its own modes and screen. After Ctrl-Z the stop
+// handler has given the terminal back already, so curses must not end it a
+// second time: its ending, which would clear the shell's last line and
+// leave the alternate screen again, is written to /dev/null, and only its
+// state changes. Its next refresh then takes the terminal back as it does
+// after any ending of its own: the program's modes, the alternate screen,
+// the scroll region, every cell. After SIGSTOP the same does no harm.
+// Keypad mode and the mouse reports are asked for again after it.
+// False, and nothing done, while the program is still in the background:
+// its return to the foreground brings another SIGCONT.
+bool TerminalMachine::Reenter() {
+  if (::tcgetpgrp(tty_) != ::getpgrp()) return false;
+  const terminal_signals::HeldSignals held;
+  FollowWindowSize();
+  EndCursesUnseen(out_, tty_);
+  clearok(curscr, TRUE);
+  painter_->ForgetDrawn();
+  terminal_signals::SetActive(true);
+  if (painter_->HasGrid()) {
+    Draw();
+  } else {
+    refresh();
+  }
+  // On the program's screen again: keypad mode and the mouse reports.
+  keypad(stdscr, TRUE);
+  SendMouseMode(true);
+  return true;
+}
 
 }  // namespace quelt

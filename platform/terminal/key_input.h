@@ -1,0 +1,77 @@
+// The key input: bytes read off the terminal with poll() and read() and
+// decoded by the key decoder, so nothing spins while the program waits; the
+// strokes queued until they are taken; the pipe through which the signal
+// handlers wake the wait; and the tones that had to wait for the one before,
+// sounded as they fall due during the wait. What a stroke means on the
+// screen (a click's cell on the grid, whether the screen shows at all) is
+// the terminal machine's to say, as each stroke comes in.
+#pragma once
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/key_decoder.h"
+#include "platform/key_stroke.h"
+#include "platform/terminal/tone_queue.h"
+
+namespace quelt {
+
+class KeyInput {
+ public:
+  // Sounds one tone on the terminal.
+  using Beep = std::function<void()>;
+  // A click on the terminal's cell as the program takes it.
+  using PlaceClick = std::function<KeyStroke(KeyStroke click)>;
+
+  // Reads `tty` (not owned), decoding by `keys`; `olderMouseReports`: the
+  // older form of mouse report may come, and is taken whole. Without the
+  // wake pipe: nullptr, the reason in `error`.
+  static std::unique_ptr<KeyInput> Open(int tty, std::vector<KeySequence> keys, bool olderMouseReports,
+                                        Beep beep, std::string& error);
+  ~KeyInput();
+  KeyInput(const KeyInput&) = delete;
+  KeyInput& operator=(const KeyInput&) = delete;
+
+  // Where the signal handlers write to wake the wait.
+  int WakeFd() const { return wakeWrite_; }
+
+  // Waits until bytes come (and decodes them), a signal handler wakes it,
+  // or the escape delay ends a sequence begun; sounds waiting tones as they
+  // fall due meanwhile.
+  void Wait();
+  // Queues the strokes decoded since the last time, clicks as `place` puts
+  // them; Ctrl-L, the terminal's own key, is kept apart for TakeRedraw.
+  void Collect(const PlaceClick& place);
+  // The next stroke queued, taken.
+  std::optional<KeyStroke> Take();
+  // Drops every stroke queued, for the screen does not show; an Esc among
+  // them throws QuitRequest.
+  void DropAll();
+  // True once after Ctrl-L came: the whole screen is to be drawn again.
+  bool TakeRedraw();
+
+  // A tone asked for: it sounds now, or waits for the one sounding.
+  void Tone();
+
+ private:
+  KeyInput(int tty, int wakeRead, int wakeWrite, std::vector<KeySequence> keys, bool olderMouseReports, Beep beep);
+  bool WaitForInput(int timeoutMs);
+  void SoundDueTone();
+  void ReadAvailable();
+
+  int tty_;
+  int wakeRead_;
+  int wakeWrite_;
+  int escapeDelayMs_;
+  KeyDecoder decoder_;
+  std::deque<KeyStroke> strokes_;
+  bool redrawAsked_ = false;  // Ctrl-L came
+  ToneQueue tones_;
+  Beep beep_;
+};
+
+}  // namespace quelt

@@ -1,0 +1,114 @@
+// The key input, reading a pipe in the terminal's place: bytes become
+// strokes in the order typed, clicks are placed by the caller, Ctrl-L is
+// kept apart, a lone Esc waits out the escape delay, dropped strokes end
+// the run at an Esc, the wake pipe ends a wait, and a second tone waits for
+// the first.
+#include "platform/terminal/key_input.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "platform/machine.h"
+
+namespace quelt {
+namespace {
+
+class KeyInputTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(::pipe(terminal_), 0);
+    ::setenv("ESCDELAY", "5", 1);
+    std::string error;
+    input_ = KeyInput::Open(terminal_[0], BuiltinKeySequences(), false, [this] { ++beeps_; }, error);
+    ::unsetenv("ESCDELAY");
+    ASSERT_NE(input_, nullptr) << error;
+  }
+  void TearDown() override {
+    input_.reset();
+    ::close(terminal_[0]);
+    ::close(terminal_[1]);
+  }
+
+  void Send(std::string_view bytes) {
+    ASSERT_EQ(::write(terminal_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+  }
+  // Waits once and collects, clicks placed one row down and two columns left.
+  void WaitAndCollect() {
+    input_->Wait();
+    input_->Collect([](KeyStroke click) { return keys::Click(click.clickRow + 1, click.clickColumn - 2); });
+  }
+  std::vector<KeyStroke> Queued() {
+    std::vector<KeyStroke> strokes;
+    while (const std::optional<KeyStroke> stroke = input_->Take()) strokes.push_back(*stroke);
+    return strokes;
+  }
+
+  int terminal_[2] = {-1, -1};
+  int beeps_ = 0;
+  std::unique_ptr<KeyInput> input_;
+};
+
+TEST_F(KeyInputTest, QueuesStrokesInOrderWithClicksPlacedAndCtrlLApart) {
+  // "a", F1, Ctrl-L, a first-button click at column 10 row 5 (SGR), "b".
+  Send("a\x1bOP\x0c\x1b[<0;10;5Mb");
+  WaitAndCollect();
+  const std::vector<KeyStroke> expected = {KeyStroke{'a', 0x1E}, keys::F(1), keys::Click(6, 8), KeyStroke{'b', 0x30}};
+  EXPECT_EQ(Queued(), expected);
+  EXPECT_TRUE(input_->TakeRedraw());
+  EXPECT_FALSE(input_->TakeRedraw());
+}
+
+TEST_F(KeyInputTest, LoneEscapeBecomesEscOnceTheDelayRunsOut) {
+  Send("\x1b");
+  WaitAndCollect();  // the byte read: a sequence may follow
+  EXPECT_EQ(input_->Take(), std::nullopt);
+  WaitAndCollect();  // the escape delay ran out
+  EXPECT_EQ(Queued(), std::vector<KeyStroke>{keys::Esc});
+}
+
+TEST_F(KeyInputTest, DropAllDropsEveryStrokeAndEndsTheRunAtAnEsc) {
+  Send("xy");
+  WaitAndCollect();
+  input_->DropAll();
+  EXPECT_EQ(input_->Take(), std::nullopt);
+
+  Send("x\x1b\x1b");
+  WaitAndCollect();
+  EXPECT_THROW(input_->DropAll(), QuitRequest);
+}
+
+TEST_F(KeyInputTest, WakePipeEndsTheWaitWithoutStrokes) {
+  ASSERT_EQ(::write(input_->WakeFd(), "w", 1), 1);
+  WaitAndCollect();
+  EXPECT_EQ(input_->Take(), std::nullopt);
+  // The wake-up was taken in: the next wait reads the terminal.
+  Send("z");
+  WaitAndCollect();
+  EXPECT_EQ(Queued(), (std::vector<KeyStroke>{KeyStroke{'z', 0x2C}}));
+}
+
+TEST_F(KeyInputTest, SecondToneSoundsDuringTheWaitOnceTheFirstIsOver) {
+  input_->Tone();
+  input_->Tone();
+  EXPECT_EQ(beeps_, 1);
+  // Input comes well after the first tone is over; the wait sounds the
+  // second one before it.
+  std::thread typist([this] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(400));
+    Send("q");
+  });
+  WaitAndCollect();
+  typist.join();
+  EXPECT_EQ(beeps_, 2);
+  EXPECT_EQ(Queued(), (std::vector<KeyStroke>{KeyStroke{'q', 0x10}}));
+}
+
+}  // namespace
+}  // namespace quelt
