@@ -87,41 +87,28 @@ LockFile MakeNew(FileSystem& directory, const std::string& where, struct stat& i
   int fd = directory.Open(".", O_TMPFILE | O_RDWR | O_NOCTTY, mode);
   const bool unnamed = fd >= 0;
   if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) failed(-1, errno);
-  // A signal between the naming and the note for its handler would leave the name.
-  sigset_t previous;
-  HoldEndingSignals(&previous);
-  const auto release = [&] { ::sigprocmask(SIG_SETMASK, &previous, nullptr); };
+  // A signal between the naming and the registration for its handler would
+  // leave the name behind: it waits until both are done, or neither.
+  const EndingSignalsHeld held;
   if (!unnamed) {
     fd = directory.Open(kLockFileName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
-    if (fd < 0) {
-      const int error = errno;
-      release();
-      if (error == EEXIST) return {};
-      failed(-1, error);
-    }
+    if (fd < 0 && errno == EEXIST) return {};
+    if (fd < 0) failed(-1, errno);
   }
   // The umask may have taken bits away, never added them; the group is
   // the directory's, where the maker may give it.
-  if (directory.Fchown(fd, static_cast<uid_t>(-1), here.st_gid) != 0 && errno != EPERM) {
-    const int error = errno;
-    release();
-    failed(fd, error);
-  }
+  if (directory.Fchown(fd, static_cast<uid_t>(-1), here.st_gid) != 0 && errno != EPERM) failed(fd, errno);
   if (directory.Fchmod(fd, mode) != 0 || directory.Flock(fd, LOCK_EX | LOCK_NB) != 0 ||
       directory.Fstat(fd, &identity) != 0) {
-    const int error = errno;
-    release();
-    failed(fd, error);
+    failed(fd, errno);
   }
   if (unnamed && directory.LinkDescriptor(fd, kLockFileName) != 0) {
     const int error = errno;
-    release();
     directory.Close(fd);
     if (error == EEXIST) return {};
     failed(-1, error);
   }
   removal = SignalRemoval(directory.DirectoryFd(), kLockFileName, identity);
-  release();
   return {fd, true};
 }
 
