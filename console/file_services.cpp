@@ -3,7 +3,6 @@
 #include "console/file_services.h"
 
 #include <fcntl.h>
-#include <sys/stat.h>
 
 #include <cctype>
 #include <cerrno>
@@ -47,22 +46,6 @@ FileServices::OpenFile& FileServices::Adopt(int number, int fd, std::string_view
   file->buffer.reserve(writing ? kWriteBufferSize : kReadBufferSize);
   files_[number] = std::move(file);
   return *files_[number];
-}
-
-void FileServices::OpenInput(int number, std::string_view name, ErrorPlace at) {
-  CheckNumber(number, at);
-  if (files_[number]) RaiseError(ErrorCode::kFileAlreadyOpen, at);
-  const std::string path = CheckFileName(name, at);
-  const int fd = fileSystem_.Open(path.c_str(), O_RDONLY | O_NONBLOCK, 0);
-  if (fd < 0) RaiseSystemError(errno, at, path);
-  // Only an ordinary file can be read: a directory or FIFO counts as absent.
-  struct stat info {};
-  const int statError = fileSystem_.Fstat(fd, &info) != 0 ? errno : (S_ISREG(info.st_mode) ? 0 : ENOENT);
-  if (statError != 0) {
-    fileSystem_.Close(fd);
-    RaiseSystemError(statError, at, path);
-  }
-  Adopt(number, fd, path, false);
 }
 
 void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t keep) {

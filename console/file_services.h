@@ -55,7 +55,6 @@ class FileServices {
   FileServices(const FileServices&) = delete;
   FileServices& operator=(const FileServices&) = delete;
 
-  void OpenInput(int number, std::string_view name, ErrorPlace at = file_services::Place(file_services::kOpenInput));
   // Reads through a descriptor the caller opened and checked itself; the
   // services close it like a file they opened. With `keep`, a copy of the
   // bytes read is kept while they are at most that many in all.

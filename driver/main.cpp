@@ -23,13 +23,13 @@
 #include "driver/set_command.h"
 #include "driver/set_json.h"
 #include "platform/file_system.h"
+#include "platform/signal_removals.h"
 #include "platform/terminal/terminal_machine.h"
 #include "startup_file/brief_report.h"
 #include "startup_file/check.h"
 #include "startup_file/common.h"
 #include "startup_file/json_report.h"
 #include "startup_file/place.h"
-#include "startup_file/replace.h"
 #include "startup_file/text_report.h"
 
 namespace {
@@ -177,7 +177,7 @@ void ComplainEach(std::string_view text) {
 // unfinished KORVANE.XNI and the lock file away, as in a run, then ends the
 // program as the signal would have.
 void EndBySignal(int signal) {
-  quelt::RemoveScratchFileNow();
+  quelt::RemoveRegisteredFilesNow();
   std::signal(signal, SIG_DFL);
   std::raise(signal);
 }
@@ -257,7 +257,7 @@ int Edit(const quelt::Options& options) {
     return 1;
   }
   // A signal during F10's write takes the unfinished KORVANE.XNI away with it.
-  quelt::TerminalMachine::SetSignalCleanup(quelt::RemoveScratchFileNow);
+  quelt::TerminalMachine::SetSignalCleanup(quelt::RemoveRegisteredFilesNow);
   const quelt::RunOutcome outcome = quelt::RunProgram(*terminal, fileSystem, {options.displayKind});
   terminal->Restore();
   if (outcome.error) {

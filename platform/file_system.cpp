@@ -202,9 +202,6 @@ int PosixFileSystem::Stat(const char* path, struct stat* info) { return ::fstata
 int PosixFileSystem::Lstat(const char* path, struct stat* info) {
   return ::fstatat(dir_, path, info, AT_SYMLINK_NOFOLLOW);
 }
-ssize_t PosixFileSystem::Readlink(const char* path, char* buffer, size_t size) {
-  return ::readlinkat(dir_, path, buffer, size);
-}
 ssize_t PosixFileSystem::ReadlinkOf(int fd, char* buffer, size_t size) { return ::readlinkat(fd, "", buffer, size); }
 int PosixFileSystem::Unlink(const char* path) { return ::unlinkat(dir_, path, 0); }
 int PosixFileSystem::Rename(const char* from, const char* to, unsigned flags) {

@@ -50,7 +50,6 @@ class FileSystem {
   // Follows a symbolic link: only the start-up probe uses it.
   virtual int Stat(const char* path, struct stat* info) = 0;
   virtual int Lstat(const char* path, struct stat* info) = 0;
-  virtual ssize_t Readlink(const char* path, char* buffer, size_t size) = 0;
   // The text of the symbolic link open as `fd` (O_PATH | O_NOFOLLOW): that
   // link's own, whatever its name holds by then.
   virtual ssize_t ReadlinkOf(int fd, char* buffer, size_t size) = 0;
@@ -102,7 +101,6 @@ class PosixFileSystem : public FileSystem {
   int LinkDescriptor(int fd, const char* to) override;
   int Stat(const char* path, struct stat* info) override;
   int Lstat(const char* path, struct stat* info) override;
-  ssize_t Readlink(const char* path, char* buffer, size_t size) override;
   ssize_t ReadlinkOf(int fd, char* buffer, size_t size) override;
   int Unlink(const char* path) override;
   int Rename(const char* from, const char* to, unsigned flags) override;

@@ -63,6 +63,16 @@ inline bool SameFile(const struct stat& one, const struct stat& other) {
   return one.st_dev == other.st_dev && one.st_ino == other.st_ino;
 }
 
+// What kind of file a mode is, for messages: "a directory", "a FIFO".
+inline std::string KindOf(mode_t mode) {
+  if (S_ISREG(mode)) return "an ordinary file";
+  if (S_ISDIR(mode)) return "a directory";
+  if (S_ISLNK(mode)) return "a symbolic link";
+  if (S_ISFIFO(mode)) return "a FIFO";
+  if (S_ISSOCK(mode)) return "a socket";
+  return "a device";
+}
+
 // Holds the signals that end a run (SIGHUP, SIGINT, SIGQUIT, SIGTERM)
 // where their ending would leave a state no one was told of; `previous`
 // gets the mask to give back.
@@ -72,6 +82,19 @@ inline void HoldEndingSignals(sigset_t* previous = nullptr) {
   for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, signal);
   ::sigprocmask(SIG_BLOCK, &ending, previous);
 }
+
+// The signals that end a run held for the object's life, then the mask as
+// it was before.
+class EndingSignalsHeld {
+ public:
+  EndingSignalsHeld() { HoldEndingSignals(&previous_); }
+  ~EndingSignalsHeld() { ::sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  EndingSignalsHeld(const EndingSignalsHeld&) = delete;
+  EndingSignalsHeld& operator=(const EndingSignalsHeld&) = delete;
+
+ private:
+  sigset_t previous_;
+};
 
 constexpr ErrorPlace StartupFilePlace(StartupFileStep step) { return {kStartupFileModule, step}; }
 

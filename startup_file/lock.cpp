@@ -10,9 +10,7 @@
 #include <sys/file.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <cstdint>
 #include <string>
 #include <thread>
 
@@ -23,10 +21,6 @@ namespace quelt {
 namespace {
 
 constexpr std::chrono::milliseconds kPollInterval{20};
-
-// The lock file this process named and holds, for a signal handler.
-std::atomic<int> heldDirectory{-1};
-std::atomic<uint64_t> heldDevice{0}, heldInode{0};
 
 // Messages name the lock file and its directory: "the lock file KORVANE.LCK
 // in the current directory"; a `where` that is the lock file's own path
@@ -77,15 +71,9 @@ int OpenExisting(FileSystem& directory, const std::string& where) {
 // write there (those who may replace the start-up file), nobody else.
 mode_t LockMode(const struct stat& directory) { return (directory.st_mode & 0222) << 1; }
 
-void Publish(FileSystem& directory, const struct stat& info) {
-  heldDevice = info.st_dev;
-  heldInode = info.st_ino;
-  heldDirectory = directory.DirectoryFd();
-}
-
 // A new lock file, locked before anyone else can open it. Where the file
 // system cannot make unnamed files, it is made by name with its mode at once.
-LockFile MakeNew(FileSystem& directory, const std::string& where, struct stat& identity) {
+LockFile MakeNew(FileSystem& directory, const std::string& where, struct stat& identity, SignalRemoval& removal) {
   struct stat here {};
   if (directory.Lstat(".", &here) != 0) FailStep(errno, kLockDirectory, Shown(where));
   const mode_t mode = LockMode(here);
@@ -99,41 +87,28 @@ LockFile MakeNew(FileSystem& directory, const std::string& where, struct stat& i
   int fd = directory.Open(".", O_TMPFILE | O_RDWR | O_NOCTTY, mode);
   const bool unnamed = fd >= 0;
   if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) failed(-1, errno);
-  // A signal between the naming and the note for its handler would leave the name.
-  sigset_t previous;
-  HoldEndingSignals(&previous);
-  const auto release = [&] { ::sigprocmask(SIG_SETMASK, &previous, nullptr); };
+  // A signal between the naming and the registration for its handler would
+  // leave the name behind: it waits until both are done, or neither.
+  const EndingSignalsHeld held;
   if (!unnamed) {
     fd = directory.Open(kLockFileName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
-    if (fd < 0) {
-      const int error = errno;
-      release();
-      if (error == EEXIST) return {};
-      failed(-1, error);
-    }
+    if (fd < 0 && errno == EEXIST) return {};
+    if (fd < 0) failed(-1, errno);
   }
   // The umask may have taken bits away, never added them; the group is
   // the directory's, where the maker may give it.
-  if (directory.Fchown(fd, static_cast<uid_t>(-1), here.st_gid) != 0 && errno != EPERM) {
-    const int error = errno;
-    release();
-    failed(fd, error);
-  }
+  if (directory.Fchown(fd, static_cast<uid_t>(-1), here.st_gid) != 0 && errno != EPERM) failed(fd, errno);
   if (directory.Fchmod(fd, mode) != 0 || directory.Flock(fd, LOCK_EX | LOCK_NB) != 0 ||
       directory.Fstat(fd, &identity) != 0) {
-    const int error = errno;
-    release();
-    failed(fd, error);
+    failed(fd, errno);
   }
   if (unnamed && directory.LinkDescriptor(fd, kLockFileName) != 0) {
     const int error = errno;
-    release();
     directory.Close(fd);
     if (error == EEXIST) return {};
     failed(-1, error);
   }
-  Publish(directory, identity);
-  release();
+  removal = SignalRemoval(directory.DirectoryFd(), kLockFileName, identity);
   return {fd, true};
 }
 
@@ -160,7 +135,7 @@ WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience
   for (;;) {
     fd_ = OpenExisting(directory_, where);
     if (fd_ < 0) {
-      const LockFile made = MakeNew(directory_, where, identity_);
+      const LockFile made = MakeNew(directory_, where, identity_, removal_);
       fd_ = made.fd;
       if (made.locked) return;
       continue;  // another writer named one first
@@ -176,7 +151,7 @@ WriterLock::WriterLock(FileSystem& directory, std::chrono::milliseconds patience
     struct stat named {};
     if (directory_.Lstat(kLockFileName, &named) == 0) {
       if (SameFile(named, identity_)) {
-        Publish(directory_, identity_);
+        removal_ = SignalRemoval(directory_.DirectoryFd(), kLockFileName, identity_);
         return;
       }
     } else if (errno != ENOENT) {
@@ -191,22 +166,8 @@ WriterLock::~WriterLock() {
   if (fd_ < 0) return;
   struct stat named {};
   if (directory_.Lstat(kLockFileName, &named) == 0 && SameFile(named, identity_)) directory_.Unlink(kLockFileName);
-  heldDirectory = -1;
-  heldDevice = 0;
-  heldInode = 0;
+  removal_.Release();
   directory_.Close(fd_);
-}
-
-void RemoveLockFileNow() noexcept {
-  const int directory = heldDirectory.exchange(-1);
-  if (directory < 0) return;
-  const int savedErrno = errno;
-  struct stat info {};
-  if (::fstatat(directory, kLockFileName, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-      static_cast<uint64_t>(info.st_dev) == heldDevice.load() && static_cast<uint64_t>(info.st_ino) == heldInode.load()) {
-    ::unlinkat(directory, kLockFileName, 0);
-  }
-  errno = savedErrno;
 }
 
 }  // namespace quelt

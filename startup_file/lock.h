@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/file_system.h"
+#include "platform/signal_removals.h"
 
 namespace quelt {
 
@@ -35,10 +36,8 @@ class WriterLock {
   FileSystem& directory_;
   int fd_ = -1;
   struct stat identity_ {};
+  // The lock file named and held, for a signal that ends the run.
+  SignalRemoval removal_;
 };
-
-// For a signal handler: removes the lock file this process named and
-// holds, only while its name still is that file. Async-signal-safe.
-void RemoveLockFileNow() noexcept;
 
 }  // namespace quelt

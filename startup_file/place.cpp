@@ -75,14 +75,6 @@ std::string Descend(const std::string& path, const std::string& name) {
   return slash == std::string::npos ? "" : path.substr(0, slash + 1);
 }
 
-std::string What(mode_t mode) {
-  if (S_ISDIR(mode)) return "a directory";
-  if (S_ISFIFO(mode)) return "a FIFO";
-  if (S_ISSOCK(mode)) return "a socket";
-  if (S_ISLNK(mode)) return "a symbolic link";
-  return "a device";
-}
-
 std::string User(uid_t uid) { return "user " + std::to_string(uid); }
 
 }  // namespace
@@ -259,7 +251,7 @@ OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name, std::
       RaiseSystemError(ENOENT, StartupFilePlace(kOpenForReading), location.shown);
     case Opening::kNotOrdinary:
       RaiseError(ErrorCode::kFileNotFound, StartupFilePlace(kOpenForReading),
-                 location.shown + ": " + What(location.found->st_mode) + ", not an ordinary file");
+                 location.shown + ": " + KindOf(location.found->st_mode) + ", not an ordinary file");
     case Opening::kReplaced:
       RaiseError(ErrorCode::kAccessDenied, StartupFilePlace(kOpenForReading),
                  location.shown + ": another object took its name while it was being opened; not read");

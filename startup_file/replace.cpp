@@ -8,18 +8,13 @@
 #include <fcntl.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
-#include <csignal>
-#include <cstdint>
 #include <cstring>
-#include <stdexcept>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "startup_file/common.h"
-#include "startup_file/lock.h"
 
 namespace quelt {
 
@@ -49,12 +44,7 @@ bool HoldsNewFile(const ReplacePlace& place, const struct stat& scratch) {
 std::string Found(FileSystem& directory, const char* name) {
   struct stat info {};
   if (directory.Lstat(name, &info) != 0) return errno == ENOENT ? "nothing" : "a name that cannot be looked at";
-  if (S_ISLNK(info.st_mode)) return "a symbolic link";
-  if (S_ISDIR(info.st_mode)) return "a directory";
-  if (S_ISFIFO(info.st_mode)) return "a FIFO";
-  if (S_ISSOCK(info.st_mode)) return "a socket";
-  if (S_ISREG(info.st_mode)) return "another file";
-  return "a device";
+  return S_ISREG(info.st_mode) ? "another file" : KindOf(info.st_mode);
 }
 
 // The directory flushed; one that cannot be read, through its file system.
@@ -218,18 +208,6 @@ std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct st
   return leftovers.Told(place.shown);
 }
 
-// The process's one claim, as plain values a signal handler may read.
-std::atomic<bool> claimHeld{false};
-std::atomic<int> claimedDirectory{-1};
-std::atomic<uint64_t> madeDevice{0}, madeInode{0}, oldDevice{0}, oldInode{0};
-static_assert(std::atomic<uint64_t>::is_always_lock_free);
-
-bool NamedIs(int directory, const char* name, const std::atomic<uint64_t>& device, const std::atomic<uint64_t>& inode) {
-  struct stat info {};
-  return inode.load() != 0 && ::fstatat(directory, name, &info, AT_SYMLINK_NOFOLLOW) == 0 &&
-         static_cast<uint64_t>(info.st_dev) == device.load() && static_cast<uint64_t>(info.st_ino) == inode.load();
-}
-
 }  // namespace
 
 std::string ChangedSinceRead(const std::string& shown, const std::string& scratchShown) {
@@ -252,44 +230,6 @@ std::optional<ErrorStop> ReplaceStartupFile(const ReplacePlace& place, const str
                                         " in place of the new file right after the swap");
   }
   return unfinished;
-}
-
-ProcessScratchClaim::ProcessScratchClaim(FileSystem& directory) {
-  if (claimHeld.exchange(true)) throw std::logic_error("a second claim on the scratch name while one is held");
-  // Only the real file system has a directory a handler can reach; the
-  // seams tests put in its place are never ended by a signal.
-  const int fd = directory.DirectoryFd();
-  if (fd < 0) return;
-  claimedDirectory = fd;
-}
-
-ProcessScratchClaim::~ProcessScratchClaim() {
-  claimedDirectory = -1;
-  for (auto* value : {&madeDevice, &madeInode, &oldDevice, &oldInode}) *value = 0;
-  claimHeld = false;
-}
-
-void ProcessScratchClaim::Made(const struct stat& scratch) {
-  madeDevice = scratch.st_dev;
-  madeInode = scratch.st_ino;
-}
-
-void ProcessScratchClaim::OldCopy(const struct stat& old) {
-  oldDevice = old.st_dev;
-  oldInode = old.st_ino;
-}
-
-void RemoveScratchFileNow() noexcept {
-  const int directory = claimedDirectory.exchange(-1);
-  if (directory < 0) return RemoveLockFileNow();
-  const int savedErrno = errno;
-  // Until the file made is known, the name is the one this run is making.
-  if (madeInode.load() == 0 || NamedIs(directory, kScratchFileName, madeDevice, madeInode) ||
-      NamedIs(directory, kScratchFileName, oldDevice, oldInode)) {
-    ::unlinkat(directory, kScratchFileName, 0);
-  }
-  errno = savedErrno;
-  RemoveLockFileNow();
 }
 
 }  // namespace quelt

@@ -1,7 +1,6 @@
 // Putting a complete KORVANE.XNI in the place of the start-up file so that
 // the name always holds a whole file, and nothing but this run's own files
-// ever takes it; the scratch file's clean-up when a signal ends the run in
-// the middle of a write.
+// ever takes it.
 #pragma once
 
 #include <sys/stat.h>
@@ -58,27 +57,5 @@ ErrorStop NotCompleted(ErrorCode code, StartupFileStep step, const std::string& 
 
 // "changed since it was read; the new settings are in ..."
 std::string ChangedSinceRead(const std::string& shown, const std::string& scratchShown);
-
-// The process's one claim on the scratch and lock names, kept where a
-// signal handler can read it (process-wide state, not the object's). While
-// it lives, a signal that ends the run removes this run's KORVANE.XNI (the
-// name being made, then the new file before the exchange and the old copy
-// after it), each only while its name holds it, and the lock file. There is
-// one at a time: making a second while one is held throws std::logic_error.
-class ProcessScratchClaim {
- public:
-  explicit ProcessScratchClaim(FileSystem& directory);
-  ~ProcessScratchClaim();
-  ProcessScratchClaim(const ProcessScratchClaim&) = delete;
-  ProcessScratchClaim& operator=(const ProcessScratchClaim&) = delete;
-
-  // The file this run made, then the old file once it may take the name.
-  void Made(const struct stat& scratch);
-  void OldCopy(const struct stat& old);
-};
-
-// For a signal handler: the removals of the claim held. Async-signal-safe;
-// does nothing at any other time.
-void RemoveScratchFileNow() noexcept;
 
 }  // namespace quelt

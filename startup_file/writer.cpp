@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "console/today_date.h"
+#include "platform/signal_removals.h"
 #include "startup_file/change.h"
 #include "startup_file/common.h"
 #include "startup_file/lock.h"
@@ -126,13 +127,23 @@ std::string DirectoryShown(const StartupFileLocation& location, const RunState& 
 }
 
 std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
-                               const RunState& state, ProcessScratchClaim& claim) {
+                               const RunState& state) {
   const std::string scratchShown = Beside(location, state, kScratchFileName);
-  files.OpenOutput(kStartupFileNumber, kScratchFileName, StartupFilePlace(kCreateScratch));
-  const int scratchFd = files.Descriptor(kStartupFileNumber);
+  // A signal that ends the run takes the scratch file with it: from its
+  // making to its registration the signal waits, so that it is only ever
+  // removed as the file made here.
+  SignalRemoval scratchRemoval;
+  int scratchFd = -1;
   struct stat scratch {};
-  if (directory.Fstat(scratchFd, &scratch) != 0) RaiseSystemError(errno, StartupFilePlace(kCreateScratch), scratchShown);
-  claim.Made(scratch);
+  {
+    const EndingSignalsHeld held;
+    files.OpenOutput(kStartupFileNumber, kScratchFileName, StartupFilePlace(kCreateScratch));
+    scratchFd = files.Descriptor(kStartupFileNumber);
+    if (directory.Fstat(scratchFd, &scratch) != 0) {
+      RaiseSystemError(errno, StartupFilePlace(kCreateScratch), scratchShown);
+    }
+    scratchRemoval = SignalRemoval(directory.DirectoryFd(), kScratchFileName, scratch);
+  }
   // A scratch file that could not be written whole is of no use to anyone.
   const auto dropScratch = [&] {
     struct stat named {};
@@ -177,10 +188,12 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
       RaiseError(ErrorCode::kFileAlreadyExists, StartupFilePlace(kOldFileReadOnly), location.shown + ": read-only");
   }
   std::optional<OldStartupFile> replaced;
+  // After the exchange the scratch name holds the old file, also this run's.
+  SignalRemoval oldCopyRemoval;
   if (state.startupFileFound) {
     // From here on it must stay as it is now, change time included.
     replaced = OldStartupFile{oldFile->fd(), IdentityOf(old)};
-    claim.OldCopy(old);
+    oldCopyRemoval = SignalRemoval(directory.DirectoryFd(), kScratchFileName, old);
   }
   std::optional<ErrorStop> unfinished = ReplaceStartupFile({directory, location.name, location.shown, scratchShown, kept.fd()},
                                                             scratch, replaced ? &*replaced : nullptr);
@@ -203,8 +216,7 @@ std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) 
   // Beside a link's target, the scratch file goes through services of its own.
   std::optional<FileServices> elsewhere;
   if (&directory != &files.fileSystem()) elsewhere.emplace(directory, files.clock());
-  ProcessScratchClaim claim(directory);
-  std::optional<ErrorStop> unfinished = Write(elsewhere ? *elsewhere : files, directory, location, state, claim);
+  std::optional<ErrorStop> unfinished = Write(elsewhere ? *elsewhere : files, directory, location, state);
   // The new file holds the name, also when something after that failed.
   state.startupFileWritten = location.directoryPath + location.name;
   return unfinished;

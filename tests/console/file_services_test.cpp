@@ -2,6 +2,7 @@
 // writing whole records, and the messages of failing operations.
 #include "console/file_services.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -25,9 +26,18 @@ struct FilesFixture : ::testing::Test {
   ScriptedMachine machine;
   FileServices files{fileSystem, machine};
 
+  // As the start-up file's reader does: opened and checked by the caller,
+  // then read through the services.
+  int OpenedFd(const char* name) { return fileSystem.Open(name, O_RDONLY | O_NONBLOCK, 0); }
+  void OpenIn(int number, const char* name) {
+    const int fd = OpenedFd(name);
+    ASSERT_GE(fd, 0) << name;
+    files.OpenInputOn(number, fd, name);
+  }
+
   std::vector<std::string> ReadAll(const std::string& bytes) {
     dir.Write("IN.TXT", bytes);
-    files.OpenInput(1, "IN.TXT");
+    OpenIn(1, "IN.TXT");
     std::vector<std::string> lines;
     while (!files.AtEnd(1)) lines.push_back(files.ReadLine(1));
     files.CloseFile(1);
@@ -74,7 +84,7 @@ TEST_F(FilesFixture, ReadLineFollowsTheLineRules) {
 // whether it was cut at 255 characters.
 TEST_F(FilesFixture, EachLineKnowsWhereItStood) {
   dir.Write("IN.TXT", "a\r\n" + std::string(300, 'x') + "\nb\rc");
-  files.OpenInput(1, "IN.TXT");
+  OpenIn(1, "IN.TXT");
   std::vector<std::string> places;
   while (!files.AtEnd(1)) {
     const std::string text = files.ReadLine(1);
@@ -124,15 +134,20 @@ TEST_F(FilesFixture, OpenOutputRemovesASymbolicLinkInsteadOfFollowingIt) {
 
 TEST_F(FilesFixture, FailingOperationsGiveTheirMessages) {
   dir.Write("HERE", "x\r\n");
-  std::filesystem::create_directory(dir / "ADIR");
-  EXPECT_EQ(MessageOf([&] { files.OpenInput(1, "MISSING"); }), "File not found");
-  EXPECT_EQ(MessageOf([&] { files.OpenInput(1, "ADIR"); }), "File not found");
-  EXPECT_EQ(MessageOf([&] { files.OpenInput(0, "HERE"); }), "Bad file number");
-  EXPECT_EQ(MessageOf([&] { files.OpenInput(128, "HERE"); }), "Bad file number");
-  EXPECT_EQ(MessageOf([&] { files.OpenInput(1, "sub/HERE"); }), "Bad file name");
+  // A descriptor refused is closed all the same: the services own it.
+  const auto refused = [&](int number) {
+    const int fd = OpenedFd("HERE");
+    const std::string message = MessageOf([&] { files.OpenInputOn(number, fd, "HERE"); });
+    errno = 0;
+    const bool closed = ::fcntl(fd, F_GETFD) == -1 && errno == EBADF;
+    return message + (closed ? "" : " (descriptor left open)");
+  };
+  EXPECT_EQ(refused(0), "Bad file number");
+  EXPECT_EQ(refused(128), "Bad file number");
+  EXPECT_EQ(MessageOf([&] { files.OpenOutput(1, "sub/HERE"); }), "Bad file name");
   EXPECT_EQ(MessageOf([&] { files.ReadLine(3); }), "Bad file number");
-  files.OpenInput(1, "HERE");
-  EXPECT_EQ(MessageOf([&] { files.OpenInput(1, "HERE"); }), "File already open");
+  OpenIn(1, "HERE");
+  EXPECT_EQ(refused(1), "File already open");
   EXPECT_EQ(MessageOf([&] { files.WriteFileText(1, "no"); }), "Bad file mode");
   files.ReadLine(1);
   EXPECT_EQ(MessageOf([&] { files.ReadLine(1); }), "Input past end");
@@ -187,7 +202,9 @@ TEST(FilesWouldBlock, ReadsThatWouldBlockAreWaitedForAFewSecondsAtMost) {
     fileSystem.Fail(testing::Fault{FsCall::Read, c.nth, EAGAIN});
     ScriptedMachine machine;
     FileServices files(fileSystem, machine);
-    files.OpenInput(1, "IN.TXT");
+    const int fd = fileSystem.Open("IN.TXT", O_RDONLY | O_NONBLOCK, 0);
+    ASSERT_GE(fd, 0);
+    files.OpenInputOn(1, fd, "IN.TXT");
     std::string message = "(none)", detail, line;
     const auto start = std::chrono::steady_clock::now();
     try {

@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 
+#include "platform/signal_removals.h"
 #include "shared/defaults.h"
 #include "startup_file/common.h"
 #include "startup_file/lock.h"
@@ -130,7 +131,7 @@ const InjectedError kInjectedErrors[] = {
     {FsCall::Flock, ENOLCK, "Disk Media Error"},     {FsCall::Flistxattr, EIO, "Disk Media Error"},
     {FsCall::Fgetxattr, EIO, "Disk Media Error"},    {FsCall::Fsetxattr, ENOSPC, "Disk full"},
     {FsCall::Lstat, EACCES, "Access denied"},        {FsCall::Stat, EACCES, "Access denied"},
-    {FsCall::Readlink, EIO, "Disk Media Error"},     {FsCall::Unlink, EROFS, "Disk Write Protect"},
+    {FsCall::ReadlinkOf, EIO, "Disk Media Error"},     {FsCall::Unlink, EROFS, "Disk Write Protect"},
     {FsCall::Rename, EROFS, "Disk Write Protect"},   {FsCall::Link, EMLINK, "Too many files"},
     {FsCall::SyncDirectory, EIO, "Disk Media Error"}, {FsCall::OpenDirectory, EACCES, "Access denied"},
     {FsCall::Fremovexattr, EIO, "Disk Media Error"},  {FsCall::LinkDescriptor, EMLINK, "Too many files"},
@@ -602,23 +603,34 @@ TEST(StartupFileReplace, ARunSaysWhetherTheNewFileIsInPlaceWhateverFailsAfterIt)
   }
 }
 
-// The claim a signal handler reads is the process's one: a second while it
-// is held is refused, and once it is given up the next run may claim again.
-TEST(ProcessScratchClaim, OneAtATime) {
-  ScratchDirectory dir;
-  PosixFileSystem directory(dir.path().c_str());
-  {
-    const WriterLock lock(directory);
+// The lock file as a signal finds it: removed while the lock holds it and
+// its name still is that file; another file under the name, or a lock file
+// of a later writer once this lock is given back, is left alone.
+TEST(WriterLockOnASignal, OnlyTheLockFileHeldGoes) {
+  struct Case {
+    const char* name;
+    bool replaced;  // another file took the lock file's name before the signal
+  };
+  for (const Case c : {Case{"the lock file held", false}, Case{"another file under its name", true}}) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    PosixFileSystem directory(dir.path().c_str());
+    {
+      const WriterLock lock(directory);
+      ASSERT_TRUE(dir.Exists(kLockFileName));
+      if (c.replaced) {
+        dir.Write("OTHER", "theirs");
+        std::filesystem::rename(dir / "OTHER", dir / kLockFileName);
+      }
+      RemoveRegisteredFilesNow();
+      EXPECT_EQ(dir.Exists(kLockFileName), c.replaced);
+      std::filesystem::remove(dir / kLockFileName);
+    }
+    // Given back: a lock file made since, another's, stays.
+    dir.Write(kLockFileName, "a file of another");
+    RemoveRegisteredFilesNow();
     EXPECT_TRUE(dir.Exists(kLockFileName));
-    ProcessScratchClaim claim(directory);
-    EXPECT_THROW(ProcessScratchClaim{directory}, std::logic_error);
-    dir.Write(kScratchFileName, "made");
-    // The handler's removals still act on the claim and the lock held.
-    RemoveScratchFileNow();
-    EXPECT_FALSE(dir.Exists(kScratchFileName));
-    EXPECT_FALSE(dir.Exists(kLockFileName));
   }
-  EXPECT_NO_THROW(ProcessScratchClaim{directory});
 }
 
 }  // namespace

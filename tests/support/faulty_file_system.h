@@ -21,13 +21,13 @@ namespace quelt::testing {
 
 enum class FsCall {
   Open, Read, Write, Fsync, Close, Dup, Fstat, Fchmod, Fchown, Flock, Flistxattr, Fgetxattr, Fsetxattr,
-  Stat, Lstat, Readlink, Unlink, Rename, Link, SyncDirectory, OpenDirectory, Fremovexattr, LinkDescriptor,
+  Stat, Lstat, ReadlinkOf, Unlink, Rename, Link, SyncDirectory, OpenDirectory, Fremovexattr, LinkDescriptor,
 };
 
 inline const char* CallName(FsCall call) {
   static constexpr const char* kNames[] = {
       "Open",  "Read",  "Write",    "Fsync",  "Close",  "Dup",  "Fstat",         "Fchmod",       "Fchown", "Flock",
-      "Flistxattr", "Fgetxattr", "Fsetxattr", "Stat", "Lstat", "Readlink", "Unlink", "Rename", "Link",
+      "Flistxattr", "Fgetxattr", "Fsetxattr", "Stat", "Lstat", "ReadlinkOf", "Unlink", "Rename", "Link",
       "SyncDirectory", "OpenDirectory", "Fremovexattr", "LinkDescriptor"};
   return kNames[static_cast<int>(call)];
 }
@@ -152,11 +152,8 @@ class FaultyFileSystem : public FileSystem {
   int Lstat(const char* path, struct stat* info) override {
     return Pass(RecordedCall(FsCall::Lstat, path), [&] { return real_.Lstat(path, info); });
   }
-  ssize_t Readlink(const char* path, char* buffer, size_t size) override {
-    return Pass(RecordedCall(FsCall::Readlink, path), [&] { return real_.Readlink(path, buffer, size); });
-  }
   ssize_t ReadlinkOf(int fd, char* buffer, size_t size) override {
-    return Pass(OnFd(FsCall::Readlink, fd), [&] { return real_.ReadlinkOf(fd, buffer, size); });
+    return Pass(OnFd(FsCall::ReadlinkOf, fd), [&] { return real_.ReadlinkOf(fd, buffer, size); });
   }
   int Unlink(const char* path) override {
     return Pass(RecordedCall(FsCall::Unlink, path), [&] { return real_.Unlink(path); });
