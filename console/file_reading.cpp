@@ -42,10 +42,10 @@ void FileServices::LimitInput(int number, uint64_t mostBytes, std::string_view b
   OpenFile& file = Lookup(number, at);
   if (file.writing) RaiseError(ErrorCode::kBadFileMode, at);
   struct stat info {};
-  if (fileSystem_.Fstat(file.fd, &info) != 0) RaiseSystemError(errno, at, file.name);
+  if (fileSystem_.Fstat(file.fd, &info) != 0) RaiseSystemError(errno, at, file.shown);
   if (static_cast<uint64_t>(info.st_size) > mostBytes) {
     RaiseError(ErrorCode::kInputPastEnd, at,
-               file.name + ": " + std::to_string(info.st_size) + " bytes, larger than " + std::string(bound) +
+               file.shown + ": " + std::to_string(info.st_size) + " bytes, larger than " + std::string(bound) +
                    "; not read");
   }
   file.limit = mostBytes;
@@ -74,7 +74,7 @@ bool FileServices::Fill(OpenFile& file, ErrorPlace at) {
     if (got < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) {
       const Clock::time_point tried = Clock::now();
       if (!waitingSince) waitingSince = tried;
-      if (tried - *waitingSince >= kPatience) RaiseSystemError(EAGAIN, at, file.name);
+      if (tried - *waitingSince >= kPatience) RaiseSystemError(EAGAIN, at, file.shown);
       pollfd ready{file.fd, POLLIN, 0};
       ::poll(&ready, 1, static_cast<int>(kRetryPause.count()));
       // A descriptor may poll ready and still not give data.
@@ -82,10 +82,10 @@ bool FileServices::Fill(OpenFile& file, ErrorPlace at) {
       if (early > Clock::duration::zero()) std::this_thread::sleep_for(early);
       continue;
     }
-    if (got < 0) RaiseSystemError(errno, at, file.name);
+    if (got < 0) RaiseSystemError(errno, at, file.shown);
     if (file.bufferStart + static_cast<uint64_t>(got) > file.limit) {
       RaiseError(ErrorCode::kInputPastEnd, at,
-                 file.name + ": grew past " + file.bound + " while it was read; not read to its end");
+                 file.shown + ": grew past " + file.bound + " while it was read; not read to its end");
     }
     file.buffer.resize(static_cast<size_t>(got));
     if (file.keep > 0 && file.kept.size() + file.buffer.size() <= file.keep) {

@@ -38,11 +38,13 @@ FileServices::OpenFile& FileServices::Lookup(int number, ErrorPlace at) {
   return *files_[number];
 }
 
-FileServices::OpenFile& FileServices::Adopt(int number, int fd, std::string_view name, bool writing) {
+FileServices::OpenFile& FileServices::Adopt(int number, int fd, std::string_view name, std::string_view shown,
+                                            bool writing) {
   auto file = std::make_unique<OpenFile>();
   file->fd = fd;
   file->writing = writing;
   file->name = name;
+  file->shown = shown;
   file->buffer.reserve(writing ? kWriteBufferSize : kReadBufferSize);
   files_[number] = std::move(file);
   return *files_[number];
@@ -55,23 +57,24 @@ void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t
     CheckNumber(number, Place(kOpenInput));
     RaiseError(ErrorCode::kFileAlreadyOpen, Place(kOpenInput));
   }
-  Adopt(number, fd, name, false).keep = keep;
+  Adopt(number, fd, name, name, false).keep = keep;
 }
 
-void FileServices::OpenOutput(int number, std::string_view name, ErrorPlace at) {
+void FileServices::OpenOutput(int number, std::string_view name, ErrorPlace at, std::string_view shown) {
   CheckNumber(number, at);
   if (files_[number]) RaiseError(ErrorCode::kFileAlreadyOpen, at);
   const std::string path = CheckFileName(name, at);
   for (const auto& open : files_) {
     if (open && open->name == path) RaiseError(ErrorCode::kFileAlreadyOpen, at);
   }
-  if (fileSystem_.Unlink(path.c_str()) != 0 && errno != ENOENT) RaiseSystemError(errno, at, path);
+  const std::string asShown = shown.empty() ? path : std::string(shown);
+  if (fileSystem_.Unlink(path.c_str()) != 0 && errno != ENOENT) RaiseSystemError(errno, at, asShown);
   const int fd = fileSystem_.Open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0666);
   // No room in the directory for the name is "Too many files"; a disk that
   // fills while the file is written is "Disk full".
-  if (fd < 0 && errno == ENOSPC) RaiseError(ErrorCode::kTooManyFiles, at, path + ": " + std::strerror(ENOSPC));
-  if (fd < 0) RaiseSystemError(errno, at, path);
-  Adopt(number, fd, path, true);
+  if (fd < 0 && errno == ENOSPC) RaiseError(ErrorCode::kTooManyFiles, at, asShown + ": " + std::strerror(ENOSPC));
+  if (fd < 0) RaiseSystemError(errno, at, asShown);
+  Adopt(number, fd, path, asShown, true);
 }
 
 int FileServices::Descriptor(int number) { return Lookup(number, Place(kAtEnd)).fd; }

@@ -56,8 +56,9 @@ class FileServices {
   FileServices& operator=(const FileServices&) = delete;
 
   // Reads through a descriptor the caller opened and checked itself; the
-  // services close it like a file they opened. With `keep`, a copy of the
-  // bytes read is kept while they are at most that many in all.
+  // services close it like a file they opened. `name` is how messages name
+  // the file. With `keep`, a copy of the bytes read is kept while they are
+  // at most that many in all.
   void OpenInputOn(int number, int fd, std::string_view name, size_t keep = 0);
   // Every byte a reading file has given so far, when it kept them all.
   std::optional<std::string_view> KeptBytes(int number);
@@ -67,8 +68,10 @@ class FileServices {
   void LimitInput(int number, uint64_t mostBytes, std::string_view bound,
                   ErrorPlace at = file_services::Place(file_services::kOpenInput));
   // Removes a file of that name (a symbolic link is removed, never followed)
-  // and creates it afresh, exclusively.
-  void OpenOutput(int number, std::string_view name, ErrorPlace at = file_services::Place(file_services::kOpenOutput));
+  // and creates it afresh, exclusively. Messages name it `shown` where the
+  // caller gives the path the user knows it by (DIR/NAME), else `name`.
+  void OpenOutput(int number, std::string_view name, ErrorPlace at = file_services::Place(file_services::kOpenOutput),
+                  std::string_view shown = {});
   std::string ReadLine(int number, ErrorPlace at = file_services::Place(file_services::kReadLine));
   // Where the text the last ReadLine gave stood.
   LinePlace LastLinePlace(int number);
@@ -95,7 +98,7 @@ class FileServices {
   struct OpenFile;
   OpenFile& Lookup(int number, ErrorPlace at);
   // Files an opened descriptor under its number, as read or as written.
-  OpenFile& Adopt(int number, int fd, std::string_view name, bool writing);
+  OpenFile& Adopt(int number, int fd, std::string_view name, std::string_view shown, bool writing);
   void CheckNumber(int number, ErrorPlace at) const;
   bool Fill(OpenFile& file, ErrorPlace at);
   int PeekByte(OpenFile& file, ErrorPlace at);

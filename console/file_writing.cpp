@@ -21,7 +21,7 @@ void FileServices::WriteAll(int number, const uint8_t* data, size_t size, ErrorP
     if (done < 0 && errno == EINTR) continue;
     if (done <= 0) {
       const int error = done < 0 ? errno : ENOSPC;
-      const std::string name = file.name;
+      const std::string name = file.shown;
       Discard(number);
       RaiseSystemError(error, at, name);
     }
@@ -64,7 +64,7 @@ void FileServices::CloseFile(int number, ErrorPlace at) {
   const uint64_t padded = (length + kRecordSize - 1) / kRecordSize * kRecordSize;
   file.buffer.insert(file.buffer.end(), static_cast<size_t>(padded - length + 1), kEndOfFileMark);
   Flush(number, at);
-  const std::string name = file.name;
+  const std::string name = file.shown;
   const int fd = file.fd;
   file.fd = -1;
   files_[number].reset();

@@ -21,7 +21,8 @@ namespace quelt {
 struct FileServices::OpenFile {
   int fd = -1;
   bool writing = false;
-  std::string name;
+  std::string name;   // the name in the directory
+  std::string shown;  // how messages name the file
   std::vector<uint8_t> buffer;
   size_t position = 0;     // reading: next byte in buffer
   bool endOfData = false;  // reading: no more bytes from the file

@@ -6,12 +6,16 @@
 
 #include <sys/stat.h>
 
+#include <string>
+
 #include "platform/file_system.h"
 
 namespace quelt {
 
-// `old` is the old file's status, `oldFd` a descriptor of it.
-void CopyFileMetadata(FileSystem& fileSystem, int oldFd, const struct stat& old, int newFd);
+// `old` is the old file's status, `oldFd` a descriptor of it; a failure
+// names the new file `shown`.
+void CopyFileMetadata(FileSystem& fileSystem, int oldFd, const struct stat& old, int newFd,
+                      const std::string& shown);
 
 // The permission bits the new file takes from the old one.
 constexpr mode_t KeptMode(mode_t oldMode) { return oldMode & 01777; }

@@ -21,10 +21,10 @@ namespace quelt {
 namespace {
 
 // Whether a name holds that file; a name that holds nothing does not.
-bool Holds(FileSystem& directory, const char* name, const struct stat& file, StartupFileStep step) {
+bool Holds(const ReplacePlace& place, const char* name, const struct stat& file, StartupFileStep step) {
   struct stat info {};
-  if (directory.Lstat(name, &info) == 0) return SameFile(info, file);
-  if (errno != ENOENT) FailStep(errno, step, name);
+  if (place.directory.Lstat(name, &info) == 0) return SameFile(info, file);
+  if (errno != ENOENT) FailStep(errno, step, place.directoryNamed + name);
   return false;
 }
 
@@ -51,12 +51,12 @@ std::string Found(FileSystem& directory, const char* name) {
 int Flush(const ReplacePlace& place) { return place.directory.SyncDirectory(place.fileInDirectory); }
 
 void SyncDirectory(const ReplacePlace& place) {
-  if (Flush(place) != 0) FailStep(errno, kSyncDirectory, ".");
+  if (Flush(place) != 0) FailStep(errno, kSyncDirectory, place.directoryNamed.empty() ? "." : place.directoryNamed);
 }
 
 // Before anything changes: the scratch name still holds the file written.
 void CheckScratchName(const ReplacePlace& place, const struct stat& scratch) {
-  if (Holds(place.directory, kScratchFileName, scratch, kCheckScratchName)) return;
+  if (Holds(place, kScratchFileName, scratch, kCheckScratchName)) return;
   FoundInstead(kCheckScratchName, place.scratchShown + ": " + Found(place.directory, kScratchFileName) +
                                       " in place of the new file; " + place.shown + " not replaced");
 }
@@ -64,7 +64,7 @@ void CheckScratchName(const ReplacePlace& place, const struct stat& scratch) {
 // The old file still holds the start-up name and is still as it was read.
 void CheckUnchanged(const ReplacePlace& place, const OldStartupFile& old, struct stat& now) {
   if (place.directory.Fstat(old.fd, &now) != 0) FailStep(errno, kChangedSinceRead, place.shown);
-  if (IdentityOf(now) == old.read && Holds(place.directory, place.name.c_str(), now, kChangedSinceRead)) return;
+  if (IdentityOf(now) == old.read && Holds(place, place.name.c_str(), now, kChangedSinceRead)) return;
   FoundInstead(kChangedSinceRead, ChangedSinceRead(place.shown, place.scratchShown));
 }
 
@@ -76,7 +76,7 @@ void CheckUnchanged(const ReplacePlace& place, const OldStartupFile& old, struct
     FoundInstead(kSwapBack, what + "; the exchange could not be undone: " + std::strerror(errno));
   }
   SyncDirectory(place);
-  if (!Holds(directory, place.name.c_str(), old, kSwapBack)) {
+  if (!Holds(place, place.name.c_str(), old, kSwapBack)) {
     FoundInstead(kSwapBack, what + "; swapped back, but " + place.shown + " holds " +
                                 Found(directory, place.name.c_str()) + " again");
   }
@@ -170,7 +170,7 @@ std::optional<ErrorStop> ReplaceOldFile(const ReplacePlace& place, const struct 
   if (!HoldsNewFile(place, scratch)) {
     const std::string what = place.scratchShown + ": " + Found(directory, name) + " took the new file's place at the swap";
     if (!exchanged) FoundInstead(kCheckStartupName, what + "; it now stands as " + place.shown);
-    if (!Holds(directory, kScratchFileName, oldNow, kCheckStartupName)) {
+    if (!Holds(place, kScratchFileName, oldNow, kCheckStartupName)) {
       FoundInstead(kCheckStartupName, what + "; the old file is no longer at hand to be put back");
     }
     SwapBack(place, oldNow, what);

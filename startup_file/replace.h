@@ -28,6 +28,10 @@ struct ReplacePlace {
   const std::string& name;
   const std::string& shown;
   const std::string& scratchShown;
+  // How a single step's failure names the directory before a name: the
+  // path the user gave it ("DIR/"), or empty at F10, which names the bare
+  // name (and "." for the directory itself).
+  const std::string& directoryNamed;
   // A file open in the directory, to flush the directory through its file
   // system where the directory itself cannot be opened for reading.
   int fileInDirectory = -1;

@@ -126,9 +126,17 @@ std::string DirectoryShown(const StartupFileLocation& location, const RunState& 
   return "the link target's directory " + location.directoryPath;
 }
 
+// The scratch file as the file services and the copy of the old file's
+// metadata name it: from the directory the user named; at F10 by its name.
+std::string ScratchNamed(const StartupFileLocation& location, const RunState& state) {
+  if (!state.directoryShown.empty()) return Beside(location, state, kScratchFileName);
+  return kScratchFileName;
+}
+
 std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
                                const RunState& state) {
   const std::string scratchShown = Beside(location, state, kScratchFileName);
+  const std::string scratchNamed = ScratchNamed(location, state);
   // A signal that ends the run takes the scratch file with it: from its
   // making to its registration the signal waits, so that it is only ever
   // removed as the file made here.
@@ -137,7 +145,7 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   struct stat scratch {};
   {
     const EndingSignalsHeld held;
-    files.OpenOutput(kStartupFileNumber, kScratchFileName, StartupFilePlace(kCreateScratch));
+    files.OpenOutput(kStartupFileNumber, kScratchFileName, StartupFilePlace(kCreateScratch), scratchNamed);
     scratchFd = files.Descriptor(kStartupFileNumber);
     if (directory.Fstat(scratchFd, &scratch) != 0) {
       RaiseSystemError(errno, StartupFilePlace(kCreateScratch), scratchShown);
@@ -161,7 +169,7 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   OldFileState oldState = OldFileState::kAsRead;
   if (state.startupFileFound) {
     oldState = OpenOldFile(location, state, oldFile, old);
-    if (oldState == OldFileState::kAsRead) CopyFileMetadata(directory, oldFile->fd(), old, scratchFd);
+    if (oldState == OldFileState::kAsRead) CopyFileMetadata(directory, oldFile->fd(), old, scratchFd, scratchNamed);
   }
   // Held open past its closing, so that no other file can take its device
   // and inode before the replace has checked the names.
@@ -195,8 +203,10 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
     replaced = OldStartupFile{oldFile->fd(), IdentityOf(old)};
     oldCopyRemoval = SignalRemoval(directory.DirectoryFd(), kScratchFileName, old);
   }
-  std::optional<ErrorStop> unfinished = ReplaceStartupFile({directory, location.name, location.shown, scratchShown, kept.fd()},
-                                                            scratch, replaced ? &*replaced : nullptr);
+  const std::string directoryNamed = state.directoryShown.empty() ? "" : DirectoryPathShown(location, state);
+  std::optional<ErrorStop> unfinished =
+      ReplaceStartupFile({directory, location.name, location.shown, scratchShown, directoryNamed, kept.fd()}, scratch,
+                         replaced ? &*replaced : nullptr);
   // The last close of the new file: where a network file system reports.
   if (kept.Close() != 0 && errno != EINTR && !unfinished) {
     const int error = errno;

@@ -57,6 +57,52 @@ quelt: $dir/KORVANE.INI, line 2: &B 4E4"
 done
 check_eq "the overflow: nothing made" "$(ls "$dir")" KORVANE.INI
 
+# Each step of the write made to fail by strace under -C DIR: the message
+# names the scratch file or the start-up file by the path -C gave. Fields:
+# the call, its injection (the call counted among those on the names
+# traced), what is traced (scratch: KORVANE.XNI by its relative name and
+# its descriptor's path; name: the relative name alone), the message, the
+# detail after "quelt: DIR/", and what KORVANE.INI is after (the old file,
+# or the new one once the swap was done).
+if can_strace; then
+  write_cases=(
+    "open, read-only file system|openat:error=EROFS|scratch|Disk Write Protect|KORVANE.XNI: Read-only file system|old"
+    "open, no room for the name|openat:error=ENOSPC|scratch|Too many files|KORVANE.XNI: No space left on device|old"
+    "the old name's removal before the open|unlinkat:error=EROFS:when=1|scratch|Disk Write Protect|KORVANE.XNI: Read-only file system|old"
+    "write, disk full|write:error=ENOSPC|scratch|Disk full|KORVANE.XNI: No space left on device|old"
+    "write of nothing|write:retval=0|scratch|Disk full|KORVANE.XNI: No space left on device|old"
+    "fsync|fsync:error=EIO:when=1|scratch|Disk Media Error|KORVANE.XNI: Input/output error|old"
+    "close|close:error=EIO:when=1|scratch|Disk Media Error|KORVANE.XNI: Input/output error|old"
+    "the old file's bits|fchmod:error=EIO|scratch|Disk Media Error|KORVANE.XNI (permission bits): Input/output error|old"
+    "the old file's owner|fchown:error=EIO|scratch|Disk Media Error|KORVANE.XNI (owner): Input/output error|old"
+    "the scratch name looked at before the swap|newfstatat:error=EIO:when=2|name|Disk Media Error|KORVANE.XNI: Input/output error|old"
+    "rename, another device|renameat2:error=EXDEV|name|Disk Media Error|KORVANE.INI: Invalid cross-device link|old"
+    "rename, permission|renameat2:error=EACCES|name|Access denied|KORVANE.INI: Permission denied|old"
+    "the old copy's removal|unlinkat:error=EIO:when=2|name|Disk Media Error|KORVANE.INI is the new file: the new settings are in place and flushed to the disk, but the old file could not be removed from DIR/KORVANE.XNI (Input/output error)|new"
+  )
+  for case in "${write_cases[@]}"; do
+    IFS='|' read -r label injection traced message detail after <<<"$case"
+    dir=$(quelt_new_dir)
+    printf 'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n\032' >"$dir/KORVANE.INI"
+    cp "$dir/KORVANE.INI" "$QUELT_TMP/old.ini"
+    paths=(-P KORVANE.XNI)
+    [ "$traced" = scratch ] && paths+=(-P "$(cd "$dir" && pwd -P)/KORVANE.XNI")
+    env -i setsid strace -f -qq -o /dev/null "${paths[@]}" -e "inject=$injection" -- \
+      "$QUELT" -C "$dir" --display=multi --set A=15/1 </dev/null >/dev/null 2>"$QUELT_TMP/err"
+    check_eq "under -C, $label ($injection): status" "$?" 1
+    check_eq "under -C, $label: the two lines" "$(grep -v '^strace: ' "$QUELT_TMP/err" | sed -E 's/[0-9A-F]{4}:[0-9A-F]{4}$/X/')" \
+      "quelt: $message at address X
+quelt: $dir/${detail//DIR\//$dir/}"
+    if [ "$after" = old ]; then
+      check "under -C, $label: KORVANE.INI is the old file" cmp -s "$dir/KORVANE.INI" "$QUELT_TMP/old.ini"
+    else
+      check "under -C, $label: KORVANE.INI is the new file" grep -q $'&A 5,5,31\r' "$dir/KORVANE.INI"
+    fi
+  done
+else
+  skip "write steps failing under -C: strace is missing or cannot trace here"
+fi
+
 # ----- refuse before writing, with nothing left behind
 
 # A read-only file (root is refused too: the bits alone decide), with and
