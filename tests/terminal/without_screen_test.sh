@@ -1,9 +1,10 @@
 # An administrator's day without a screen, on the built program: --get
 # given back to --set copies a column from one installation to another (the
 # README's command line), every error names the file by the path -C gave
-# and begins with the program's name, --set refuses before it writes
-# anything (a read-only file, a directory it cannot write, a lock file it
-# cannot use) and leaves nothing behind, also as a dry run, and --set
+# and begins with the program's name (also each write step failed by
+# strace), --set refuses before it writes anything (a read-only file, a
+# directory it cannot write or on a read-only mount, a lock file it cannot
+# use) and leaves nothing behind, also as a dry run, and --set
 # --format=json answers for machines.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 needs "--get and --set without a screen" jq
@@ -158,6 +159,46 @@ quelt: the directory $shared/ cannot be written (Permission denied); nothing wri
   rm -rf "$shared"
 else
   skip "a directory not writable: needs root and setpriv, to run the program as another user"
+fi
+
+# A directory on a read-only file system: a read-only bind mount of it in a
+# mount namespace of its own where one may be made, else the system's
+# answer EROFS to the look at the directory, made by strace.
+dir=$(quelt_new_dir)
+printf 'KORVANE Start-up file created/revised 01-01-2020\r\n&C 15,120,31\r\n' >"$dir/KORVANE.INI"
+before=$(identity "$dir/KORVANE.INI")
+read_only=""
+for candidate in "unshare -m" "unshare -Urm"; do
+  if $candidate sh -c 'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1"' sh "$dir" 2>/dev/null; then
+    read_only="$candidate, a read-only bind mount"
+    break
+  fi
+done
+if [ -n "$read_only" ]; then
+  run_read_only() {
+    env -i setsid ${read_only%%,*} sh -c \
+      'mount --bind "$1" "$1" && mount -o remount,bind,ro "$1" && shift && exec "$@"' sh "$dir" "$@"
+  }
+elif can_strace; then
+  read_only="strace, EROFS for the look at the directory"
+  run_read_only() {
+    env -i setsid strace -f -qq -o /dev/null -e trace=faccessat,faccessat2 -e inject=faccessat,faccessat2:error=EROFS:when=1 -- "$@"
+  }
+fi
+if [ -n "$read_only" ]; then
+  for dry in "" --dry-run; do
+    # shellcheck disable=SC2086
+    run_read_only "$QUELT" -C "$dir" --display=multi --set A=1/1 $dry </dev/null >"$QUELT_TMP/out" 2>"$QUELT_TMP/err"
+    check_eq "read-only file system $dry ($read_only): status" "$?" 1
+    check_eq "read-only file system $dry: the refusal" "$(grep -v '^strace: ' "$QUELT_TMP/err")" \
+      "quelt: Disk Write Protect at address 0012:0011
+quelt: the directory $dir/ is on a read-only file system; nothing written"
+    check_eq "read-only file system $dry: nothing on standard output" "$(cat "$QUELT_TMP/out")" ""
+    check_eq "read-only file system $dry: nothing left behind" "$(ls -A "$dir")" KORVANE.INI
+    check_eq "read-only file system $dry: the file untouched" "$(identity "$dir/KORVANE.INI")" "$before"
+  done
+else
+  skip "a read-only file system: no mount namespace may be made here (unshare -m and -Urm refused) and strace cannot trace"
 fi
 
 # ----- --set --format=json: one object per run, keyed on by machines
