@@ -24,6 +24,9 @@ chmod 711 "$QUELT_TMP"
 marks=$QUELT_TMP/marks
 mkdir -m 1777 "$marks"
 as() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@"; }
+# As another user in the background, started here and not in a subshell, so
+# that $! is the helper itself and kill ends it.
+as_started() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@" & }
 old_lines=$'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n'
 dir_of() {
   local dir
@@ -56,15 +59,14 @@ for trial in $(seq $fifo_trials); do
   write_whole_record "$swap/KORVANE.INI" "$old_lines"
   rm -f "$marks/fifo" "$marks/through"
   as $other mkfifo -m 622 "$marks/fifo"
-  # Not through as(): $! is then the writer itself.
-  setpriv --reuid=$other --regid=$other --clear-groups -- perl "$QUELT_TMP/writer.pl" "$marks/fifo" "$marks/through" &
+  as_started $other perl "$QUELT_TMP/writer.pl" "$marks/fifo" "$marks/through"
   writer=$!
   wait_until "the writer blocked on the FIFO" 5 waiting_for_reader "$writer"
   # Held at the second open of KORVANE.INI, that of the old file after the
   # scratch file was written (the first is the reading).
   log=$QUELT_TMP/set-fifo.$trial.log
   (cd "$swap" && exec strace -qq -o "$log" -P KORVANE.INI -e trace=openat \
-    -e inject=openat:delay_enter=800000:when=2 \
+    -e inject=openat:delay_enter=1500000:when=2 \
     "$QUELT" --display=multi --set "C=1$trial/1" >"$QUELT_TMP/out" 2>"$QUELT_TMP/err" </dev/null) &
   setter=$!
   wait_until "--set at its open of the old file" 10 calls_begun "$log" 2 '"KORVANE.INI"'
@@ -109,7 +111,7 @@ for trial in $(seq $walk_trials); do
   log=$QUELT_TMP/walk.$trial.log
   (find "$tree" -name KORVANE.INI -print0 | sort -z |
     xargs -0 strace -qq -o "$log" -P "$tree/site" -e trace=openat,openat2 \
-      -e inject=openat,openat2:delay_enter=800000:when=1 "$QUELT" --check \
+      -e inject=openat,openat2:delay_enter=1500000:when=1 "$QUELT" --check \
       >"$QUELT_TMP/out" 2>"$QUELT_TMP/err") &
   checker=$!
   wait_until "--check at its open of $tree/site" 10 calls_begun "$log" 1 "\"$tree/site\""
@@ -150,7 +152,8 @@ check "an old 0444 lock file nobody holds: removed by that run" test ! -e "$lock
 cat >"$QUELT_TMP/grab.pl" <<'EOF2'
 use Fcntl qw(:flock);
 my ($path, $flag) = @ARGV;
-for (;;) {
+my $until = time + 60;
+while (time < $until) {
   if (open(my $f, "<", $path)) {
     if (flock($f, LOCK_EX | LOCK_NB)) { open(my $m, ">", $flag); close $m; sleep 30; exit 0; }
     close $f;
@@ -159,7 +162,7 @@ for (;;) {
 EOF2
 left_lock
 rm -f "$marks/held"
-as $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/held" 2>/dev/null &
+as_started $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/held" 2>/dev/null
 holder=$!
 wait_until "the other user holds the old lock file" 5 test -e "$marks/held"
 set_as_owner "$QUELT" --display=multi --set C=4/1
@@ -173,7 +176,7 @@ check_contains "an old 0444 lock file held by another user: told it is held" "$(
 # trying all the while; the old holder holds only the removed file.
 as $owner rm "$lock_dir/KORVANE.LCK"
 rm -f "$marks/grabbed"
-as $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed" 2>/dev/null &
+as_started $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed" 2>/dev/null
 grabber=$!
 set_as_owner strace -qq -o /dev/null -e trace=flock -e inject=flock:delay_enter=400000:when=1 \
   "$QUELT" --display=multi --set C=5/1
