@@ -40,6 +40,9 @@ chmod 711 "$QUELT_TMP"
 marks=$QUELT_TMP/marks
 mkdir -m 1777 "$marks"
 as() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@"; }
+# As another user in the background, started here and not in a subshell, so
+# that $! is the helper itself and kill ends it.
+as_started() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@" & }
 old_lines=$'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n'
 dir_of() {
   local dir
@@ -64,7 +67,8 @@ chown $owner "$lock_dir/KORVANE.INI"
 cat >"$QUELT_TMP/grab.pl" <<'EOF'
 use Fcntl qw(:flock);
 my ($path, $flag) = @ARGV;
-for (;;) {
+my $until = time + 60;
+while (time < $until) {
   if (open(my $f, "<", $path)) {
     if (flock($f, LOCK_EX | LOCK_NB)) { open(my $m, ">", $flag); close $m; sleep 30; exit 0; }
     close $f;
@@ -74,7 +78,7 @@ EOF
 lock_trials=4 lock_clean=0
 for trial in $(seq $lock_trials); do
   rm -f "$lock_dir/KORVANE.LCK" "$marks/grabbed"
-  as $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed" 2>/dev/null &
+  as_started $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed" 2>/dev/null
   grabber=$!
   (cd "$lock_dir" && as $owner strace -qq -o /dev/null -e trace=flock -e inject=flock:delay_enter=400000:when=1 \
     "$QUELT" --display=multi --set "C=$((trial + 1))/1" >/dev/null 2>"$QUELT_TMP/err" </dev/null)
@@ -98,7 +102,7 @@ check "a lock file left behind: removed by that run" test ! -e "$lock_dir/KORVAN
 # A lock held by another process: said as such.
 rm -f "$marks/grabbed"
 as $owner touch "$lock_dir/KORVANE.LCK"
-as $owner perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed" &
+as_started $owner perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed"
 holder=$!
 wait_until "the lock is held" 5 test -e "$marks/grabbed"
 (cd "$lock_dir" && as $owner "$QUELT" --display=multi --set C=9/1 >/dev/null 2>"$QUELT_TMP/err" </dev/null)
