@@ -166,6 +166,19 @@ emu_start() {
   if [ "$emulator" = screen ]; then EMU_ROWS=24; fi
 }
 
+# emu_click_ctrl_c ROW COLUMN [inside]: a click on that cell and Ctrl-C,
+# in one stream of events: after the release, or (inside) between the
+# press and the release, so that the release comes after the signal.
+emu_click_ctrl_c() {
+  local x=$(((2 * $2 - 1) * EMU_WIDTH / 160)) y=$(((2 * $1 - 1) * EMU_HEIGHT / (2 * EMU_ROWS)))
+  xdotool mousemove --window "$EMU_WINDOW" "$x" "$y"
+  if [ "${3:-}" = inside ]; then
+    xdotool mousedown 1 key ctrl+c mouseup 1
+  else
+    xdotool mousedown 1 mouseup 1 key ctrl+c
+  fi
+}
+
 emu_type() { xdotool type --delay 5 -- "$1" && xdotool key Return; }
 emu_key() { xdotool key "$@"; }
 
@@ -273,8 +286,10 @@ emu_after_run() {
 #   typed-after        a click on <esc> and `true` typed at once after it
 #                      (not in GNU screen, see below)
 #   term               SIGTERM at the menu
-#   click-ctrl-c       a click on no line (0 ms) and Ctrl-C at once after it:
-#                      the drain on a signal's ending
+#   click-ctrl-c       a click on no line (0 ms) and Ctrl-C at once after it
+#   press-ctrl-c       the same with Ctrl-C between the press and the release:
+#                      the release comes after the signal, for the drain in
+#                      the signal's handler to take
 #   ctrl-z-fg          Ctrl-Z at the menu, `fg` in the shell, then Esc
 #   error-stop         a KORVANE.INI whose number overflows: the title's key,
 #                      then the error stop
@@ -288,10 +303,10 @@ emu_endings() {
   note "$emulator: before the runs: $EMU_BEFORE"
   EMU_LEFT=0
   local clicks=0 ending delay t0 ms status
-  local endings=(esc f10 click-line-10 typed-after term click-ctrl-c ctrl-z-fg error-stop)
+  local endings=(esc f10 click-line-10 typed-after term click-ctrl-c press-ctrl-c ctrl-z-fg error-stop)
   # In GNU screen a key typed within its wait after Esc makes an Alt key of
   # the two: keys typed at once after Esc are no way out there.
-  [ "$emulator" = screen ] && endings=(esc f10 click-line-10 term click-ctrl-c ctrl-z-fg error-stop)
+  [ "$emulator" = screen ] && endings=(esc f10 click-line-10 term click-ctrl-c press-ctrl-c ctrl-z-fg error-stop)
   for delay in 0 0 0 0 0 0 5 5 5 5 5 5 50; do endings+=("click-esc-$delay"); done
   for ending in "${endings[@]}"; do
     rm -f "$EMU_TMP/stderr"
@@ -305,10 +320,9 @@ emu_endings() {
       f10) emu_key F10 ;;
       term) kill -TERM "$EMU_QUELT_PID"; status=143 ;;
       error-stop) emu_key x; status=1 ;;
-      click-ctrl-c)
+      click-ctrl-c|press-ctrl-c)
         clicks=$((clicks + 1))
-        emu_click 23 70 0
-        emu_key ctrl+c
+        if [ "$ending" = press-ctrl-c ]; then emu_click_ctrl_c 23 70 inside; else emu_click_ctrl_c 23 70; fi
         status=130
         ;;
       ctrl-z-fg)
@@ -341,7 +355,7 @@ emu_endings() {
     fi
     case $ending in
       f10) check "f10: the file written" test -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI" ;;
-      click-ctrl-c) check "click-ctrl-c: nothing written" test ! -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI" ;;
+      click-ctrl-c|press-ctrl-c) check "$ending: nothing written" test ! -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI" ;;
       error-stop)
         emu_wait_for "the error stop's two lines" 5 emu_lines 2 "$EMU_TMP/stderr"
         check "error-stop: the error stop shown ('$(head -n 1 "$EMU_TMP/stderr")')" \
