@@ -10,6 +10,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/key_stroke.h"
@@ -69,6 +70,11 @@ class KeyDecoder {
   bool Pending() const;
   // No more bytes came within the escape delay: resolves everything held.
   void TimeOut();
+  // The bytes held of a sequence not yet ended (empty when none is), such
+  // as the first bytes of a mouse report whose rest has not come; and
+  // their end, for someone else has taken them and the rest.
+  std::string_view Held() const { return held_; }
+  void ForgetHeld() { held_.clear(); }
 
  private:
   void Decode(bool timedOut);

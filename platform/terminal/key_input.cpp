@@ -20,6 +20,7 @@
 #include <utility>
 
 #include "platform/machine.h"
+#include "platform/terminal/terminal_signals.h"
 
 namespace quelt {
 
@@ -78,8 +79,23 @@ KeyInput::~KeyInput() {
 }
 
 void KeyInput::Wait() {
+  {
+    const terminal_signals::HeldSignals held;
+    ForgetUnfinishedIfTaken();
+  }
   const bool pending = decoder_.Pending();
-  if (!WaitForInput(pending ? escapeDelayMs_ : -1) && pending) decoder_.TimeOut();
+  if (!WaitForInput(pending ? escapeDelayMs_ : -1) && pending) {
+    const terminal_signals::HeldSignals held;
+    decoder_.TimeOut();
+    terminal_signals::SetUnfinishedInput(decoder_.Held());
+  }
+}
+
+// With the ending signals held.
+void KeyInput::ForgetUnfinishedIfTaken() {
+  if (!terminal_signals::TakeUnfinishedTaken()) return;
+  decoder_.ForgetHeld();
+  terminal_signals::SetUnfinishedInput({});
 }
 
 void KeyInput::Collect(const PlaceClick& place) {
@@ -145,12 +161,22 @@ bool KeyInput::WaitForInput(int timeoutMs) {
   }
 }
 
+// The bytes read and decoded, and the handlers told of a sequence left
+// unfinished, with the ending signals held meanwhile: an ending between the
+// read and the telling would leave the drain without the bytes read. The
+// read cannot block, for poll() found bytes waiting.
 void KeyInput::ReadAvailable() {
-  uint8_t bytes[256];
-  const ssize_t count = ::read(tty_, bytes, sizeof bytes);
+  ssize_t count = 0;
+  {
+    const terminal_signals::HeldSignals held;
+    uint8_t bytes[256];
+    ForgetUnfinishedIfTaken();
+    count = ::read(tty_, bytes, sizeof bytes);
+    for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i]);
+    if (count > 0) terminal_signals::SetUnfinishedInput(decoder_.Held());
+  }
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
   if (count <= 0) TerminalGone();
-  for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i]);
 }
 
 void KeyInput::Tone() {

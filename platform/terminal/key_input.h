@@ -12,6 +12,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "platform/key_decoder.h"
@@ -54,6 +55,13 @@ class KeyInput {
   // True once after Ctrl-L came: the whole screen is to be drawn again.
   bool TakeRedraw();
 
+  // The bytes read of a sequence not yet ended: what the drain on the way
+  // out is to take first (reply_drain.h). The signal handlers have them
+  // too, as they stand after each read (terminal_signals.h).
+  // After a stop, the drain before it has taken them (with their rest, or
+  // given back to the terminal's input): they are forgotten then.
+  std::string_view Unfinished() const { return decoder_.Held(); }
+
   // A tone asked for: it sounds now, or waits for the one sounding.
   void Tone();
 
@@ -62,6 +70,7 @@ class KeyInput {
   bool WaitForInput(int timeoutMs);
   void SoundDueTone();
   void ReadAvailable();
+  void ForgetUnfinishedIfTaken();
 
   int tty_;
   int wakeRead_;

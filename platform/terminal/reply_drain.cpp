@@ -128,7 +128,7 @@ ReplyDrain::Step ReplyDrain::Take(uint8_t byte) {
   return Step::kForeign;
 }
 
-void DrainReplies(int tty, int limitMs) {
+void DrainReplies(int tty, int limitMs, std::string_view begun) {
   for (const char* byte = kDrainQuestion; *byte != '\0';) {
     const ssize_t written = ::write(tty, byte, 1);
     if (written < 0 && errno == EINTR) continue;
@@ -136,8 +136,12 @@ void DrainReplies(int tty, int limitMs) {
     ++byte;
   }
   ReplyDrain drain;
+  bool answered = false;
+  for (const char byte : begun) {
+    if (drain.Feed(static_cast<uint8_t>(byte))) answered = true;
+  }
   const long end = NowMs() + limitMs;
-  while (!drain.Full()) {
+  while (!answered && !drain.Full()) {
     const long left = end - NowMs();
     if (left <= 0) break;
     pollfd ready{tty, POLLIN, 0};

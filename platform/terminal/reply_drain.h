@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 
 namespace quelt {
 
@@ -50,10 +51,14 @@ class ReplyDrain {
 
 // Asks the question on `tty`, whose mouse reports have just been turned off
 // (the off sequence written already), and takes the reports and the answer
-// as they come, at most `limitMs` in all. The user's bytes read meanwhile
+// as they come, at most `limitMs` in all. `begun`: bytes of the terminal
+// read already but not yet taken as a whole sequence (the key input's
+// unfinished one, such as the first bytes of a click's release), taken
+// first, so that the rest of that report is known as the rest of it. The
+// user's bytes read meanwhile
 // are given back to the terminal's input, before what came after them,
 // where the system allows it (TIOCSTI); elsewhere they are lost.
 // Async-signal-safe.
-void DrainReplies(int tty, int limitMs = kDrainLimitMs);
+void DrainReplies(int tty, int limitMs = kDrainLimitMs, std::string_view begun = {});
 
 }  // namespace quelt

@@ -265,7 +265,7 @@ void TerminalMachine::Restore() {
       // The mouse off first, and what the terminal still sends of it taken
       // in while the program's modes hold.
       SendMouseMode(false);
-      if (mouse_) DrainReplies(tty_);
+      if (mouse_) DrainReplies(tty_, kDrainLimitMs, input_->Unfinished());
       keypad(stdscr, FALSE);  // sends rmkx
       curs_set(1);
       endwin();
@@ -277,7 +277,7 @@ void TerminalMachine::Restore() {
       EndCursesUnseen(out_, tty_);
       std::fputs(GiveBackBytes(giveBack_, window_.height, mouse_).c_str(), out_);
       std::fflush(out_);
-      if (mouse_) DrainReplies(tty_);
+      if (mouse_) DrainReplies(tty_, kDrainLimitMs, input_->Unfinished());
     }
     delscreen(screen_);
     screen_ = nullptr;

@@ -55,6 +55,15 @@ struct RestoreText {
 };
 RestoreText restoreTexts[2];
 volatile sig_atomic_t restoreInUse = 0;
+// The key input's unfinished sequence (the first bytes of a report the
+// drain is to complete), kept the same way.
+struct UnfinishedText {
+  char bytes[64];
+  size_t length = 0;
+};
+UnfinishedText unfinishedTexts[2];
+volatile sig_atomic_t unfinishedInUse = 0;
+volatile sig_atomic_t unfinishedTaken = 0;
 volatile sig_atomic_t active = 0;
 volatile sig_atomic_t resized = 0;
 volatile sig_atomic_t resumed = 0;
@@ -83,7 +92,11 @@ void WriteRestore() {
   const RestoreText& text = restoreTexts[restoreInUse];
   WriteAll(tty, text.bytes, text.length);
   // Still in the program's modes, so that the reports come in as they are.
-  if (mouseAsked) quelt::DrainReplies(tty);
+  if (mouseAsked) {
+    const UnfinishedText& begun = unfinishedTexts[unfinishedInUse];
+    quelt::DrainReplies(tty, quelt::kDrainLimitMs, std::string_view(begun.bytes, begun.length));
+    unfinishedTaken = 1;
+  }
   ::tcsetattr(tty, TCSANOW, &savedModes);
 }
 
@@ -181,6 +194,8 @@ void Install(int terminal, const termios& modes, std::string_view bytes, int wak
   mouseAsked = mouse;
   savedModes = modes;
   SetRestoreBytes(bytes);
+  SetUnfinishedInput({});
+  unfinishedTaken = 0;
   active = 0;
   resized = 0;
   resumed = 0;
@@ -219,6 +234,20 @@ void SetRestoreBytes(std::string_view bytes) {
   text.length = std::min(bytes.size(), sizeof text.bytes);
   std::memcpy(text.bytes, bytes.data(), text.length);
   restoreInUse = unused;
+}
+
+void SetUnfinishedInput(std::string_view bytes) {
+  const sig_atomic_t unused = 1 - unfinishedInUse;
+  UnfinishedText& text = unfinishedTexts[unused];
+  text.length = std::min(bytes.size(), sizeof text.bytes);
+  std::memcpy(text.bytes, bytes.data(), text.length);
+  unfinishedInUse = unused;
+}
+
+bool TakeUnfinishedTaken() {
+  const bool taken = unfinishedTaken != 0;
+  unfinishedTaken = 0;
+  return taken;
 }
 
 void SetActive(bool on) { active = on ? 1 : 0; }

@@ -18,6 +18,14 @@ void Install(int tty, const termios& saved, std::string_view restoreBytes, int w
 // Replaces the bytes written on the way out and before a stop (they depend
 // on the window's size); a handler meanwhile writes the old or the new.
 void SetRestoreBytes(std::string_view restoreBytes);
+// The bytes of a sequence the key input has begun and not finished (none:
+// empty), which the drain on the way out and before a stop takes as the
+// start of what the terminal still sends: the first bytes of a report
+// whose rest is still to come.
+void SetUnfinishedInput(std::string_view bytes);
+// True once after a drain before a stop took those bytes: the key input
+// forgets them then. Call it with the ending signals held.
+bool TakeUnfinishedTaken();
 // The terminal is in the program's hands (true) or given back (false). A
 // stop gives it back and so sets it false; the return from a stop sets it
 // true again once the terminal is taken back.

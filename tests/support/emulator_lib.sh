@@ -15,7 +15,9 @@
 #                         button held DELAY_MS between press and release.
 #   emu_quelt [ARG...]    starts the program in the emulator's shell (in a
 #                         fresh directory, NO_COLOR=1: the adapter's editor)
-#                         and waits until it waits for a key.
+#                         and waits until it waits for a key. A file
+#                         $EMU_TMP/plant is its KORVANE.INI, and its standard
+#                         error is then kept in $EMU_TMP/stderr too.
 #   emu_past_title        a key on the title, and waits for the menu's wait.
 #   emu_wait_prompt       waits for the shell's next prompt (after the run);
 #                         EMU_PROMPT is its log line: "STATUS TIME LINE" (the
@@ -92,10 +94,17 @@ EOF
   cat >"$EMU_TMP/functions" <<'EOF'
 # q ARG...: the program in a fresh directory, as the adapter's editor; its
 # pid noted first.
+# A file $EMU_TMP/plant is moved in first as the directory's KORVANE.INI,
+# and the run's standard error then also copied to $EMU_TMP/stderr.
 q() {
   local dir
   dir=$(mktemp -d "$EMU_TMP/run.XXXXXX")
-  (cd "$dir" && NO_COLOR=1 exec bash -c 'echo $$ >"$EMU_TMP/pid"; exec "$QUELT" "$@"' quelt "$@")
+  if [ -e "$EMU_TMP/plant" ]; then
+    mv "$EMU_TMP/plant" "$dir/KORVANE.INI"
+    (cd "$dir" && NO_COLOR=1 exec bash -c 'echo $$ >"$EMU_TMP/pid"; exec "$QUELT" "$@"' quelt "$@") 2> >(tee "$EMU_TMP/stderr" >&2)
+  else
+    (cd "$dir" && NO_COLOR=1 exec bash -c 'echo $$ >"$EMU_TMP/pid"; exec "$QUELT" "$@"' quelt "$@")
+  fi
 }
 # probe: the terminal's answers, read in raw mode up to the device
 # attributes' answer (asked last, so every answer before it has come).
@@ -157,6 +166,19 @@ emu_start() {
   if [ "$emulator" = screen ]; then EMU_ROWS=24; fi
 }
 
+# emu_click_ctrl_c ROW COLUMN [inside]: a click on that cell and Ctrl-C,
+# in one stream of events: after the release, or (inside) between the
+# press and the release, so that the release comes after the signal.
+emu_click_ctrl_c() {
+  local x=$(((2 * $2 - 1) * EMU_WIDTH / 160)) y=$(((2 * $1 - 1) * EMU_HEIGHT / (2 * EMU_ROWS)))
+  xdotool mousemove --window "$EMU_WINDOW" "$x" "$y"
+  if [ "${3:-}" = inside ]; then
+    xdotool mousedown 1 key ctrl+c mouseup 1
+  else
+    xdotool mousedown 1 mouseup 1 key ctrl+c
+  fi
+}
+
 emu_type() { xdotool type --delay 5 -- "$1" && xdotool key Return; }
 emu_key() { xdotool key "$@"; }
 
@@ -204,6 +226,9 @@ emu_past_title() {
   emu_key x
   emu_wait_for "the menu" 10 emu_quelt_waiting "$reads"
 }
+
+# emu_lines N FILE: FILE has N lines at least.
+emu_lines() { [ -e "$2" ] && [ "$(wc -l <"$2")" -ge "$1" ]; }
 
 emu_prompts() { [ "$(wc -l <"$EMU_TMP/prompts")" -gt "$EMU_PROMPTS" ]; }
 emu_wait_prompt() {
@@ -261,6 +286,13 @@ emu_after_run() {
 #   typed-after        a click on <esc> and `true` typed at once after it
 #                      (not in GNU screen, see below)
 #   term               SIGTERM at the menu
+#   click-ctrl-c       a click on no line (0 ms) and Ctrl-C at once after it
+#   press-ctrl-c       the same with Ctrl-C between the press and the release:
+#                      the release comes after the signal, for the drain in
+#                      the signal's handler to take
+#   ctrl-z-fg          Ctrl-Z at the menu, `fg` in the shell, then Esc
+#   error-stop         a KORVANE.INI whose number overflows: the title's key,
+#                      then the error stop
 # Inside GNU screen the program asks for no clicks: a click there must
 # change nothing, and Esc then ends the run.
 emu_endings() {
@@ -271,20 +303,37 @@ emu_endings() {
   note "$emulator: before the runs: $EMU_BEFORE"
   EMU_LEFT=0
   local clicks=0 ending delay t0 ms status
-  local endings=(esc f10 click-line-10 typed-after term)
+  local endings=(esc f10 click-line-10 typed-after term click-ctrl-c press-ctrl-c ctrl-z-fg error-stop)
   # In GNU screen a key typed within its wait after Esc makes an Alt key of
   # the two: keys typed at once after Esc are no way out there.
-  [ "$emulator" = screen ] && endings=(esc f10 click-line-10 term)
+  [ "$emulator" = screen ] && endings=(esc f10 click-line-10 term click-ctrl-c press-ctrl-c ctrl-z-fg error-stop)
   for delay in 0 0 0 0 0 0 5 5 5 5 5 5 50; do endings+=("click-esc-$delay"); done
   for ending in "${endings[@]}"; do
+    rm -f "$EMU_TMP/stderr"
+    [ "$ending" = error-stop ] && printf '&C 4E4\r\n' >"$EMU_TMP/plant"
     emu_quelt || return 1
-    emu_past_title || return 1
+    if [ "$ending" != error-stop ]; then emu_past_title || return 1; fi
     t0=$EPOCHREALTIME
     status=0
     case $ending in
       esc) emu_key Escape ;;
       f10) emu_key F10 ;;
       term) kill -TERM "$EMU_QUELT_PID"; status=143 ;;
+      error-stop) emu_key x; status=1 ;;
+      click-ctrl-c|press-ctrl-c)
+        clicks=$((clicks + 1))
+        if [ "$ending" = press-ctrl-c ]; then emu_click_ctrl_c 23 70 inside; else emu_click_ctrl_c 23 70; fi
+        status=130
+        ;;
+      ctrl-z-fg)
+        emu_key ctrl+z
+        emu_wait_prompt || return 1
+        set -- $EMU_PROMPT
+        check_eq "ctrl-z-fg: the stop's status" "$1" 148
+        emu_type fg
+        emu_wait_for "the program's wait after fg" 10 emu_quelt_waiting -1 || return 1
+        emu_key Escape
+        ;;
       click-*|typed-after)
         delay=${ending#click-esc-}
         case $ending in typed-after|click-line-10) delay=0 ;; esac
@@ -306,6 +355,12 @@ emu_endings() {
     fi
     case $ending in
       f10) check "f10: the file written" test -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI" ;;
+      click-ctrl-c|press-ctrl-c) check "$ending: nothing written" test ! -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI" ;;
+      error-stop)
+        emu_wait_for "the error stop's two lines" 5 emu_lines 2 "$EMU_TMP/stderr"
+        check "error-stop: the error stop shown ('$(head -n 1 "$EMU_TMP/stderr")')" \
+          grep -qE '^(quelt: )?Overflow at address [0-9A-F]{4}:[0-9A-F]{4}$' "$EMU_TMP/stderr"
+        ;;
       click-line-10)
         if [ "$emulator" = screen ]; then
           check "click-line-10: nothing written, the click is screen's own" test ! -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI"

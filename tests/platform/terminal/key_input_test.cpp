@@ -84,6 +84,36 @@ TEST_F(KeyInputTest, DropAllDropsEveryStrokeAndEndsTheRunAtAnEsc) {
   EXPECT_THROW(input_->DropAll(), QuitRequest);
 }
 
+TEST_F(KeyInputTest, ReportBegunInTheSameReadIsHeldAsUnfinished) {
+  // A quick click's press and release come in one read, but the terminal
+  // has sent only the first bytes of the release yet: the press is the
+  // stroke that may end the run, and those bytes are what the drain must
+  // be handed to take the rest of the release.
+  struct Case {
+    const char* name;
+    std::string read;
+    std::string unfinished;
+  };
+  const Case cases[] = {
+      {"press and the release's first bytes", "\x1b[<0;28;14M\x1b[<0;2", "\x1b[<0;2"},
+      {"press and the release but its last byte", "\x1b[<0;28;14M\x1b[<0;28;14", "\x1b[<0;28;14"},
+      {"press and the release's Esc alone", "\x1b[<0;28;14M\x1b", "\x1b"},
+      {"press and the whole release", "\x1b[<0;28;14M\x1b[<0;28;14m", ""},
+  };
+  for (const Case& c : cases) {
+    Send(c.read);
+    WaitAndCollect();
+    EXPECT_EQ(input_->Take(), keys::Click(15, 26)) << c.name;
+    EXPECT_EQ(input_->Unfinished(), c.unfinished) << c.name;
+    if (c.unfinished.empty()) continue;
+    // The rest, once it comes, makes no stroke of a key.
+    Send(std::string("\x1b[<0;28;14m").substr(c.unfinished.size()));
+    WaitAndCollect();
+    EXPECT_EQ(input_->Unfinished(), "") << c.name;
+    for (const KeyStroke& stroke : Queued()) EXPECT_EQ(stroke, KeyStroke{}) << c.name;
+  }
+}
+
 TEST_F(KeyInputTest, WakePipeEndsTheWaitWithoutStrokes) {
   ASSERT_EQ(::write(input_->WakeFd(), "w", 1), 1);
   WaitAndCollect();

@@ -99,6 +99,36 @@ TEST(ReplyDrainTest, TakesReportsAndTheAnswerAndLeavesTheRest) {
   }
 }
 
+TEST(ReplyDrainTest, BytesReadAlreadyAreTakenAsTheStartOfWhatComes) {
+  // The key input read the first bytes of a report (or of a key) with the
+  // click that ended the run; the rest is still in the terminal's input.
+  const bool pushBack = CanPushBack();
+  struct Case {
+    const char* name;
+    std::string begun;  // read already, handed to the drain
+    std::string sent;   // still to come
+    std::string left;
+    std::string leftUnpushed;
+  };
+  const Case cases[] = {
+      {"a release cut after its column's first digit", "\x1b[<0;2", "8;14m\x1b[?65;1;9c", "", ""},
+      {"a release without its last byte, then keys", "\x1b[<0;28;14", "m\x1b[?62;ctrue\r", "true\r", "true\r"},
+      {"Esc and bracket only", "\x1b[", "<0;28;14m\x1b[?1;2c", "", ""},
+      {"older form, its first cell byte read", "\x1b[M#", "#.\x1b[?1;2c", "", ""},
+      // Bytes that turn out to be the user's are given back first.
+      {"a function key's first bytes", "\x1bO", "P\x1b[?1;2cls", "\x1bOPls", "ls"},
+      {"a lone Esc", "\x1b", "\x1b[?1;2c", "\x1b", ""},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    ASSERT_EQ(::write(pty.master, c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+    DrainReplies(pty.slave, 300, c.begun);
+    EXPECT_EQ(Pty::Waiting(pty.master), "\x1b[c") << c.name << ": the question asked";
+    EXPECT_EQ(Pty::Waiting(pty.slave), pushBack ? c.left : c.leftUnpushed) << c.name;
+  }
+}
+
 TEST(ReplyDrainTest, NoAnswerEndsAtTheLimitAndTakesNothingLater) {
   Pty pty;
   ASSERT_GE(pty.slave, 0);
