@@ -66,6 +66,8 @@ class KeyDecoder {
   void Feed(uint8_t byte);
   // A completed key stroke, in the order typed.
   std::optional<KeyStroke> Next();
+  // True when Next() has a stroke to give.
+  bool Ready() const { return !ready_.empty(); }
   // True while bytes are held that could still grow into a longer sequence.
   bool Pending() const;
   // No more bytes came within the escape delay: resolves everything held.

@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -163,20 +164,30 @@ bool KeyInput::WaitForInput(int timeoutMs) {
 
 // The bytes read and decoded, and the handlers told of a sequence left
 // unfinished, with the ending signals held meanwhile: an ending between the
-// read and the telling would leave the drain without the bytes read. The
-// read cannot block, for poll() found bytes waiting.
+// read and the telling would leave the drain without the bytes read. Bytes
+// are read one at a time and no further than the first whole stroke: what
+// follows stays in the terminal's queue, so that after a stroke that ends
+// the run (a click's release, keys typed at once) it goes to the drain and
+// the shell instead of being read here and dropped. No read can block: the
+// first follows poll(), the others the count of bytes waiting.
 void KeyInput::ReadAvailable() {
   ssize_t count = 0;
+  bool got = false;
   {
     const terminal_signals::HeldSignals held;
-    uint8_t bytes[256];
     ForgetUnfinishedIfTaken();
-    count = ::read(tty_, bytes, sizeof bytes);
-    for (ssize_t i = 0; i < count; ++i) decoder_.Feed(bytes[i]);
-    if (count > 0) terminal_signals::SetUnfinishedInput(decoder_.Held());
+    uint8_t byte = 0;
+    while ((count = ::read(tty_, &byte, 1)) == 1) {
+      got = true;
+      decoder_.Feed(byte);
+      int waiting = 0;
+      if (decoder_.Ready() || ::ioctl(tty_, FIONREAD, &waiting) != 0 || waiting <= 0) break;
+    }
+    if (got) terminal_signals::SetUnfinishedInput(decoder_.Held());
   }
+  if (got) return;
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;
-  if (count <= 0) TerminalGone();
+  TerminalGone();
 }
 
 void KeyInput::Tone() {

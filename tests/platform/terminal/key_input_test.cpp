@@ -6,6 +6,7 @@
 #include "platform/terminal/key_input.h"
 
 #include <gtest/gtest.h>
+#include <sys/ioctl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -39,10 +40,29 @@ class KeyInputTest : public ::testing::Test {
   void Send(std::string_view bytes) {
     ASSERT_EQ(::write(terminal_[1], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
   }
-  // Waits once and collects, clicks placed one row down and two columns left.
+  // Waits and collects, clicks placed one row down and two columns left,
+  // until every byte sent is read: each wait reads no further than one
+  // stroke.
   void WaitAndCollect() {
+    do {
+      WaitAndCollectOnce();
+    } while (Unread() > 0);
+  }
+  void WaitAndCollectOnce() {
     input_->Wait();
     input_->Collect([](KeyStroke click) { return keys::Click(click.clickRow + 1, click.clickColumn - 2); });
+  }
+  int Unread() {
+    int waiting = 0;
+    EXPECT_EQ(::ioctl(terminal_[0], FIONREAD, &waiting), 0);
+    return waiting;
+  }
+  std::string ReadUnread() {
+    std::string bytes(static_cast<size_t>(Unread()), '\0');
+    if (!bytes.empty()) {
+      EXPECT_EQ(::read(terminal_[0], bytes.data(), bytes.size()), static_cast<ssize_t>(bytes.size()));
+    }
+    return bytes;
   }
   std::vector<KeyStroke> Queued() {
     std::vector<KeyStroke> strokes;
@@ -111,6 +131,31 @@ TEST_F(KeyInputTest, ReportBegunInTheSameReadIsHeldAsUnfinished) {
     WaitAndCollect();
     EXPECT_EQ(input_->Unfinished(), "") << c.name;
     for (const KeyStroke& stroke : Queued()) EXPECT_EQ(stroke, KeyStroke{}) << c.name;
+  }
+}
+
+TEST_F(KeyInputTest, BytesAfterAStrokeStayInTheTerminalsQueue) {
+  // A stroke that ends the run may come in one read with what follows it:
+  // a click's release, keys typed at once. Those bytes are not read here,
+  // so the drain takes the release and the shell gets the keys.
+  struct Case {
+    const char* name;
+    std::string sent;
+    KeyStroke first;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"a click, its release and keys typed", "\x1b[<0;28;14M\x1b[<0;28;14mtrue\r", keys::Click(15, 26),
+       "\x1b[<0;28;14mtrue\r"},
+      {"Esc as a sequence's end, then keys", "x\x1b[Ay", KeyStroke{'x', 0x2D}, "\x1b[Ay"},
+      {"F1 and a key", "\x1bOPq", keys::F(1), "q"},
+  };
+  for (const Case& c : cases) {
+    Send(c.sent);
+    WaitAndCollectOnce();
+    EXPECT_EQ(input_->Take(), c.first) << c.name;
+    EXPECT_EQ(input_->Take(), std::nullopt) << c.name;
+    EXPECT_EQ(ReadUnread(), c.left) << c.name;
   }
 }
 
