@@ -55,8 +55,10 @@ std::optional<ErrorStop> WriteRefusal(FileSystem& fileSystem, const RunState& st
     if (!S_ISREG(info.st_mode)) {
       return Refused(ErrorCode::kFileAlreadyExists, kLockDirectory, lock + ": not an ordinary file");
     }
+    // A lock file gone since the look is another copy's, done: the lock
+    // will make its own. The look follows no link put in meanwhile.
     if (const int fd = directory.DirectoryFd();
-        fd >= 0 && ::faccessat(fd, kLockFileName, R_OK, AT_EACCESS) != 0) {
+        fd >= 0 && ::faccessat(fd, kLockFileName, R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT) {
       const int error = errno;
       return Refused(CodeForErrno(error), kLockDirectory,
                      lock + ": the lock cannot be taken (" + std::strerror(error) + ")");

@@ -12,7 +12,10 @@
 #  - a world-readable KORVANE.LCK left by an earlier version: taken and
 #    removed when nobody holds it; held by the other user, the owner's run is
 #    told it is held, and after the owner removes it, the next run writes and
-#    its new lock file is one the other user cannot open.
+#    its new lock file is one the other user cannot open;
+#  - a lock file that goes away between --set's look before writing and
+#    its check of the lock file (the copy that held it is done): the run
+#    writes, as it would have a moment later.
 # Each part gives its trials as a figure.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
@@ -188,3 +191,25 @@ check "after rm KORVANE.LCK: the other user never got the new lock file" test ! 
 check "after rm KORVANE.LCK: the new lock file removed" test ! -e "$lock_dir/KORVANE.LCK"
 [ "$status" = 0 ] && [ ! -e "$marks/grabbed" ] && [ ! -e "$lock_dir/KORVANE.LCK" ] && old_lock_ok=$((old_lock_ok + 1))
 figure "an old world-readable lock file, as the manual says" "$old_lock_ok/$old_lock_trials"
+
+# ----- a lock file removed between the look before writing and its check
+gone_ok=0 gone_trials=2
+for trial in $(seq $gone_trials); do
+  gone=$(dir_of 0 755)
+  write_whole_record "$gone/KORVANE.INI" "$old_lines"
+  : >"$gone/KORVANE.LCK"
+  log=$QUELT_TMP/lock-gone.$trial.log
+  # Held at the access check of the lock file (the first is the directory's).
+  (cd "$gone" && exec strace -qq -o "$log" -e trace=faccessat,faccessat2 \
+    -e inject=faccessat,faccessat2:delay_enter=1500000:when=2 \
+    "$QUELT" --display=multi --set "C=1$trial/1" >"$QUELT_TMP/out" 2>"$QUELT_TMP/err" </dev/null) &
+  setter=$!
+  wait_until "--set at its check of the lock file" 10 calls_begun "$log" 2 'faccessat'
+  rm "$gone/KORVANE.LCK"
+  wait "$setter"
+  status=$?
+  check_eq "lock file gone before its check, trial $trial: written ($(grep -v '^strace: ' "$QUELT_TMP/err"))" "$status" 0
+  check "lock file gone before its check, trial $trial: the new value in place" holds_line "$gone/KORVANE.INI" "&C .*"
+  [ "$status" = 0 ] && holds_line "$gone/KORVANE.INI" "&C .*" && gone_ok=$((gone_ok + 1))
+done
+figure "a lock file gone between the look and its check: written" "$gone_ok/$gone_trials"
