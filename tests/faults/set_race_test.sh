@@ -48,7 +48,9 @@ lost() {
     check_contains "$label: the --set loser names its directory" "$(sed -n 2p <<<"$lines")" "quelt: $dir/KORVANE.INI"
   fi
   check_eq "$label: KORVANE.XNI holds the loser's settings" "$(whose "$dir/KORVANE.XNI")" "$loser"
-  check "$label: and it is whole" test "$(($(stat -c %s "$dir/KORVANE.XNI") % 128))" = 0
+  local size
+  size=$(stat -c %s "$dir/KORVANE.XNI" 2>/dev/null) || size=missing
+  check "$label: and it is whole ($size bytes)" test "$size" != missing -a "$((${size/missing/1} % 128))" = 0
   check "$label: no lock file left" test ! -e "$dir/KORVANE.LCK"
 }
 
