@@ -100,6 +100,7 @@ bool PtySession::Step(int64_t deadlineNs, int64_t* lastByteNs) {
     if (got > 0) {
       output_.append(bytes, static_cast<size_t>(got));
       *lastByteNs = NowNs();
+      AnswerQuestions();
     } else if (exited_) {
       return false;  // the terminal is closed and the program gone
     }
@@ -109,6 +110,18 @@ bool PtySession::Step(int64_t deadlineNs, int64_t* lastByteNs) {
     exitNs_ = NowNs();
   }
   return true;
+}
+
+// A terminal answers the primary device attributes question (ESC [ c), as
+// the program asks it on its way out to know its mouse reports are all in.
+void PtySession::AnswerQuestions() {
+  constexpr std::string_view kQuestion = "\x1b[c";
+  constexpr std::string_view kAnswer = "\x1b[?62;22c";
+  for (size_t at = output_.find(kQuestion, asked_); at != std::string::npos; at = output_.find(kQuestion, asked_)) {
+    asked_ = at + kQuestion.size();
+    if (::write(master_, kAnswer.data(), kAnswer.size()) < 0) return;
+  }
+  if (output_.size() > asked_ + kQuestion.size()) asked_ = output_.size() - kQuestion.size() + 1;
 }
 
 Burst PtySession::Await(size_t from, std::string_view marker, int timeoutMs) {

@@ -64,6 +64,7 @@ class PtySession {
  private:
   // One poll over the terminal and the process; false once the time is up.
   bool Step(int64_t deadlineNs, int64_t* lastByteNs);
+  void AnswerQuestions();
 
   pid_t pid_ = -1;
   int master_ = -1;
@@ -72,6 +73,7 @@ class PtySession {
   int64_t exitNs_ = 0;
   int64_t startNs_ = 0;
   std::string output_;
+  size_t asked_ = 0;  // output_ searched for questions up to here
 };
 
 // Runs a command to its end with its output thrown away: the time from
