@@ -17,6 +17,19 @@
 
 namespace quelt {
 
+// The names of a path, without empty ones and ".".
+std::deque<std::string> PathComponents(std::string_view path) {
+  std::deque<std::string> names;
+  while (!path.empty()) {
+    const size_t slash = path.find('/');
+    const std::string_view name = path.substr(0, slash);
+    if (!name.empty() && name != ".") names.emplace_back(name);
+    if (slash == std::string_view::npos) break;
+    path.remove_prefix(slash + 1);
+  }
+  return names;
+}
+
 namespace {
 
 // A directory the user may write and search but not list (a drop box) can
@@ -35,19 +48,6 @@ int OpenDirectoryAt(int parent, const char* name, int flags, bool& syncable, int
   }
   error = fd < 0 ? errno : 0;
   return fd;
-}
-
-// The names of a path, without empty ones and ".".
-std::deque<std::string> Components(std::string_view path) {
-  std::deque<std::string> names;
-  while (!path.empty()) {
-    const size_t slash = path.find('/');
-    const std::string_view name = path.substr(0, slash);
-    if (!name.empty() && name != ".") names.emplace_back(name);
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  return names;
 }
 
 // As the kernel's limit on links in one path.
@@ -73,7 +73,7 @@ int OpenWithoutLinks(const char* path, int flags) {
 // without following it: a link is read through its own descriptor, noted,
 // and its text walked in its place. The directory reached, path-only.
 int WalkPath(const char* path, std::vector<PathLink>& links) {
-  std::deque<std::string> rest = Components(path);
+  std::deque<std::string> rest = PathComponents(path);
   std::string walked = path[0] == '/' ? "/" : "";
   int current = ::open(path[0] == '/' ? "/" : ".", O_PATH | O_DIRECTORY | O_CLOEXEC);
   int met = 0;
@@ -106,7 +106,7 @@ int WalkPath(const char* path, std::vector<PathLink>& links) {
     }
     links.push_back({walked + name, info.st_uid});
     const std::string target(text, static_cast<size_t>(length));
-    std::deque<std::string> names = Components(target);
+    std::deque<std::string> names = PathComponents(target);
     rest.insert(rest.begin(), names.begin(), names.end());
     if (target.front() == '/') {
       ::close(current);

@@ -8,11 +8,17 @@
 #include <sys/stat.h>
 #include <sys/types.h>
 
+#include <deque>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace quelt {
+
+// The names of a path, without empty ones and ".", for walking it a name
+// at a time.
+std::deque<std::string> PathComponents(std::string_view path);
 
 // A symbolic link met on the way to a directory: where it stood, as the
 // walk went, and whose it is.

@@ -22,18 +22,6 @@ namespace {
 // As the kernel's limit on links in one path.
 constexpr int kMostLinks = 40;
 
-std::deque<std::string> Components(std::string_view path) {
-  std::deque<std::string> names;
-  while (!path.empty()) {
-    const size_t slash = path.find('/');
-    const std::string_view name = path.substr(0, slash);
-    if (!name.empty() && name != ".") names.emplace_back(name);
-    if (slash == std::string_view::npos) break;
-    path.remove_prefix(slash + 1);
-  }
-  return names;
-}
-
 [[noreturn]] void Replaced(const std::string& shown) {
   RaiseError(ErrorCode::kAccessDenied, StartupFilePlace(kFollowLink),
              shown + ": another object took its name while it was being looked at; not followed");
@@ -120,7 +108,7 @@ StartupFileLocation FindStartupFile(FileSystem& here, bool followLinks, std::str
       const std::string& target = link.text;
       location.throughLink = true;
       location.shown = start + " -> " + target;
-      std::deque<std::string> names = Components(target);
+      std::deque<std::string> names = PathComponents(target);
       rest.insert(rest.begin(), names.begin(), names.end());
       if (target.front() == '/') {
         moveTo(directory.OpenDirectory("/"));

@@ -26,6 +26,7 @@
 #    a lock file left behind and held by another user: removing it lets the
 #    next F10 through.
 source "$(dirname "$0")/../support/tmux_lib.sh"
+source "$(dirname "$0")/../support/other_users.sh"
 
 needs links root setpriv strace setfattr getfattr flock
 
@@ -51,14 +52,6 @@ chmod 600 "$rootonly/secret.ini"
 secret_state() { stat -c '%a %u:%g %s %Y %Z %i' "$rootonly/secret.ini"; md5sum <"$rootonly/secret.ini"; ls -A "$rootonly"; }
 secret_before=$(secret_state)
 
-# A directory of OWNER with MODE.
-dir_of() {
-  local dir
-  dir=$(quelt_new_dir)
-  chown "$1" "$dir"
-  chmod "$2" "$dir"
-  echo "$dir"
-}
 names() { ls -A "$1" | tr '\n' ' '; }
 lacks() { ! grep -q "$1" "$2"; }
 stderr_lines() { quelt_stderr | grep -v '^strace: '; }

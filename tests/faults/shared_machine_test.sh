@@ -31,6 +31,7 @@
 #  - a root-only file given a second name in another user's directory (as
 #    fs.protected_hardlinks=0 lets that user do): root's --check refuses it.
 source "$(dirname "$0")/../support/tmux_lib.sh"
+source "$(dirname "$0")/../support/other_users.sh"
 
 needs "the shared machine" root setpriv strace setfacl getfacl perl localedef
 
@@ -39,18 +40,7 @@ chmod 711 "$QUELT_TMP"
 # Where the other users' helpers leave their marks.
 marks=$QUELT_TMP/marks
 mkdir -m 1777 "$marks"
-as() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@"; }
-# As another user in the background, started here and not in a subshell, so
-# that $! is the helper itself and kill ends it.
-as_started() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@" & }
 old_lines=$'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n'
-dir_of() {
-  local dir
-  dir=$(quelt_new_dir)
-  chown "$1" "$dir"
-  chmod "$2" "$dir"
-  echo "$dir"
-}
 # The program's outputs of one run: OUT, ERR and STATUS.
 run() {
   local status=0

@@ -18,6 +18,7 @@
 #    writes, as it would have a moment later.
 # Each part gives its trials as a figure.
 source "$(dirname "$0")/../support/tmux_lib.sh"
+source "$(dirname "$0")/../support/other_users.sh"
 
 needs "names swapped under a run" root setpriv strace perl
 
@@ -26,18 +27,7 @@ chmod 711 "$QUELT_TMP"
 # Where the other users' helpers leave their marks.
 marks=$QUELT_TMP/marks
 mkdir -m 1777 "$marks"
-as() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@"; }
-# As another user in the background, started here and not in a subshell, so
-# that $! is the helper itself and kill ends it.
-as_started() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@" & }
 old_lines=$'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n'
-dir_of() {
-  local dir
-  dir=$(quelt_new_dir)
-  chown "$1" "$dir"
-  chmod "$2" "$dir"
-  echo "$dir"
-}
 holds_line() { tr -d '\r' <"$1" | grep -qx "$2"; }
 # The entries of a directory, one line: what a run left there.
 entries() { ls -A "$1" | tr '\n' ' '; }

@@ -1,0 +1,16 @@
+# Other users of the machine, for the fault scripts that need real processes
+# of someone else (source after tmux_lib.sh, as root):
+#   as UID COMMAND...          runs COMMAND as UID, with no groups
+#   as_started UID COMMAND...  the same in the background, started here and
+#                              not in a subshell, so that $! is the helper
+#                              itself and kill ends it
+#   dir_of OWNER MODE          a new scratch directory of OWNER with MODE
+as() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@"; }
+as_started() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@" & }
+dir_of() {
+  local dir
+  dir=$(quelt_new_dir)
+  chown "$1" "$dir"
+  chmod "$2" "$dir"
+  echo "$dir"
+}
