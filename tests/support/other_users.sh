@@ -14,3 +14,11 @@ dir_of() {
   chmod "$2" "$dir"
   echo "$dir"
 }
+
+# The other users must be able to run the program wherever the tree was
+# built (a clone inside a 0700 directory, say): they run a copy of it in the
+# scratch folder, which they may search.
+chmod 711 "$QUELT_TMP"
+cp "$QUELT" "$QUELT_TMP/quelt"
+chmod 755 "$QUELT_TMP/quelt"
+QUELT=$QUELT_TMP/quelt
