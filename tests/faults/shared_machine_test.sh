@@ -53,18 +53,6 @@ holds_line() { tr -d '\r' <"$1" | grep -qx "$2"; }
 lock_dir=$(dir_of $owner 755)
 write_whole_record "$lock_dir/KORVANE.INI" "$old_lines"
 chown $owner "$lock_dir/KORVANE.INI"
-# The intruder: opens and flocks the lock file as soon as it can, then holds it.
-cat >"$QUELT_TMP/grab.pl" <<'EOF'
-use Fcntl qw(:flock);
-my ($path, $flag) = @ARGV;
-my $until = time + 60;
-while (time < $until) {
-  if (open(my $f, "<", $path)) {
-    if (flock($f, LOCK_EX | LOCK_NB)) { open(my $m, ">", $flag); close $m; sleep 30; exit 0; }
-    close $f;
-  }
-}
-EOF
 lock_trials=4 lock_clean=0
 for trial in $(seq $lock_trials); do
   rm -f "$lock_dir/KORVANE.LCK" "$marks/grabbed"

@@ -142,17 +142,6 @@ check_eq "an old 0444 lock file nobody holds: --set writes ($(cat "$QUELT_TMP/er
 check "an old 0444 lock file nobody holds: removed by that run" test ! -e "$lock_dir/KORVANE.LCK"
 [ "$status" = 0 ] && [ ! -e "$lock_dir/KORVANE.LCK" ] && old_lock_ok=$((old_lock_ok + 1))
 # Held by the other user, who may read it: the owner's run is told it is held.
-cat >"$QUELT_TMP/grab.pl" <<'EOF2'
-use Fcntl qw(:flock);
-my ($path, $flag) = @ARGV;
-my $until = time + 60;
-while (time < $until) {
-  if (open(my $f, "<", $path)) {
-    if (flock($f, LOCK_EX | LOCK_NB)) { open(my $m, ">", $flag); close $m; sleep 30; exit 0; }
-    close $f;
-  }
-}
-EOF2
 left_lock
 rm -f "$marks/held"
 as_started $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/held" 2>/dev/null

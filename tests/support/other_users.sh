@@ -5,6 +5,9 @@
 #                              not in a subshell, so that $! is the helper
 #                              itself and kill ends it
 #   dir_of OWNER MODE          a new scratch directory of OWNER with MODE
+#   $QUELT_TMP/grab.pl PATH MARK  an intruder, run as another user: opens
+#                              and flocks PATH as soon as it can (for a
+#                              minute at most), then marks MARK and holds it
 as() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@"; }
 as_started() { local uid=$1; shift; setpriv --reuid="$uid" --regid="$uid" --clear-groups -- "$@" & }
 dir_of() {
@@ -22,3 +25,15 @@ chmod 711 "$QUELT_TMP"
 cp "$QUELT" "$QUELT_TMP/quelt"
 chmod 755 "$QUELT_TMP/quelt"
 QUELT=$QUELT_TMP/quelt
+
+cat >"$QUELT_TMP/grab.pl" <<'GRAB'
+use Fcntl qw(:flock);
+my ($path, $flag) = @ARGV;
+my $until = time + 60;
+while (time < $until) {
+  if (open(my $f, "<", $path)) {
+    if (flock($f, LOCK_EX | LOCK_NB)) { open(my $m, ">", $flag); close $m; sleep 30; exit 0; }
+    close $f;
+  }
+}
+GRAB
