@@ -47,22 +47,35 @@ int tty = -1;
 int wakeFd = -1;
 bool mouseAsked = false;
 termios savedModes{};
-// The give-back bytes, twice: a new text is written into the one not in use
-// and then put in use, so a handler always finds a whole text.
-struct RestoreText {
-  char bytes[1024];
-  size_t length = 0;
+// Bytes a handler reads, kept twice: a new text is written into the copy
+// not in use and then put in use, so a handler always finds a whole text.
+template <size_t Size>
+class HandlerText {
+ public:
+  void Set(std::string_view bytes) {
+    const sig_atomic_t unused = 1 - inUse_;
+    Copy& copy = copies_[unused];
+    copy.length = std::min(bytes.size(), Size);
+    std::memcpy(copy.bytes, bytes.data(), copy.length);
+    inUse_ = unused;
+  }
+  std::string_view Get() const {
+    const Copy& copy = copies_[inUse_];
+    return {copy.bytes, copy.length};
+  }
+
+ private:
+  struct Copy {
+    char bytes[Size];
+    size_t length = 0;
+  };
+  Copy copies_[2];
+  volatile sig_atomic_t inUse_ = 0;
 };
-RestoreText restoreTexts[2];
-volatile sig_atomic_t restoreInUse = 0;
-// The key input's unfinished sequence (the first bytes of a report the
-// drain is to complete), kept the same way.
-struct UnfinishedText {
-  char bytes[64];
-  size_t length = 0;
-};
-UnfinishedText unfinishedTexts[2];
-volatile sig_atomic_t unfinishedInUse = 0;
+// The give-back bytes, and the key input's unfinished sequence (the first
+// bytes of a report the drain is to complete).
+HandlerText<1024> restoreText;
+HandlerText<64> unfinishedText;
 volatile sig_atomic_t unfinishedTaken = 0;
 volatile sig_atomic_t active = 0;
 volatile sig_atomic_t resized = 0;
@@ -89,12 +102,11 @@ void WriteAll(int fd, const char* bytes, size_t length) {
 }
 
 void WriteRestore() {
-  const RestoreText& text = restoreTexts[restoreInUse];
-  WriteAll(tty, text.bytes, text.length);
+  const std::string_view restore = restoreText.Get();
+  WriteAll(tty, restore.data(), restore.size());
   // Still in the program's modes, so that the reports come in as they are.
   if (mouseAsked) {
-    const UnfinishedText& begun = unfinishedTexts[unfinishedInUse];
-    quelt::DrainReplies(tty, quelt::kDrainLimitMs, std::string_view(begun.bytes, begun.length));
+    quelt::DrainReplies(tty, quelt::kDrainLimitMs, unfinishedText.Get());
     unfinishedTaken = 1;
   }
   ::tcsetattr(tty, TCSANOW, &savedModes);
@@ -228,21 +240,9 @@ void Install(int terminal, const termios& modes, std::string_view bytes, int wak
   }
 }
 
-void SetRestoreBytes(std::string_view bytes) {
-  const sig_atomic_t unused = 1 - restoreInUse;
-  RestoreText& text = restoreTexts[unused];
-  text.length = std::min(bytes.size(), sizeof text.bytes);
-  std::memcpy(text.bytes, bytes.data(), text.length);
-  restoreInUse = unused;
-}
+void SetRestoreBytes(std::string_view bytes) { restoreText.Set(bytes); }
 
-void SetUnfinishedInput(std::string_view bytes) {
-  const sig_atomic_t unused = 1 - unfinishedInUse;
-  UnfinishedText& text = unfinishedTexts[unused];
-  text.length = std::min(bytes.size(), sizeof text.bytes);
-  std::memcpy(text.bytes, bytes.data(), text.length);
-  unfinishedInUse = unused;
-}
+void SetUnfinishedInput(std::string_view bytes) { unfinishedText.Set(bytes); }
 
 bool TakeUnfinishedTaken() {
   const bool taken = unfinishedTaken != 0;
