@@ -156,7 +156,7 @@ check_contains "an old 0444 lock file held by another user: told it is held" "$(
 # The remedy: the owner removes it. The next run makes a lock file the other
 # user cannot open, even with the run held at its lock and the other user
 # trying all the while; the old holder holds only the removed file.
-as $owner rm "$lock_dir/KORVANE.LCK"
+as $owner rm -f "$lock_dir/KORVANE.LCK"
 rm -f "$marks/grabbed"
 as_started $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed" 2>/dev/null
 grabber=$!
@@ -184,7 +184,7 @@ for trial in $(seq $gone_trials); do
     "$QUELT" --display=multi --set "C=1$trial/1" >"$QUELT_TMP/out" 2>"$QUELT_TMP/err" </dev/null) &
   setter=$!
   wait_until "--set at its check of the lock file" 10 calls_begun "$log" 2 'faccessat'
-  rm "$gone/KORVANE.LCK"
+  rm -f "$gone/KORVANE.LCK"
   wait "$setter"
   status=$?
   check_eq "lock file gone before its check, trial $trial: written ($(grep -v '^strace: ' "$QUELT_TMP/err"))" "$status" 0

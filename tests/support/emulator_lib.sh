@@ -44,6 +44,12 @@ EMU_PROMPTS=0
 emu_cleanup() {
   local status=$?
   local pid
+  # GNU screen detaches when its window goes: its session is ended first,
+  # and checked gone, so that no run leaves a shell behind.
+  if [ "${EMU_EMULATOR:-}" = screen ]; then
+    screen -S "quelt-emu-$$" -X quit >/dev/null 2>&1
+    emu_wait_for "the screen session quelt-emu-$$ to end" 10 emu_no_screen_session
+  fi
   for pid in "${EMU_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${EMU_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$EMU_TMP"
@@ -51,6 +57,7 @@ emu_cleanup() {
   exit "$status"
 }
 trap emu_cleanup EXIT
+emu_no_screen_session() { ! screen -ls 2>/dev/null | grep -q "[.]quelt-emu-$$[[:space:]]"; }
 
 # emu_wait_for DESCRIPTION SECONDS COMMAND...: until COMMAND succeeds.
 emu_wait_for() {
@@ -163,7 +170,6 @@ emu_start() {
   EMU_WIDTH=$WIDTH
   EMU_HEIGHT=$HEIGHT
   EMU_ROWS=24
-  if [ "$emulator" = screen ]; then EMU_ROWS=24; fi
 }
 
 # emu_click_ctrl_c ROW COLUMN [inside]: a click on that cell and Ctrl-C,

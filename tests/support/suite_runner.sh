@@ -69,7 +69,9 @@ for script in "${scripts[@]}"; do
     continue
   fi
   script_started=$(date +%s)
-  timeout "$limit" bash "$script" >"$log" 2>&1
+  # No script reads the runner's standard input: from a terminal a helper
+  # that asks (rm on a read-only file) would stop in the background.
+  timeout "$limit" bash "$script" >"$log" 2>&1 </dev/null
   status=$?
   took="$(($(date +%s) - script_started)) s"
   case $status in
