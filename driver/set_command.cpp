@@ -7,6 +7,7 @@
 #include "driver/set_values.h"
 #include "shared/defaults.h"
 #include "startup_file/common.h"
+#include "startup_file/place.h"
 #include "startup_file/write_refusal.h"
 #include "startup_file/writer.h"
 
@@ -74,7 +75,12 @@ SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& jo
   FillBuiltinAttributes(state);
   FileServices files(fileSystem, clock);
   try {
-    ReadStartupFileAtStart(files, state);
+    // The file is found once: read there, looked at there and written there.
+    std::optional<OpenedStartupFile> opened;
+    ReadStartupFileAtStart(files, state, opened);
+    StartupFileLocation fresh;
+    if (!opened) fresh = FindStartupFile(fileSystem, false, kStartupFileName, state.directoryShown + kStartupFileName);
+    const StartupFileLocation& location = opened ? opened->location() : fresh;
     const std::vector<SetChange> changes = Apply(job, state);
     const bool created = !state.startupFileFound;
     if (changes.empty() && !created) {
@@ -82,12 +88,12 @@ SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& jo
       return report;
     }
     // What can be known now is said now, before anything is made.
-    if (const std::optional<ErrorStop> refusal = WriteRefusal(fileSystem, state)) {
+    if (const std::optional<ErrorStop> refusal = WriteRefusal(location, state)) {
       Failed(report, *refusal);
       return report;
     }
     std::optional<ErrorStop> unfinished;
-    if (!job.dryRun) unfinished = WriteStartupFile(files, state);
+    if (!job.dryRun) unfinished = WriteStartupFile(files, state, location);
     // The changes are in place also when a step after the exchange failed.
     report.created = created;
     report.changes = changes;

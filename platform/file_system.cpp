@@ -202,6 +202,9 @@ int PosixFileSystem::Stat(const char* path, struct stat* info) { return ::fstata
 int PosixFileSystem::Lstat(const char* path, struct stat* info) {
   return ::fstatat(dir_, path, info, AT_SYMLINK_NOFOLLOW);
 }
+int PosixFileSystem::Access(const char* path, int mode) {
+  return ::faccessat(dir_, path, mode, AT_EACCESS | AT_SYMLINK_NOFOLLOW);
+}
 ssize_t PosixFileSystem::ReadlinkOf(int fd, char* buffer, size_t size) { return ::readlinkat(fd, "", buffer, size); }
 int PosixFileSystem::Unlink(const char* path) { return ::unlinkat(dir_, path, 0); }
 int PosixFileSystem::Rename(const char* from, const char* to, unsigned flags) {

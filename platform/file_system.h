@@ -56,6 +56,10 @@ class FileSystem {
   // Follows a symbolic link: only the start-up probe uses it.
   virtual int Stat(const char* path, struct stat* info) = 0;
   virtual int Lstat(const char* path, struct stat* info) = 0;
+  // faccessat(2) for this user as the system judges it (groups and ACLs
+  // included): may `path` ("." the directory itself) be used in `mode`
+  // (R_OK, W_OK, X_OK)? Follows no link.
+  virtual int Access(const char* path, int mode) = 0;
   // The text of the symbolic link open as `fd` (O_PATH | O_NOFOLLOW): that
   // link's own, whatever its name holds by then.
   virtual ssize_t ReadlinkOf(int fd, char* buffer, size_t size) = 0;
@@ -107,6 +111,7 @@ class PosixFileSystem : public FileSystem {
   int LinkDescriptor(int fd, const char* to) override;
   int Stat(const char* path, struct stat* info) override;
   int Lstat(const char* path, struct stat* info) override;
+  int Access(const char* path, int mode) override;
   ssize_t ReadlinkOf(int fd, char* buffer, size_t size) override;
   int Unlink(const char* path) override;
   int Rename(const char* from, const char* to, unsigned flags) override;

@@ -54,7 +54,7 @@ int Check(FileSystem& fileSystem, const std::string& name, const std::string& sh
     const auto size = static_cast<uint64_t>(opened.info().st_size);
     report.Opened(shown, size);
     ReaderEvents events(report, size);
-    ReadOpenedStartupFile(files, state, std::move(opened), &events);
+    ReadOpenedStartupFile(files, state, opened, &events);
   } catch (const ErrorStop& stop) {
     files.CloseAll();
     report.Stopped(stop);

@@ -79,10 +79,11 @@ void ReadOneLine(LineReport& report, RunState& state) {
 
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer, std::string_view name) {
   const std::string shown = state.directoryShown + std::string(name);
-  ReadOpenedStartupFile(files, state, OpenStartupFile(files.fileSystem(), name, shown), observer);
+  OpenedStartupFile opened = OpenStartupFile(files.fileSystem(), name, shown);
+  ReadOpenedStartupFile(files, state, opened, observer);
 }
 
-void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile opened,
+void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile& opened,
                            StartupFileObserver* observer) {
   // Messages name the file by the path the user gave its directory.
   const std::string name = state.directoryShown + opened.name();

@@ -221,6 +221,10 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
 std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) {
   const StartupFileLocation location = FindStartupFile(files.fileSystem(), state.startupFileFound, kStartupFileName,
                                                        state.directoryShown + kStartupFileName);
+  return WriteStartupFile(files, state, location);
+}
+
+std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state, const StartupFileLocation& location) {
   FileSystem& directory = *location.directory;
   const WriterLock lock(directory, kLockPatience, DirectoryShown(location, state));
   // Beside a link's target, the scratch file goes through services of its own.

@@ -7,6 +7,7 @@
 
 #include "console/file_services.h"
 #include "shared/run_state.h"
+#include "startup_file/place.h"
 
 namespace quelt {
 
@@ -17,5 +18,10 @@ namespace quelt {
 // comes back as the error stop to give, which says so (empty when all went
 // well).
 [[nodiscard]] std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state);
+// The same where the caller has found the start-up file already, once for
+// its reading and its write (FindStartupFile, or the reading's
+// OpenedStartupFile::location()).
+[[nodiscard]] std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state,
+                                                        const StartupFileLocation& location);
 
 }  // namespace quelt

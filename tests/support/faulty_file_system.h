@@ -21,14 +21,14 @@ namespace quelt::testing {
 
 enum class FsCall {
   Open, Read, Write, Fsync, Close, Dup, Fstat, Fchmod, Fchown, Flock, Flistxattr, Fgetxattr, Fsetxattr,
-  Stat, Lstat, ReadlinkOf, Unlink, Rename, Link, SyncDirectory, OpenDirectory, Fremovexattr, LinkDescriptor,
+  Stat, Lstat, ReadlinkOf, Unlink, Rename, Link, SyncDirectory, OpenDirectory, Fremovexattr, LinkDescriptor, Access,
 };
 
 inline const char* CallName(FsCall call) {
   static constexpr const char* kNames[] = {
       "Open",  "Read",  "Write",    "Fsync",  "Close",  "Dup",  "Fstat",         "Fchmod",       "Fchown", "Flock",
       "Flistxattr", "Fgetxattr", "Fsetxattr", "Stat", "Lstat", "ReadlinkOf", "Unlink", "Rename", "Link",
-      "SyncDirectory", "OpenDirectory", "Fremovexattr", "LinkDescriptor"};
+      "SyncDirectory", "OpenDirectory", "Fremovexattr", "LinkDescriptor", "Access"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -151,6 +151,9 @@ class FaultyFileSystem : public FileSystem {
   }
   int Lstat(const char* path, struct stat* info) override {
     return Pass(RecordedCall(FsCall::Lstat, path), [&] { return real_.Lstat(path, info); });
+  }
+  int Access(const char* path, int mode) override {
+    return Pass(RecordedCall(FsCall::Access, path), [&] { return real_.Access(path, mode); });
   }
   ssize_t ReadlinkOf(int fd, char* buffer, size_t size) override {
     return Pass(OnFd(FsCall::ReadlinkOf, fd), [&] { return real_.ReadlinkOf(fd, buffer, size); });
