@@ -2,6 +2,7 @@
 #include "driver/get_command.h"
 
 #include "console/file_services.h"
+#include "console/printable_text.h"
 #include "driver/run.h"
 #include "driver/set_values.h"
 #include "shared/defaults.h"
@@ -20,7 +21,7 @@ std::string Value(const GetJob& job, const RunState& state, int item, std::strin
   std::string refused;
   const auto back = AttributeFromText(kind, item, word, refused);
   if (!back || *back != attribute) {
-    notes += "note: the file holds a value --set does not take: " + refused + "\n";
+    notes += PrintableText("note: the file holds a value --set does not take: " + refused) + "\n";
   }
   return word;
 }
@@ -38,8 +39,10 @@ GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& jo
   } catch (const ErrorStop& stop) {
     files.CloseAll();
     report.status = 1;
-    report.error = stop.Line() + "\n";
-    if (!stop.detail.empty()) report.error += stop.detail + "\n";
+    // Each line made printable on its own, so that no byte of a name in it
+    // can end it and start another.
+    report.error = PrintableText(stop.Line()) + "\n";
+    if (!stop.detail.empty()) report.error += PrintableText(stop.detail) + "\n";
     return report;
   }
   for (const int asked : job.items) {

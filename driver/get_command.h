@@ -28,7 +28,8 @@ struct GetReport {
   int status = 0;       // 0 read; 1 the file would stop a run
   std::string text;     // standard output: per item its value ("15/1", "112", "insert"), for all one
                         // "LETTER=VALUE" line per element in menu order
-  std::string error;    // standard error: the error stop, or a note on a value --set would refuse
+  std::string error;    // standard error: the error stop, or a note on a value --set would refuse;
+                        // each line made printable already
 };
 
 GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& job);

@@ -22,6 +22,7 @@
 #include "driver/run.h"
 #include "driver/set_command.h"
 #include "driver/set_json.h"
+#include "driver/standard_descriptors.h"
 #include "platform/file_system.h"
 #include "platform/signal_removals.h"
 #include "platform/terminal/terminal_machine.h"
@@ -94,7 +95,8 @@ std::string UnderDirectory(const quelt::Options& options, const std::string& pat
 int CheckOne(const quelt::Options& options, const std::string& path, quelt::CheckReport& report) {
   if (path == "-" || path == "/dev/stdin") {
     quelt::PosixFileSystem here;
-    return quelt::CheckInput(here, STDIN_FILENO, path == "-" ? "standard input" : path, report);
+    const int input = quelt::StandardInputClosedAtStart() ? -1 : STDIN_FILENO;
+    return quelt::CheckInput(here, input, path == "-" ? "standard input" : path, report);
   }
   const std::string shown = UnderDirectory(options, path);
   const size_t slash = path.rfind('/');
@@ -165,10 +167,12 @@ std::optional<quelt::DisplayKind> SetKind(const quelt::Options& options, std::st
 }
 
 // Lines for standard error, each after the program's name, as without a
-// screen every error line is.
+// screen every error line is. Each line of `text` is printable already:
+// escaped before it was joined to the next, so that no byte of a name in it
+// can split it here.
 void ComplainEach(std::string_view text) {
   EachLine(text, [](std::string_view line) {
-    Complain("quelt: " + std::string(line));
+    std::fputs(("quelt: " + std::string(line) + "\n").c_str(), stderr);
     return 0;
   });
 }
@@ -280,6 +284,11 @@ int Edit(const quelt::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take a closed standard descriptor.
+  if (!quelt::OpenClosedStandardDescriptors()) {
+    Complain("quelt: a standard descriptor (0, 1 or 2) is closed and /dev/null cannot be opened in its place");
+    return 1;
+  }
   // The locale tells which characters of names and texts are printable,
   // and the curses back end what the terminal takes.
   std::setlocale(LC_ALL, "");
