@@ -6,7 +6,9 @@
 #include "driver/run.h"
 #include "driver/set_values.h"
 #include "shared/defaults.h"
+#include "console/today_date.h"
 #include "startup_file/common.h"
+#include "startup_file/unified_diff.h"
 #include "startup_file/write_refusal.h"
 #include "startup_file/writer.h"
 
@@ -31,13 +33,21 @@ std::vector<SetChange> Apply(const SetJob& job, RunState& state) {
   return changes;
 }
 
-// "C multi-colour 31 -> 79", "edit mode INSERT -> REPLACE"
-std::string ChangeLine(DisplayKind kind, const SetChange& change) {
+// "C multi-colour 31 -> 79 (15/1 -> 15/4)", "edit mode INSERT -> REPLACE";
+// in a dry run "C multi-colour would change 31 -> 79 (15/1 -> 15/4)". The
+// value in --set's words beside the number where the two differ.
+std::string ChangeLine(DisplayKind kind, const SetChange& change, bool dryRun) {
+  const std::string verb = dryRun ? "would change " : "";
   if (change.item == 0) {
-    return std::string("edit mode ") + WordsOf(change.fromMode).shown + " -> " + WordsOf(change.toMode).shown + "\n";
+    return std::string("edit mode ") + verb + WordsOf(change.fromMode).shown + " -> " + WordsOf(change.toMode).shown +
+           "\n";
   }
-  return std::string(1, static_cast<char>('@' + change.item)) + " " + WordsOf(kind).name + " " +
-         std::to_string(change.from) + " -> " + std::to_string(change.to) + "\n";
+  std::string line = std::string(1, static_cast<char>('@' + change.item)) + " " + WordsOf(kind).name + " " + verb +
+                     std::to_string(change.from) + " -> " + std::to_string(change.to);
+  const std::string from = ValueWord(kind, change.from);
+  const std::string to = ValueWord(kind, change.to);
+  if (from != std::to_string(change.from) || to != std::to_string(change.to)) line += " (" + from + " -> " + to + ")";
+  return line + "\n";
 }
 
 void Failed(SetReport& report, const ErrorStop& stop) {
@@ -81,6 +91,8 @@ SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& jo
       report.text = "unchanged\n";
       return report;
     }
+    if (state.startupFileContent) report.before = StartupFileLines(*state.startupFileContent);
+    report.after = WrittenLines(state, TodayDate(clock));
     // What can be known now is said now, before anything is made.
     if (const std::optional<ErrorStop> refusal = WriteRefusal(fileSystem, state)) {
       Failed(report, *refusal);
@@ -92,8 +104,8 @@ SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& jo
     report.created = created;
     report.changes = changes;
     report.changed = true;
-    if (created) report.text = std::string("created ") + kStartupFileName + "\n";
-    for (const SetChange& change : changes) report.text += ChangeLine(job.kind, change);
+    if (created) report.text = std::string(job.dryRun ? "would create " : "created ") + kStartupFileName + "\n";
+    for (const SetChange& change : changes) report.text += ChangeLine(job.kind, change, job.dryRun);
     if (unfinished) Failed(report, *unfinished);
   } catch (const ErrorStop& stop) {
     files.CloseAll();

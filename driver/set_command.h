@@ -25,6 +25,7 @@ struct SetJob {
   std::vector<ItemValue> values;
   std::optional<EditMode> editMode;
   bool dryRun = false;
+  bool diff = false;  // the file's lines before and after go into the answer
   // How messages name the working directory (RunState::directoryShown).
   std::string directoryShown;
 };
@@ -49,7 +50,11 @@ struct SetReport {
   std::vector<SetChange> changes;   // what differs from the file, in the order said
   bool changed = false;             // the new file is in place (in a dry run: would be written)
   std::optional<ErrorStop> stop;    // the error stop, as in `error`
-  std::string text;   // for standard output: "unchanged", or one line per change made
+  // When there is a change: the start-up file's lines before it (none
+  // without a file) and as they are written (or would be, in a dry run).
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  std::string text;   // for standard output: "unchanged", or one line per change made (in a dry run, that would be)
   std::string error;  // for standard error: the error stop, with its detail
   // The lines carry bytes from outside (names, link texts) as they are;
   // they are made printable on their way out.

@@ -30,6 +30,20 @@ std::string Error(const SetReport& report) {
          "\",\"detail\":" + (report.stop->detail.empty() ? "null" : JsonString(report.stop->detail)) + "}";
 }
 
+// Lines as one text, each ended by "\n".
+std::string Text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The file's lines before and after the change, for a diff; null when
+// nothing changes.
+std::string Diff(const SetReport& report) {
+  if (!report.changed) return "null";
+  return "{\"before\":" + JsonString(Text(report.before)) + ",\"after\":" + JsonString(Text(report.after)) + "}";
+}
+
 }  // namespace
 
 std::string SetJson(const SetJob& job, const SetReport& report, const std::string& file) {
@@ -37,7 +51,8 @@ std::string SetJson(const SetJob& job, const SetReport& report, const std::strin
   for (const SetChange& change : report.changes) changes += (changes.empty() ? "" : ",") + Change(job.kind, change);
   return "{\"file\":" + JsonString(file) + ",\"kind\":\"" + WordsOf(job.kind).key +
          "\",\"created\":" + Bool(report.created) + ",\"changed\":" + Bool(report.changed) + ",\"changes\":[" +
-         changes + "],\"dryRun\":" + Bool(job.dryRun) + ",\"error\":" + Error(report) + "}\n";
+         changes + "],\"dryRun\":" + Bool(job.dryRun) + (job.diff ? ",\"diff\":" + Diff(report) : "") +
+         ",\"error\":" + Error(report) + "}\n";
 }
 
 }  // namespace quelt

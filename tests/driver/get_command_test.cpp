@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "console/today_date.h"
 #include "driver/run.h"
 #include "driver/set_command.h"
 #include "driver/set_json.h"
@@ -159,6 +160,19 @@ TEST(SetJson, TheAnswerOfARun) {
             "\"error\":null}\n");
   EXPECT_FALSE(dir.Exists(kStartupFileName));
   answer(dir, DisplayKind::kMultiColourMonitor, options);
+  // With the diff: the lines as they stand and as they would be written.
+  dry.settings = {{3, "default"}};
+  dry.editMode.reset();
+  SetJob job;
+  ASSERT_EQ(MakeSetJob(dry, DisplayKind::kMultiColourMonitor, job), "");
+  job.diff = true;
+  PosixFileSystem fileSystem(dir.path().c_str());
+  const std::string header = "KORVANE Start-up file created/revised " + TodayDate(kClock);
+  EXPECT_EQ(SetJson(job, RunSetJob(fileSystem, kClock, job), "K"),
+            "{\"file\":\"K\",\"kind\":\"multi\",\"created\":false,\"changed\":true,\"changes\":["
+            "{\"item\":\"C\",\"kind\":\"multi\",\"from\":79,\"to\":78,\"fromValue\":\"15/4\",\"toValue\":\"14/4\"}],"
+            "\"dryRun\":true,\"diff\":{\"before\":\"" + header + "\\u000a%E\\u000a%C\\u000a&C 15,15,79\\u000a\",\"after\":\"" + header +
+            "\\u000a%E\\u000a%C\\u000a\"},\"error\":null}\n");
   EXPECT_EQ(answer(dir, DisplayKind::kMultiColourMonitor, options),
             "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":false,\"changed\":false,\"changes\":[],"
             "\"dryRun\":false,\"error\":null}\n");

@@ -148,7 +148,7 @@ slowed_races() {
   check "held-up --set: KORVANE.INI sampled whole throughout" stop_sampler
   check_eq "held-up --set: statuses" "$(status a) $(status b)" "0 1"
   check_eq "held-up --set: its file is in place" "$(whose "$dir/KORVANE.INI")" a
-  check_eq "held-up --set: it says what it changed" "$(said a)" "C multi-colour 78 -> 79"
+  check_eq "held-up --set: it says what it changed" "$(said a)" "C multi-colour 78 -> 79 (14/4 -> 15/4)"
   lost "held-up --set" "$dir" b "$(errors b)" "KORVANE.INI: changed since it was read; the new settings are in KORVANE.XNI"
   figure "set race: a --set held up 0.8 s in its write, another started" "the held-up one won; the other: $(errors b | sed -n 1p)"
 
