@@ -37,12 +37,13 @@ const char* const kHelpText =
     "                        resulting values; needs no terminal, writes nothing\n"
     "      --brief           with --check: one line per file, 'FILE: ok' or\n"
     "                        'FILE:LINE: MESSAGE (TEXT)'\n"
-    "  -q, --quiet           with --check: no report, only the exit status\n"
+    "  -q, --quiet           with --check: no report, only the exit status; one\n"
+    "                        of --format, --brief and -q gives the report's form\n"
     "      --format=FORMAT   with --check: text (the default), or json, one JSON\n"
     "                        document per file, each on one line; bytes outside\n"
     "                        printable ASCII as \\u00XX, one code point a byte.\n"
     "                        With --set: json, one JSON object for the run\n"
-    "      --color[=WHEN]    with --check: show each value in its own colours:\n"
+    "      --color[=WHEN]    with --check as text: each value in its own colours:\n"
     "                        auto (the default: on a terminal, unless NO_COLOR\n"
     "                        is set), always (a bare --color) or never\n"
     "      --set ITEM=VALUE  set an element's value for the display kind without\n"
@@ -100,9 +101,9 @@ constexpr option kLongOptions[] = {
     {nullptr, 0, nullptr, 0},
 };
 
-std::optional<Options::Format> FormatNamed(std::string_view name) {
-  if (name == "text") return Options::Format::kText;
-  if (name == "json") return Options::Format::kJson;
+std::optional<Options::Form> FormatNamed(std::string_view name) {
+  if (name == "text") return Options::Form::kText;
+  if (name == "json") return Options::Form::kJson;
   return std::nullopt;
 }
 
@@ -179,8 +180,11 @@ struct Read {
   bool help = false;
   bool version = false;
   bool check = false;
-  bool format = false;    // --format given
-  std::string checkOnly;  // the first option given that goes with --check alone
+  std::optional<Options::Form> format;  // the last --format given
+  bool brief = false;
+  bool quiet = false;
+  bool colour = false;                  // --color given
+  std::string checkOnly;                // the first option given that goes with --check alone
   int operands = 0;       // argv's first word after the options
 };
 
@@ -210,8 +214,8 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
         break;
       case kFormat:
         if (const auto format = FormatNamed(optarg)) {
-          options.format = *format;
-          read.format = true;
+          options.form = *format;
+          read.format = format;
         } else {
           error = "invalid format " + Quoted(optarg) + "; use text or json";
         }
@@ -219,6 +223,7 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
       case kColour:
         if (const auto colour = ColourNamed(optarg)) {
           options.colour = *colour;
+          read.colour = true;
           checkOnly("--color");
         } else {
           error = "invalid argument " + Quoted(optarg) + " for --color; use auto, always or never";
@@ -231,11 +236,13 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
         error = AddGet(options, optarg);
         break;
       case kBrief:
-        options.brief = true;
+        options.form = Options::Form::kBrief;
+        read.brief = true;
         checkOnly("--brief");
         break;
       case 'q':
-        options.quiet = true;
+        options.form = Options::Form::kQuiet;
+        read.quiet = true;
         checkOnly("--quiet");
         break;
       case kEditMode:
@@ -274,11 +281,14 @@ enum Named : uint8_t {
   kCheckOnlyNamed,  // --color, --brief or --quiet, whichever came first
   kFormatNamed,
   kJsonNamed,  // --format=json, the last --format
+  kTextNamed,  // --format=text, the last --format
   kSetNamed,   // --set, or --edit-mode without one
   kGetNamed,
   kDisplayNamed,
   kDryRunNamed,
   kBriefNamed,
+  kQuietNamed,
+  kColourNamed,
   kNamedCount,
 };
 
@@ -289,13 +299,16 @@ NamedWords WordsGiven(const Options& options, const Read& read) {
   if (read.check) words[kCheckNamed] = "--check";
   words[kCheckOnlyNamed] = read.checkOnly;
   if (read.format) words[kFormatNamed] = "--format";
-  if (options.format == Options::Format::kJson) words[kJsonNamed] = "--format=json";
+  if (read.format == Options::Form::kJson) words[kJsonNamed] = "--format=json";
+  if (read.format == Options::Form::kText) words[kTextNamed] = "--format=text";
   if (!options.settings.empty()) words[kSetNamed] = "--set";
   if (options.settings.empty() && options.editMode) words[kSetNamed] = "--edit-mode";
   if (!options.gets.empty()) words[kGetNamed] = "--get";
   if (options.displayKind) words[kDisplayNamed] = "--display";
   if (options.dryRun) words[kDryRunNamed] = "--dry-run";
-  if (options.brief) words[kBriefNamed] = "--brief";
+  if (read.brief) words[kBriefNamed] = "--brief";
+  if (read.quiet) words[kQuietNamed] = "--quiet";
+  if (read.colour) words[kColourNamed] = "--color";
   return words;
 }
 
@@ -307,15 +320,19 @@ struct Company {
   Named option;
   bool goesWith;      // true: needs one of the partners; false: refuses them all
   unsigned partners;  // a Bit of each
-  const char* named;  // the partners as the message says them
+  const char* named;  // the partners as the message says them; nullptr: the first partner given
 };
+
+// The forms of the answer besides the text: --format=text names the text
+// form, and --color shapes it.
+constexpr unsigned kOtherForms = Bit(kJsonNamed) | Bit(kBriefNamed) | Bit(kQuietNamed);
 
 // The rules in the order they are judged; the first broken one is the
 // error, and the words after the options are judged after them all. What
 // goes with --check alone comes first; then what would make --check
 // something else (--get, --set, --edit-mode) before what would only shape
-// that (--dry-run, --display); then the report's form; then --set beside
-// --get, and last what --dry-run needs.
+// that (--dry-run, --display); then the report's form, one of text, brief,
+// JSON and quiet; then --set beside --get, and last what --dry-run needs.
 constexpr Company kCompany[] = {
     {kCheckOnlyNamed, true, Bit(kCheckNamed), "--check"},
     {kFormatNamed, true, Bit(kCheckNamed) | Bit(kSetNamed), "--check or --set"},
@@ -323,7 +340,9 @@ constexpr Company kCompany[] = {
     {kSetNamed, false, Bit(kCheckNamed), "--check"},
     {kDryRunNamed, false, Bit(kCheckNamed), "--check"},
     {kDisplayNamed, false, Bit(kCheckNamed), "--check"},
-    {kBriefNamed, false, Bit(kJsonNamed), "--format=json"},
+    {kBriefNamed, false, Bit(kJsonNamed) | Bit(kTextNamed), nullptr},
+    {kQuietNamed, false, Bit(kJsonNamed) | Bit(kTextNamed) | Bit(kBriefNamed), nullptr},
+    {kColourNamed, false, kOtherForms, nullptr},
     {kSetNamed, false, Bit(kGetNamed), "--get"},
     {kDryRunNamed, true, Bit(kSetNamed), "--set or --edit-mode"},
 };
@@ -332,12 +351,13 @@ constexpr Company kCompany[] = {
 std::string CompanyBroken(const NamedWords& words) {
   for (const Company& rule : kCompany) {
     if (words[rule.option].empty()) continue;
-    bool partnered = false;
-    for (int named = 0; named < kNamedCount; ++named) {
-      partnered = partnered || ((rule.partners & Bit(static_cast<Named>(named))) != 0 && !words[named].empty());
+    const std::string* partner = nullptr;  // the first partner given
+    for (int named = 0; named < kNamedCount && partner == nullptr; ++named) {
+      if ((rule.partners & Bit(static_cast<Named>(named))) != 0 && !words[named].empty()) partner = &words[named];
     }
-    if (partnered != rule.goesWith) {
-      return words[rule.option] + (rule.goesWith ? " goes with " : " does not go with ") + rule.named;
+    if ((partner != nullptr) != rule.goesWith) {
+      const std::string partners = rule.named != nullptr ? rule.named : *partner;
+      return words[rule.option] + (rule.goesWith ? " goes with " : " does not go with ") + partners;
     }
   }
   return "";
@@ -362,7 +382,9 @@ Options::Action ActionAsked(const Options& options, const Read& read) {
   if (read.version) return Options::Action::kVersion;
   if (read.check) return Options::Action::kCheck;
   if (!options.gets.empty()) return Options::Action::kGet;
-  if (!options.settings.empty() || options.editMode) return Options::Action::kSet;
+  if (!options.settings.empty() || options.editMode) {
+    return options.dryRun ? Options::Action::kDryRun : Options::Action::kSet;
+  }
   return Options::Action::kRun;
 }
 

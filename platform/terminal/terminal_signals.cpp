@@ -200,17 +200,8 @@ void HandleDeadly(int signal, bool held) {
 
 }  // namespace
 
-void Install(int terminal, const termios& modes, std::string_view bytes, int wake, bool mouse) {
-  tty = terminal;
-  wakeFd = wake;
-  mouseAsked = mouse;
-  savedModes = modes;
-  SetRestoreBytes(bytes);
-  SetUnfinishedInput({});
-  unfinishedTaken = 0;
+void InstallEndings() {
   active = 0;
-  resized = 0;
-  resumed = 0;
   installed = true;
   sigemptyset(&heldSet);
 
@@ -228,6 +219,19 @@ void Install(int terminal, const termios& modes, std::string_view bytes, int wak
   for (int signal : kOuterDeadlySignals) HandleDeadly(signal, true);
   for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) HandleDeadly(signal, true);
   for (int signal : kIgnoredSignals) Handle(signal, SIG_IGN, 0);
+}
+
+void Install(int terminal, const termios& modes, std::string_view bytes, int wake, bool mouse) {
+  tty = terminal;
+  wakeFd = wake;
+  mouseAsked = mouse;
+  savedModes = modes;
+  SetRestoreBytes(bytes);
+  SetUnfinishedInput({});
+  unfinishedTaken = 0;
+  resized = 0;
+  resumed = 0;
+  InstallEndings();
   Handle(SIGWINCH, OnResize, SA_RESTART);
   Handle(SIGCONT, OnContinue, SA_RESTART);
   // Started with stops ignored, the program is not meant to stop: they stay so.

@@ -90,7 +90,19 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--get", "A", "--format=json"}, "--format goes with --check or --set"},
       {{"--brief"}, "--brief goes with --check"},
       {{"--set", "A=7", "-q"}, "--quiet goes with --check"},
+      // One form of the answer: text, brief, JSON or quiet; --color shapes the text.
       {{"--check", "--brief", "--format=json"}, "--brief does not go with --format=json"},
+      {{"--check", "--format=json", "--brief"}, "--brief does not go with --format=json"},
+      {{"--check", "--format=text", "--brief"}, "--brief does not go with --format=text"},
+      {{"--check", "-q", "--brief"}, "--quiet does not go with --brief"},
+      {{"--check", "--brief", "--quiet"}, "--quiet does not go with --brief"},
+      {{"--check", "-q", "--format=json"}, "--quiet does not go with --format=json"},
+      {{"--check", "--format=text", "-q"}, "--quiet does not go with --format=text"},
+      {{"--check", "--brief", "--color=always"}, "--color does not go with --brief"},
+      {{"--check", "--color=never", "-q"}, "--color does not go with --quiet"},
+      {{"--check", "--color", "--format=json"}, "--color does not go with --format=json"},
+      {{"--check", "--format=text", "--format=json", "--color"}, "--color does not go with --format=json"},
+      {{"--set", "A=7", "--format=json", "--color"}, "--color goes with --check"},
       {{"--check", "-", "/dev/stdin"}, "standard input is named more than once for --check"},
       {{"--check", "--get=A"}, "--get does not go with --check"},
       {{"--get", "Z"}, "unknown item 'Z' in --get; use a letter A-H, a name such as cmd-window-frame, edit-mode or all"},
@@ -117,7 +129,11 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--edit-mode=overwrite"}, "invalid edit mode 'overwrite'; use insert or replace"},
       {{"--dry-run"}, "--dry-run goes with --set or --edit-mode"},
   };
-  for (const auto& [words, error] : cases) EXPECT_EQ(Parse(words).error, error) << words[0];
+  for (const auto& [words, error] : cases) {
+    std::string line;
+    for (const std::string& word : words) line += " " + word;
+    EXPECT_EQ(Parse(words).error, error) << line;
+  }
 }
 
 // Several rules broken at once: the first in the parser's order is the one
@@ -135,6 +151,8 @@ TEST(CommandLine, OfSeveralBrokenRulesTheFirstIsSaid) {
       {{"--check", "--display=multi", "--dry-run"}, "--dry-run does not go with --check"},
       {{"--check", "--brief", "--format=json", "--display=multi"}, "--display does not go with --check"},
       {{"--check", "-", "-", "--brief", "--format=json"}, "--brief does not go with --format=json"},
+      {{"--check", "-", "-", "-q", "--brief", "--format=json"}, "--brief does not go with --format=json"},
+      {{"--check", "--color", "-q", "--brief"}, "--quiet does not go with --brief"},
       {{"--check", "-", "-", "--display=multi"}, "--display does not go with --check"},
       {{"--check", "-", "-", ""}, "a file for --check is empty"},
       {{"--check", "", "-", "-"}, "a file for --check is empty"},
@@ -157,24 +175,29 @@ TEST(CommandLine, OfSeveralBrokenRulesTheFirstIsSaid) {
 }
 
 TEST(CommandLine, CheckReportForms) {
-  using Format = Options::Format;
+  using Form = Options::Form;
   using Colour = Options::Colour;
-  const std::tuple<std::vector<std::string>, Format, Colour> cases[] = {
-      {{"--check"}, Format::kText, Colour::kAuto},
-      {{"--check", "--format=json"}, Format::kJson, Colour::kAuto},
-      {{"--format", "text", "--check"}, Format::kText, Colour::kAuto},
-      {{"--check", "--color"}, Format::kText, Colour::kAlways},
-      {{"--check", "--color=always"}, Format::kText, Colour::kAlways},
-      {{"--check", "--color=never"}, Format::kText, Colour::kNever},
-      {{"--colo=auto", "--check"}, Format::kText, Colour::kAuto},
-      {{"--check", "--color=never", "--color=yes", "--form=json"}, Format::kJson, Colour::kAlways},
+  const std::tuple<std::vector<std::string>, Form, Colour> cases[] = {
+      {{"--check"}, Form::kText, Colour::kAuto},
+      {{"--check", "--format=json"}, Form::kJson, Colour::kAuto},
+      {{"--format", "text", "--check"}, Form::kText, Colour::kAuto},
+      {{"--check", "--color"}, Form::kText, Colour::kAlways},
+      {{"--check", "--color=always"}, Form::kText, Colour::kAlways},
+      {{"--check", "--color=never"}, Form::kText, Colour::kNever},
+      {{"--colo=auto", "--check"}, Form::kText, Colour::kAuto},
+      {{"--check", "--color=never", "--color=yes", "--form=text"}, Form::kText, Colour::kAlways},
+      // The last --format is the form.
+      {{"--check", "--format=text", "--form=json"}, Form::kJson, Colour::kAuto},
+      {{"--check", "--format=json", "--format=text", "--color"}, Form::kText, Colour::kAlways},
+      {{"--check", "--brief", "--brief"}, Form::kBrief, Colour::kAuto},
+      {{"-q", "--check", "--quiet"}, Form::kQuiet, Colour::kAuto},
   };
-  for (const auto& [words, format, colour] : cases) {
+  for (const auto& [words, form, colour] : cases) {
     const ParsedCommandLine parsed = Parse(words);
     SCOPED_TRACE(words.back());
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.action, Options::Action::kCheck);
-    EXPECT_EQ(parsed.options.format, format);
+    EXPECT_EQ(parsed.options.form, form);
     EXPECT_EQ(parsed.options.colour, colour);
   }
 }
@@ -200,9 +223,9 @@ TEST(CommandLine, GetFormsAndWhatTheyAskFor) {
                                                 std::vector<std::string>{"--set", "A=7", "--format=json"}}) {
     EXPECT_EQ(Parse(words).error, "") << words[0] << " " << words[1];
   }
-  EXPECT_TRUE(Parse({"--check", "--brief"}).options.brief);
-  EXPECT_TRUE(Parse({"--check", "--quiet"}).options.quiet);
-  EXPECT_EQ(Parse({"--set", "A=7", "--format=json"}).options.format, Options::Format::kJson);
+  EXPECT_EQ(Parse({"--check", "--brief"}).options.form, Options::Form::kBrief);
+  EXPECT_EQ(Parse({"--check", "--quiet"}).options.form, Options::Form::kQuiet);
+  EXPECT_EQ(Parse({"--set", "A=7", "--format=json"}).options.form, Options::Form::kJson);
 }
 
 TEST(CommandLine, SetFormsAndWhatTheyAskFor) {
@@ -227,7 +250,7 @@ TEST(CommandLine, SetFormsAndWhatTheyAskFor) {
     SCOPED_TRACE(c.words[0]);
     const ParsedCommandLine parsed = Parse(c.words);
     ASSERT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.options.action, Options::Action::kSet);
+    EXPECT_EQ(parsed.options.action, c.dryRun ? Options::Action::kDryRun : Options::Action::kSet);
     std::vector<std::pair<int, std::string>> settings;
     for (const Setting& setting : parsed.options.settings) settings.emplace_back(setting.item, setting.value);
     EXPECT_EQ(settings, c.settings);
