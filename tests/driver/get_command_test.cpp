@@ -80,7 +80,7 @@ TEST(GetCommand, AllGivenBackToSetMakesTheSameColumn) {
       const std::string line = lines.substr(0, end);
       ASSERT_EQ(line[1], '=') << line;
       EXPECT_EQ(line[0], 'A' + count) << "in menu order";
-      options.settings.push_back({line[0] - '@', line.substr(2)});
+      options.settings.push_back({line[0] - '@', line.substr(2), {}});
     }
     EXPECT_EQ(count, kItems);
     SetJob job;
@@ -225,7 +225,7 @@ TEST(SetJson, TheAnswerOfARun) {
   Options options;
   options.action = Options::Action::kSet;
   options.directory = "site/north";
-  options.settings = {{3, "15/4"}};
+  options.settings = {{3, "15/4", {}}};
   options.editMode = EditMode::kReplace;
   ScratchDirectory dir;
   Options dry = options;
@@ -238,7 +238,7 @@ TEST(SetJson, TheAnswerOfARun) {
   EXPECT_FALSE(dir.Exists(kStartupFileName));
   answer(dir, DisplayKind::kMultiColourMonitor, options);
   // With the diff: the lines as they stand and as they would be written.
-  dry.settings = {{3, "default"}};
+  dry.settings = {{3, "default", {}}};
   dry.editMode.reset();
   SetJob job;
   ASSERT_EQ(MakeSetJob(dry, DisplayKind::kMultiColourMonitor, job), "");
@@ -254,7 +254,7 @@ TEST(SetJson, TheAnswerOfARun) {
             "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":false,\"changed\":false,\"changes\":[],"
             "\"dryRun\":false,\"error\":null}\n");
   ::chmod((dir / kStartupFileName).c_str(), 0444);
-  options.settings = {{3, "1/1"}};
+  options.settings = {{3, "1/1", {}}};
   EXPECT_EQ(answer(dir, DisplayKind::kMultiColourMonitor, options),
             "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":false,\"changed\":false,\"changes\":[],"
             "\"dryRun\":false,\"error\":{\"message\":\"Access denied\",\"address\":\"0012:0009\",\"detail\":"

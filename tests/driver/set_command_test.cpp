@@ -34,7 +34,7 @@ Options SetOptions(const std::vector<std::pair<int, std::string>>& settings, std
                    bool dryRun = false) {
   Options options;
   options.action = Options::Action::kSet;
-  for (const auto& [item, value] : settings) options.settings.push_back({item, value});
+  for (const auto& [item, value] : settings) options.settings.push_back({item, value, {}});
   if (editDefault) options.editMode = *editDefault ? EditMode::kInsert : EditMode::kReplace;
   options.dryRun = dryRun;
   return options;
