@@ -34,7 +34,7 @@ _quelt_value() {
       compopt -o filenames 2>/dev/null
       mapfile -t candidates < <(compgen -d -- "$value")
       ;;
-    --check)
+    --check | --file)
       compopt -o filenames 2>/dev/null
       mapfile -t candidates < <(compgen -f -- "$value")
       ;;
@@ -98,14 +98,14 @@ _quelt() {
     return
   fi
   case $prev in
-    -C | --directory | --display | --set | --get | --edit-mode | --format)
+    -C | --directory | --display | --set | --get | --edit-mode | --format | --file)
       _quelt_value "$prev" "$cur" ""
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
     _quelt_reply "$cur" -C --directory= --display= --check --brief -q --quiet --format= --color= --set --get \
-      --edit-mode= --dry-run --no-mouse -h --help -V --version
+      --list --file= --edit-mode= --dry-run --diff --no-mouse -h --help -V --version
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi

@@ -24,7 +24,6 @@ cd "$work" || exit 1
 while IFS='|' read -r line wanted; do
   check_eq "completion of '$line'" "$(offered "$line")" "$wanted"
 done <<'EOF_TABLE'
-quelt --di|--directory= --display=
 quelt --dis|--display=
 quelt --display=m|multi
 quelt --display |adapter single multi
@@ -53,6 +52,10 @@ quelt --directory=dirB|dirB
 quelt --check K|KORVANE.INI
 quelt --check=KOR|KORVANE.INI
 quelt --dry|--dry-run
+quelt --di|--directory= --display= --diff
+quelt --l|--list
+quelt --list --file=K|KORVANE.INI
+quelt --list --file K|KORVANE.INI
 quelt --check --form|--format=
 quelt --check --format=|text json
 quelt --check --format j|json
