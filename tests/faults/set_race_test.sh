@@ -83,9 +83,10 @@ for with_old in yes no; do
         # One after the other: the later one read the earlier one's file.
         later=$placed
         earlier=$([ "$later" = a ] && echo b || echo a)
-        from=$([ "$earlier" = a ] && echo 79 || echo 76)
-        to=$([ "$later" = a ] && echo 79 || echo 76)
-        check_eq "$label: the later one started from the earlier one's file" "$(said "$later")" "C multi-colour $from -> $to"
+        from=$([ "$earlier" = a ] && echo "79 15/4" || echo "76 12/4")
+        to=$([ "$later" = a ] && echo "79 15/4" || echo "76 12/4")
+        check_eq "$label: the later one started from the earlier one's file" "$(said "$later")" \
+          "C multi-colour ${from% *} -> ${to% *} (${from#* } -> ${to#* })"
         check "$label: no scratch or lock file left" test ! -e "$dir/KORVANE.XNI" -a ! -e "$dir/KORVANE.LCK"
         both=$((both + 1))
         ;;
