@@ -17,7 +17,7 @@
 #include "driver/run.h"
 #include "driver/set_command.h"
 #include "driver/set_json.h"
-#include "screens/legal_values.h"
+#include "shared/legal_values.h"
 #include "shared/defaults.h"
 #include "startup_file/common.h"
 #include "tests/screens/editor_run.h"

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "screens/legal_values.h"
+#include "shared/legal_values.h"
 #include "shared/defaults.h"
 #include "startup_file/common.h"
 #include "startup_file/reader.h"
