@@ -1,4 +1,4 @@
-#!/usr/bin/python
+#!/usr/bin/python3
 # The Ansible module quelt: values of KORVANE.INI set through
 # quelt --set --format=json --diff, so that a play shows what changed, its
 # diff in --diff mode, and writes nothing in check mode (--dry-run).
