@@ -1,5 +1,6 @@
 # bash completion for quelt: the options, the display kinds, the edit modes,
-# the report forms and colour choices of --check and its files, the screen
+# the report forms and colour choices of --check and its files, the
+# palettes, the screen
 # items of --set and --get (letters and names; for --get also edit-mode and
 # all) and the values the display
 # kind given on the line takes. Installed as
@@ -42,6 +43,7 @@ _quelt_value() {
     --format) candidates=(text json) ;;
     --get) candidates=($_quelt_items edit-mode all) ;;
     --color) candidates=(auto always never) ;;
+    --palette) candidates=(pc terminal) ;;
     --set)
       if [[ $value == *=* ]]; then
         # The values of the display kind the line names.
@@ -77,14 +79,14 @@ _quelt() {
     return
   fi
   case $prev in
-    -C | --directory | --display | --set | --get | --edit-mode | --format)
+    -C | --directory | --display | --set | --get | --edit-mode | --format | --palette)
       _quelt_value "$prev" "$cur" ""
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
     _quelt_reply "$cur" -C --directory= --display= --check --brief -q --quiet --format= --color= --set --get \
-      --edit-mode= --dry-run --no-mouse -h --help -V --version
+      --edit-mode= --dry-run --no-mouse --palette= -h --help -V --version
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <string_view>
 
 #include "driver/get_command.h"
@@ -63,6 +64,11 @@ const char* const kHelpText =
     "                        LETTER=VALUE line per element, each an argument\n"
     "                        for --set)\n"
     "      --no-mouse        do not ask the terminal for mouse clicks\n"
+    "      --palette=PALETTE the colours the screen and --check --color draw\n"
+    "                        with: pc (the default: on a terminal with 256\n"
+    "                        colours the PC's own) or terminal (the terminal's\n"
+    "                        16 colours, as its theme has them); the default\n"
+    "                        comes from QUELT_PALETTE\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
@@ -80,7 +86,7 @@ const char* const kHelpText =
 
 namespace {
 
-enum LongOnly { kDisplay = 256, kCheck, kNoMouse, kSet, kEditMode, kDryRun, kFormat, kColour, kGet, kBrief };
+enum LongOnly { kDisplay = 256, kCheck, kNoMouse, kSet, kEditMode, kDryRun, kFormat, kColour, kGet, kBrief, kPalette };
 
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
@@ -95,6 +101,7 @@ constexpr option kLongOptions[] = {
     {"edit-mode", required_argument, nullptr, kEditMode},
     {"dry-run", no_argument, nullptr, kDryRun},
     {"no-mouse", no_argument, nullptr, kNoMouse},
+    {"palette", required_argument, nullptr, kPalette},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -112,6 +119,13 @@ std::optional<Options::Colour> ColourNamed(const char* word) {
   if (name == "auto" || name == "tty" || name == "if-tty") return Options::Colour::kAuto;
   if (name == "always" || name == "yes" || name == "force") return Options::Colour::kAlways;
   if (name == "never" || name == "no" || name == "none") return Options::Colour::kNever;
+  return std::nullopt;
+}
+
+// --palette and QUELT_PALETTE: true for the terminal's own colours.
+std::optional<bool> OwnPaletteNamed(std::string_view name) {
+  if (name == "pc") return false;
+  if (name == "terminal") return true;
   return std::nullopt;
 }
 
@@ -180,6 +194,7 @@ struct Read {
   bool version = false;
   bool check = false;
   bool format = false;    // --format given
+  bool palette = false;   // --palette given
   std::string checkOnly;  // the first option given that goes with --check alone
   int operands = 0;       // argv's first word after the options
 };
@@ -247,6 +262,14 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
         break;
       case kNoMouse:
         options.mouse = false;
+        break;
+      case kPalette:
+        if (const auto own = OwnPaletteNamed(optarg)) {
+          options.ownPalette = *own;
+          read.palette = true;
+        } else {
+          error = "invalid palette " + Quoted(optarg) + "; use pc or terminal";
+        }
         break;
       case 'h':
         read.help = true;
@@ -357,6 +380,16 @@ std::string OperandsRefused(int argc, char** argv, const Options& options, int o
   return standardInput > 1 ? "standard input is named more than once for --check" : "";
 }
 
+// QUELT_PALETTE, where --palette is not given; set and empty counts as unset.
+std::string PaletteFromEnvironment(Options& options, const Read& read) {
+  const char* value = std::getenv("QUELT_PALETTE");
+  if (read.palette || value == nullptr || *value == '\0') return "";
+  const auto own = OwnPaletteNamed(value);
+  if (!own) return "invalid QUELT_PALETTE " + Quoted(value) + "; use pc or terminal";
+  options.ownPalette = *own;
+  return "";
+}
+
 Options::Action ActionAsked(const Options& options, const Read& read) {
   if (read.help) return Options::Action::kHelp;
   if (read.version) return Options::Action::kVersion;
@@ -378,6 +411,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (!parsed.error.empty()) return parsed;
   options.action = ActionAsked(options, read);
   if (!read.help && !read.version) parsed.error = CompanyBroken(WordsGiven(options, read));
+  if (parsed.error.empty() && !read.help && !read.version) parsed.error = PaletteFromEnvironment(options, read);
   if (parsed.error.empty()) parsed.error = OperandsRefused(argc, argv, options, read.operands);
   if (options.action == Options::Action::kCheck && options.checkFiles.empty()) {
     options.checkFiles.emplace_back(kStartupFileName);

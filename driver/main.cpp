@@ -25,6 +25,7 @@
 #include "platform/file_system.h"
 #include "platform/signal_removals.h"
 #include "platform/terminal/terminal_machine.h"
+#include "platform/terminal/type_colours.h"
 #include "startup_file/brief_report.h"
 #include "startup_file/check.h"
 #include "startup_file/common.h"
@@ -133,7 +134,9 @@ int Check(const quelt::Options& options) {
       if ((writeError = report.Finish()) != 0) break;
     }
   } else {
-    quelt::StreamReportSink sink(stdout, stderr, CheckColours(options.colour));
+    const bool colour = CheckColours(options.colour);
+    const quelt::ColourDepth depth = quelt::DepthFor(colour ? quelt::TypeColours() : 0, options.ownPalette);
+    quelt::StreamReportSink sink(stdout, stderr, colour, depth);
     for (size_t index = 0; index < files.size(); ++index) {
       if (index > 0) sink.Out("");
       quelt::TextCheckReport report(sink, files.size() > 1);
@@ -250,6 +253,7 @@ int Edit(const quelt::Options& options) {
   terminalOptions.needColours = options.displayKind && *options.displayKind != quelt::DisplayKind::kMonochromeAdapter;
   terminalOptions.monochromeAdapter = options.displayKind == quelt::DisplayKind::kMonochromeAdapter;
   terminalOptions.mouse = options.mouse;
+  terminalOptions.ownPalette = options.ownPalette;
   std::string error;
   auto terminal = quelt::TerminalMachine::Open(error, terminalOptions);
   if (!terminal) {
