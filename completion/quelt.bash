@@ -1,9 +1,9 @@
 # bash completion for quelt: the options, the display kinds, the edit modes,
-# the report forms and colour choices of --check and its files, the screen
-# items of --set and --get (letters and names, after KIND. as --list prints
-# them; for --get also edit-mode and all) and the values the display kind
-# given on the line or in the argument takes (FOREGROUND/BACKGROUND on multi,
-# the foreground first). Installed as
+# the report forms and colour choices of --check and its files, the
+# palettes, the screen items of --set and --get (letters and names, after
+# KIND. as --list prints them; for --get also edit-mode and all) and the
+# values the display kind given on the line or in the argument takes
+# (FOREGROUND/BACKGROUND on multi, the foreground first). Installed as
 # /usr/share/bash-completion/completions/quelt, where bash-completion loads
 # it the first time quelt is completed.
 
@@ -43,6 +43,7 @@ _quelt_value() {
     --format) candidates=(text json) ;;
     --get) candidates=($_quelt_items edit-mode all) ;;
     --color) candidates=(auto always never) ;;
+    --palette) candidates=(pc terminal) ;;
     --set)
       if [[ $value == edit-mode=* ]]; then
         candidates=(edit-mode=insert edit-mode=replace)
@@ -98,14 +99,14 @@ _quelt() {
     return
   fi
   case $prev in
-    -C | --directory | --display | --set | --get | --edit-mode | --format | --file)
+    -C | --directory | --display | --set | --get | --edit-mode | --format | --file | --palette)
       _quelt_value "$prev" "$cur" ""
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
     _quelt_reply "$cur" -C --directory= --display= --check --brief -q --quiet --format= --color= --set --get \
-      --list --file= --edit-mode= --dry-run --diff --no-mouse -h --help -V --version
+      --list --file= --edit-mode= --dry-run --diff --no-mouse --palette= -h --help -V --version
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi

@@ -8,6 +8,7 @@
 
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <string_view>
 
 #include "driver/get_command.h"
@@ -77,6 +78,11 @@ const char* const kHelpText =
     "      --file=FILE       with --get or --list: read FILE (- standard input)\n"
     "                        instead of KORVANE.INI\n"
     "      --no-mouse        do not ask the terminal for mouse clicks\n"
+    "      --palette=PALETTE the colours the screen and --check --color draw\n"
+    "                        with: pc (the default: on a terminal with 256\n"
+    "                        colours the PC's own) or terminal (the terminal's\n"
+    "                        16 colours, as its theme has them); the default\n"
+    "                        comes from QUELT_PALETTE\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
@@ -108,6 +114,7 @@ enum LongOnly {
   kList,
   kFile,
   kDiff,
+  kPalette,
 };
 
 constexpr option kLongOptions[] = {
@@ -126,6 +133,7 @@ constexpr option kLongOptions[] = {
     {"dry-run", no_argument, nullptr, kDryRun},
     {"diff", no_argument, nullptr, kDiff},
     {"no-mouse", no_argument, nullptr, kNoMouse},
+    {"palette", required_argument, nullptr, kPalette},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
@@ -143,6 +151,13 @@ std::optional<Options::Colour> ColourNamed(const char* word) {
   if (name == "auto" || name == "tty" || name == "if-tty") return Options::Colour::kAuto;
   if (name == "always" || name == "yes" || name == "force") return Options::Colour::kAlways;
   if (name == "never" || name == "no" || name == "none") return Options::Colour::kNever;
+  return std::nullopt;
+}
+
+// --palette and QUELT_PALETTE: true for the terminal's own colours.
+std::optional<bool> OwnPaletteNamed(std::string_view name) {
+  if (name == "pc") return false;
+  if (name == "terminal") return true;
   return std::nullopt;
 }
 
@@ -243,6 +258,7 @@ struct Read {
   bool quiet = false;
   bool colour = false;                  // --color given
   bool set = false;                     // --set given (edit-mode=MODE sets no element)
+  bool palette = false;                 // --palette given
   std::string checkOnly;                // the first option given that goes with --check alone
   int operands = 0;       // argv's first word after the options
 };
@@ -324,6 +340,14 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
         break;
       case kNoMouse:
         options.mouse = false;
+        break;
+      case kPalette:
+        if (const auto own = OwnPaletteNamed(optarg)) {
+          options.ownPalette = *own;
+          read.palette = true;
+        } else {
+          error = "invalid palette " + Quoted(optarg) + "; use pc or terminal";
+        }
         break;
       case 'h':
         read.help = true;
@@ -456,6 +480,16 @@ std::string OperandsRefused(int argc, char** argv, const Options& options, int o
   return standardInput > 1 ? "standard input is named more than once for --check" : "";
 }
 
+// QUELT_PALETTE, where --palette is not given; set and empty counts as unset.
+std::string PaletteFromEnvironment(Options& options, const Read& read) {
+  const char* value = std::getenv("QUELT_PALETTE");
+  if (read.palette || value == nullptr || *value == '\0') return "";
+  const auto own = OwnPaletteNamed(value);
+  if (!own) return "invalid QUELT_PALETTE " + Quoted(value) + "; use pc or terminal";
+  options.ownPalette = *own;
+  return "";
+}
+
 // Whether the words ask for --format=json, the last --format deciding, as
 // getopt_long would have read them (an abbreviation down to --fo, the
 // format in the same word or the next) had a usage error not stopped it.
@@ -499,6 +533,7 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   if (!parsed.error.empty()) return parsed;
   options.action = ActionAsked(options, read);
   if (!read.help && !read.version) parsed.error = CompanyBroken(WordsGiven(options, read));
+  if (parsed.error.empty() && !read.help && !read.version) parsed.error = PaletteFromEnvironment(options, read);
   if (parsed.error.empty()) parsed.error = OperandsRefused(argc, argv, options, read.operands);
   if (options.action == Options::Action::kCheck && options.checkFiles.empty()) {
     options.checkFiles.emplace_back(kStartupFileName);

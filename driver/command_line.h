@@ -35,6 +35,7 @@ struct Options {
   std::string directory;                  // -C DIR: work there
   std::optional<DisplayKind> displayKind; // --display: no equipment decision, no question
   bool mouse = true;                      // --no-mouse turns it off
+  bool ownPalette = false;                // --palette=terminal, else QUELT_PALETTE=terminal
   std::vector<Setting> settings;          // --set, in the order given
   std::optional<EditMode> editMode;       // --edit-mode
   bool dryRun = false;                    // --dry-run: the action kDryRun

@@ -30,6 +30,7 @@
 #include "platform/signal_removals.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/type_colours.h"
 #include "startup_file/check.h"
 #include "startup_file/common.h"
 #include "startup_file/json_report.h"
@@ -125,7 +126,8 @@ int CheckOne(const quelt::Options& options, const std::string& path, quelt::Chec
 int Check(const quelt::Options& options, quelt::FileSystem*) {
   const std::vector<std::string>& files = options.checkFiles;
   const bool colour = options.form == quelt::Options::Form::kText && CheckColours(options.colour);
-  const std::unique_ptr<quelt::CheckForm> form = quelt::MakeCheckForm(options.form, colour, files.size());
+  const quelt::ColourDepth depth = quelt::DepthFor(colour ? quelt::TypeColours() : 0, options.ownPalette);
+  const std::unique_ptr<quelt::CheckForm> form = quelt::MakeCheckForm(options.form, colour, files.size(), depth);
   int status = 0;
   for (const std::string& file : files) {
     status |= CheckOne(options, file, form->Next());
@@ -229,6 +231,7 @@ int Edit(const quelt::Options& options, quelt::FileSystem* here) {
   terminalOptions.needColours = options.displayKind && *options.displayKind != quelt::DisplayKind::kMonochromeAdapter;
   terminalOptions.monochromeAdapter = options.displayKind == quelt::DisplayKind::kMonochromeAdapter;
   terminalOptions.mouse = options.mouse;
+  terminalOptions.ownPalette = options.ownPalette;
   std::string error;
   auto terminal = quelt::TerminalMachine::Open(error, terminalOptions);
   if (!terminal) {

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -259,6 +260,46 @@ TEST(CommandLine, CheckReportForms) {
     EXPECT_EQ(parsed.options.action, Options::Action::kCheck);
     EXPECT_EQ(parsed.options.form, form);
     EXPECT_EQ(parsed.options.colour, colour);
+  }
+}
+
+// --palette, and QUELT_PALETTE where it is not given: set and empty is
+// unset, an unknown value a usage error (but not for --help).
+TEST(CommandLine, ThePaletteFromTheOptionOrTheEnvironment) {
+  struct Case {
+    const char* environment;  // nullptr: unset
+    std::vector<std::string> words;
+    bool ownPalette;
+    std::string error;
+  };
+  const Case cases[] = {
+      {nullptr, {}, false, ""},
+      {nullptr, {"--palette=terminal"}, true, ""},
+      {nullptr, {"--palette", "pc"}, false, ""},
+      {nullptr, {"--pal=terminal", "--check", "--color"}, true, ""},
+      {nullptr, {"--palette=theme"}, false, "invalid palette 'theme'; use pc or terminal"},
+      {"terminal", {}, true, ""},
+      {"terminal", {"--palette=pc"}, false, ""},
+      {"pc", {"--palette=terminal"}, true, ""},
+      {"", {}, false, ""},
+      {"bright", {}, false, "invalid QUELT_PALETTE 'bright'; use pc or terminal"},
+      {"bright", {"--palette=pc"}, false, ""},
+      {"bright", {"--help"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.environment ? c.environment : "(unset)") << " "
+                                    << (c.words.empty() ? "" : c.words.front()));
+    if (c.environment != nullptr) {
+      ::setenv("QUELT_PALETTE", c.environment, 1);
+    } else {
+      ::unsetenv("QUELT_PALETTE");
+    }
+    const ParsedCommandLine parsed = Parse(c.words);
+    ::unsetenv("QUELT_PALETTE");
+    EXPECT_EQ(parsed.error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(parsed.options.ownPalette, c.ownPalette);
+    }
   }
 }
 

@@ -61,6 +61,9 @@ quelt --check --format=|text json
 quelt --check --format j|json
 quelt --check --color=a|auto always
 quelt --check --color=n|never
+quelt --pal|--palette=
+quelt --palette=|pc terminal
+quelt --palette t|terminal
 quelt --check KORVANE.INI K|KORVANE.INI
 quelt --check --b|--brief
 quelt --get e|edit-mode
