@@ -2,9 +2,11 @@
 #include "driver/get_command.h"
 
 #include "console/file_services.h"
+#include "driver/check_path.h"
 #include "driver/run.h"
 #include "driver/set_values.h"
 #include "shared/defaults.h"
+#include "startup_file/common.h"
 
 namespace quelt {
 
@@ -25,6 +27,32 @@ std::string Value(const GetJob& job, const RunState& state, int item, std::strin
   return word;
 }
 
+// Each value the job asks for, from what a run would start with.
+void Values(const GetJob& job, const RunState& state, GetReport& report) {
+  for (const int asked : job.items) {
+    if (asked == kGetEditMode) {
+      report.text += std::string(WordsOf(state.editMode).key) + "\n";
+    } else if (asked == kGetAll) {
+      for (int item = 1; item <= kItems; ++item) {
+        const std::string value = Value(job, state, item, report.error);
+        report.text += std::string(1, static_cast<char>('@' + item)) + "=" + value + "\n";
+      }
+    } else {
+      report.text += Value(job, state, asked, report.error) + "\n";
+    }
+  }
+  if (!job.list) return;
+  for (const DisplayKind kind : kDisplayKinds) {
+    GetJob one = job;
+    one.kind = kind;
+    for (int item = 1; item <= kItems; ++item) {
+      report.text += std::string(WordsOf(kind).key) + "." + static_cast<char>('@' + item) + "=" +
+                     Value(one, state, item, report.error) + "\n";
+    }
+  }
+  report.text += std::string("edit-mode=") + WordsOf(state.editMode).key + "\n";
+}
+
 }  // namespace
 
 GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& job) {
@@ -42,18 +70,26 @@ GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& jo
     if (!stop.detail.empty()) report.error += stop.detail + "\n";
     return report;
   }
-  for (const int asked : job.items) {
-    if (asked == kGetEditMode) {
-      report.text += std::string(WordsOf(state.editMode).key) + "\n";
-    } else if (asked == kGetAll) {
-      for (int item = 1; item <= kItems; ++item) {
-        const std::string value = Value(job, state, item, report.error);
-        report.text += std::string(1, static_cast<char>('@' + item)) + "=" + value + "\n";
-      }
-    } else {
-      report.text += Value(job, state, asked, report.error) + "\n";
-    }
+  // The values are what a run here would start with, so they are given;
+  // the note tells them from a file's (--check -q exits 1 without one).
+  report.found = state.startupFileFound;
+  if (!report.found) {
+    report.error += "note: no " + job.directoryShown + kStartupFileName + "; these are the built-in values\n";
   }
+  Values(job, state, report);
+  return report;
+}
+
+GetReport RunGetJobOn(const std::string& path, const std::string& shown, const GetJob& job) {
+  GetReport report;
+  StateReport read;
+  report.status = CheckPath(path, shown, read);
+  if (!read.state()) {
+    report.status = 1;
+    report.error = read.error();
+    return report;
+  }
+  Values(job, *read.state(), report);
   return report;
 }
 

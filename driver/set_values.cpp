@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "screens/legal_values.h"
+#include "shared/legal_values.h"
 #include "shared/defaults.h"
 #include "shared/run_state.h"
 

@@ -35,27 +35,30 @@ bool ItemChanged(const RunState& state, int item) {
 // Every write of the lines is the step that writes the scratch file.
 constexpr ErrorPlace kWriting = StartupFilePlace(kWriteScratch);
 
-// "&C 15,15,30": the letter of the item, then its three values.
-void WriteItemLine(FileServices& files, const RunState& state, int item) {
-  const char letter[] = {'&', static_cast<char>('@' + item), ' ', '\0'};
-  files.WriteFileText(kStartupFileNumber, letter, kWriting);
-  for (const DisplayKind kind : {DisplayKind::kMonochromeAdapter, DisplayKind::kSingleColourMonitor}) {
-    files.WriteFileText(kStartupFileNumber, std::to_string(state.currentAttributes.at(kind, item)), kWriting);
-    files.WriteFileText(kStartupFileNumber, ",", kWriting);
+void WriteLines(FileServices& files, const RunState& state) {
+  for (const std::string& line : WrittenLines(state, TodayDate(files.clock()))) {
+    files.WriteFileLine(kStartupFileNumber, line, kWriting);
   }
-  files.WriteFileLine(kStartupFileNumber, std::to_string(state.currentAttributes.at(DisplayKind::kMultiColourMonitor, item)), kWriting);
 }
 
-void WriteLines(FileServices& files, const RunState& state) {
-  files.WriteFileText(kStartupFileNumber, kHeaderLineStart, kWriting);
-  files.WriteFileText(kStartupFileNumber, " ", kWriting);
-  files.WriteFileLine(kStartupFileNumber, TodayDate(files.clock()), kWriting);
-  if (state.editMode == EditMode::kReplace) files.WriteFileLine(kStartupFileNumber, "%E", kWriting);
-  if (state.displayKind == DisplayKind::kMultiColourMonitor) files.WriteFileLine(kStartupFileNumber, "%C", kWriting);
+}  // namespace
+
+std::vector<std::string> WrittenLines(const RunState& state, std::string_view date) {
+  std::vector<std::string> lines = {std::string(kHeaderLineStart) + " " + std::string(date)};
+  if (state.editMode == EditMode::kReplace) lines.emplace_back("%E");
+  if (state.displayKind == DisplayKind::kMultiColourMonitor) lines.emplace_back("%C");
   for (int item = 1; item <= kItems; ++item) {
-    if (ItemChanged(state, item)) WriteItemLine(files, state, item);
+    if (!ItemChanged(state, item)) continue;
+    // "&C 15,15,30": the letter of the item, then its three values.
+    lines.push_back(std::string("&") + static_cast<char>('@' + item) + " " +
+                    std::to_string(state.currentAttributes.at(DisplayKind::kMonochromeAdapter, item)) + "," +
+                    std::to_string(state.currentAttributes.at(DisplayKind::kSingleColourMonitor, item)) + "," +
+                    std::to_string(state.currentAttributes.at(DisplayKind::kMultiColourMonitor, item)));
   }
+  return lines;
 }
+
+namespace {
 
 // A descriptor closed when the writer is done with it.
 class HeldFile {
