@@ -113,8 +113,9 @@ check_eq "json: every byte of the name back" "$(printf '%s\n' "$out" | jq -c '.f
   "$(printf '%s' "$name" | od -An -tu1 -v | xargs | tr ' ' ,  | sed 's/^/[/; s/$/]/')"
 
 # ----- colours: --color=always against the renditions the table's values
-# must carry; into a pipe, auto gives none.
-out=$("$QUELT" --check --color=always "$s")
+# must carry, on a 16-colour TERM (a 256-colour one gets the PC's colours:
+# pc_colours_test.sh); into a pipe, auto gives none.
+out=$(TERM=xterm-16color "$QUELT" --check --color=always "$s")
 esc=$'\033'
 rows=(
   "A Display utility: screen          ${esc}[0m7${esc}[0m       ${esc}[0m7${esc}[0m   ${esc}[0;93;44m30 = 14 on 1${esc}[0m"

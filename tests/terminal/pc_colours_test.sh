@@ -117,6 +117,19 @@ eight_look() {
 }
 shared_look() { echo "fg=$(pc_colour "$1") bg=$(pc_colour "$2")"; }
 
+# shell_colours WHAT: after the run the shell's prompt and what it types
+# come in the terminal's own colours: no colour was left set.
+shell_colours() {
+  local row
+  snap
+  row=$(grep -n 'quelt-ended\$' "$QUELT_TMP/snap" | tail -n 1 | cut -d: -f1)
+  send_text 'typed'
+  wait_until "'typed' at the prompt" 5 screen_has 'quelt-ended$ typed'
+  snap
+  check_eq "$1: the shell's prompt in its own colours" "$(style_at "$row" 1 <"$QUELT_TMP/snap")" "fg=default bg=default"
+  check_eq "$1: typed text in the shell's own colours" "$(style_at "$row" 15 <"$QUELT_TMP/snap")" "fg=default bg=default"
+}
+
 # walk JUDGE [quelt_start OPTION...]: the title (with its border, in a pane
 # larger than the screen), the question and the colour editor; then the
 # single-colour monitor's editor.
@@ -137,6 +150,7 @@ walk() {
   send Escape
   check_eq "$LABEL: Esc" "$(wait_exit)" 0
   terminal_given_back "$LABEL"
+  shell_colours "$LABEL"
   quelt_start -s 90x27 "$@"
   to_menu n || return 1
   snap
