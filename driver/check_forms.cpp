@@ -48,7 +48,7 @@ class JsonForm : public CheckForm {
 // an empty line parts two.
 class TextForm : public CheckForm {
  public:
-  TextForm(bool colour, size_t files) : sink_(stdout, stderr, colour), several_(files > 1) {}
+  TextForm(bool colour, ColourDepth depth, size_t files) : sink_(stdout, stderr, colour, depth), several_(files > 1) {}
   CheckReport& Next() override {
     if (report_) sink_.Out("");
     return report_.emplace(sink_, several_);
@@ -63,7 +63,7 @@ class TextForm : public CheckForm {
 
 }  // namespace
 
-std::unique_ptr<CheckForm> MakeCheckForm(Options::Form form, bool colour, size_t files) {
+std::unique_ptr<CheckForm> MakeCheckForm(Options::Form form, bool colour, size_t files, ColourDepth depth) {
   switch (form) {
     case Options::Form::kQuiet:
       return std::make_unique<QuietForm>();
@@ -74,7 +74,7 @@ std::unique_ptr<CheckForm> MakeCheckForm(Options::Form form, bool colour, size_t
     case Options::Form::kText:
       break;
   }
-  return std::make_unique<TextForm>(colour, files);
+  return std::make_unique<TextForm>(colour, depth, files);
 }
 
 }  // namespace quelt

@@ -6,6 +6,7 @@
 #include <memory>
 
 #include "driver/command_line.h"
+#include "platform/pc_palette.h"
 #include "startup_file/check.h"
 
 namespace quelt {
@@ -21,7 +22,9 @@ class CheckForm {
 };
 
 // The form `form` on standard output and standard error for `files` files;
-// `colour`: the text form shows each value in its own colours.
-std::unique_ptr<CheckForm> MakeCheckForm(Options::Form form, bool colour, size_t files);
+// `colour`: the text form shows each value in its own colours, the PC
+// colours as `depth` has them.
+std::unique_ptr<CheckForm> MakeCheckForm(Options::Form form, bool colour, size_t files,
+                                         ColourDepth depth = ColourDepth::kSixteen);
 
 }  // namespace quelt

@@ -15,6 +15,7 @@ namespace quelt {
 struct Setting {
   int item = 0;  // 1..8
   std::string value;
+  std::optional<DisplayKind> kind;  // KIND.ITEM=VALUE: the kind the argument names
 };
 
 struct Options {
@@ -28,18 +29,23 @@ struct Options {
   Form form = Form::kText;                // --format=text|json; with --check also --brief (one line a
                                           // file) or -q (the exit status alone)
   std::vector<int> gets;                  // --get, in the order given: 1..8, kGetEditMode, kGetAll
+  bool list = false;                      // --list: every value of every kind and the edit mode
+  std::string file;                       // --file, with --get or --list: the file read ("-" standard input)
   Colour colour = Colour::kAuto;          // --color, with --check's text form
   std::string directory;                  // -C DIR: work there
   std::optional<DisplayKind> displayKind; // --display: no equipment decision, no question
   bool mouse = true;                      // --no-mouse turns it off
+  bool ownPalette = false;                // --palette=terminal, else QUELT_PALETTE=terminal
   std::vector<Setting> settings;          // --set, in the order given
   std::optional<EditMode> editMode;       // --edit-mode
   bool dryRun = false;                    // --dry-run: the action kDryRun
+  bool diff = false;                      // --diff, with --set: the file's unified diff
 };
 
 struct ParsedCommandLine {
   Options options;
   std::string error;  // a usage error, without the program's name; empty when none
+  bool json = false;  // --format=json was asked for, seen also when a usage error stopped the reading
 };
 
 ParsedCommandLine ParseCommandLine(int argc, char** argv);

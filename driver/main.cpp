@@ -19,29 +19,56 @@
 
 #include "console/printable_text.h"
 #include "driver/check_forms.h"
+#include "driver/check_path.h"
 #include "driver/command_line.h"
 #include "driver/get_command.h"
 #include "driver/run.h"
 #include "driver/set_command.h"
 #include "driver/set_json.h"
+#include "driver/standard_descriptors.h"
 #include "platform/file_system.h"
 #include "platform/signal_removals.h"
 #include "platform/terminal/terminal_machine.h"
 #include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/type_colours.h"
 #include "startup_file/check.h"
 #include "startup_file/common.h"
+#include "startup_file/json_report.h"
 #include "startup_file/place.h"
+#include "startup_file/unified_diff.h"
 
 namespace {
 
 // One line on standard error.
 void Complain(std::string_view line) { std::fputs((quelt::PrintableText(line) + "\n").c_str(), stderr); }
 
-int UsageError(const std::string& error) {
+// Under --format=json every run answers with one object: a run that fails
+// before it has a report of its own gives {"error":{"message":...}}, the
+// members of the error that the reports carry.
+void SayJsonError(bool json, const std::string& message) {
+  if (!json) return;
+  const std::string object =
+      "{\"error\":{\"message\":" + quelt::JsonString(message) + ",\"address\":null,\"detail\":null}}\n";
+  std::fputs(object.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+int UsageError(const std::string& error, bool json) {
   Complain("quelt: " + error);
   Complain("Try 'quelt --help' for more information.");
+  SayJsonError(json, error);
   return 2;
 }
+
+// A failure before the action could start (a directory that cannot be
+// entered or opened): status 1.
+int CannotStart(const std::string& message, bool json) {
+  Complain("quelt: " + message);
+  SayJsonError(json, message);
+  return 1;
+}
+
+bool Json(const quelt::Options& options) { return options.form == quelt::Options::Form::kJson; }
 
 int WriteError(int error) {
   Complain(std::string("quelt: write error: ") + std::strerror(error));
@@ -88,25 +115,10 @@ std::string UnderDirectory(const quelt::Options& options, const std::string& pat
   return options.directory + (options.directory.ends_with('/') ? "" : "/") + path;
 }
 
-// One file of --check FILE...: the directory part of FILE becomes the file
-// system's, the rest is the name the reader opens; "-" and /dev/stdin are
-// standard input, read as it is given. The status, 0 or 1.
+// One file of --check FILE...: read as check_path.h says, named from -C's
+// directory. The status, 0 or 1.
 int CheckOne(const quelt::Options& options, const std::string& path, quelt::CheckReport& report) {
-  if (path == "-" || path == "/dev/stdin") {
-    quelt::PosixFileSystem here;
-    return quelt::CheckInput(here, STDIN_FILENO, path == "-" ? "standard input" : path, report);
-  }
-  const std::string shown = UnderDirectory(options, path);
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  quelt::PosixFileSystem fileSystem(directory.c_str());
-  if (fileSystem.OpenError() != 0) {
-    report.Begin(shown);
-    report.DirectoryRefused(shown, fileSystem.OpenError());
-    return 1;
-  }
-  return quelt::CheckStartupFile(fileSystem, name, shown, report);
+  return quelt::CheckPath(path, UnderDirectory(options, path), report);
 }
 
 // --check FILE...: each file in turn, in the form asked for. 1 when any
@@ -114,7 +126,8 @@ int CheckOne(const quelt::Options& options, const std::string& path, quelt::Chec
 int Check(const quelt::Options& options, quelt::FileSystem*) {
   const std::vector<std::string>& files = options.checkFiles;
   const bool colour = options.form == quelt::Options::Form::kText && CheckColours(options.colour);
-  const std::unique_ptr<quelt::CheckForm> form = quelt::MakeCheckForm(options.form, colour, files.size());
+  const quelt::ColourDepth depth = quelt::DepthFor(colour ? quelt::TypeColours() : 0, options.ownPalette);
+  const std::unique_ptr<quelt::CheckForm> form = quelt::MakeCheckForm(options.form, colour, files.size(), depth);
   int status = 0;
   for (const std::string& file : files) {
     status |= CheckOne(options, file, form->Next());
@@ -143,31 +156,43 @@ std::optional<quelt::DisplayKind> SetKind(const quelt::Options& options, std::st
 }
 
 // Lines for standard error, each after the program's name, as without a
-// screen every error line is.
+// screen every error line is. Each line of `text` is printable already:
+// escaped before it was joined to the next, so that no byte of a name in it
+// can split it here.
 void ComplainEach(std::string_view text) {
   EachLine(text, [](std::string_view line) {
-    Complain("quelt: " + std::string(line));
+    std::fputs(("quelt: " + std::string(line) + "\n").c_str(), stderr);
     return 0;
   });
 }
 
-// --set and --set --dry-run in the working directory.
+// --set and --set --dry-run in the working directory. The display kind is
+// needed only for a value that names none; the edit mode alone needs none.
 int Set(const quelt::Options& options, quelt::FileSystem* here) {
   std::string usage;
-  const std::optional<quelt::DisplayKind> kind = SetKind(options, usage);
-  if (!kind) return UsageError(usage);
+  std::optional<quelt::DisplayKind> kind = options.displayKind;
+  if (quelt::NeedsDisplayKind(options) && !(kind = SetKind(options, usage))) return UsageError(usage, Json(options));
   quelt::SetJob job;
-  if (usage = quelt::MakeSetJob(options, *kind, job); !usage.empty()) return UsageError(usage);
+  if (usage = quelt::MakeSetJob(options, kind, job); !usage.empty()) return UsageError(usage, Json(options));
   const quelt::SetReport report = quelt::RunSetJob(*here, quelt::SystemClock(), job);
   ComplainEach(report.error);
   // The JSON answer is ASCII already: its strings escape every other byte.
-  const int said = options.form == quelt::Options::Form::kJson
-                       ? Say(quelt::SetJson(job, report, job.directoryShown + quelt::kStartupFileName))
-                       : EachLine(report.text, SayLine);
+  if (Json(options)) {
+    const int said = Say(quelt::SetJson(job, report, job.directoryShown + quelt::kStartupFileName));
+    return report.status != 0 ? report.status : said;
+  }
+  int said = EachLine(report.text, SayLine);
+  if (said == 0 && options.diff && report.changed) {
+    // As git and patch -p1 name a file: a new one comes from /dev/null.
+    const std::string from = report.created ? "/dev/null" : std::string("a/") + quelt::kStartupFileName;
+    said = EachLine(quelt::UnifiedDiff(report.before, report.after, from, std::string("b/") + quelt::kStartupFileName),
+                    SayLine);
+  }
   return report.status != 0 ? report.status : said;
 }
 
-// --get ITEM...: the kind is needed only for an element's value.
+// --get ITEM... and --list, of KORVANE.INI or the file --file names: the
+// kind is needed only for an element's value.
 int Get(const quelt::Options& options, quelt::FileSystem* here) {
   quelt::GetJob job;
   bool values = false;
@@ -175,13 +200,16 @@ int Get(const quelt::Options& options, quelt::FileSystem* here) {
   if (values) {
     std::string usage;
     const std::optional<quelt::DisplayKind> kind = SetKind(options, usage, "--get", "read");
-    if (!kind) return UsageError(usage);
+    if (!kind) return UsageError(usage, false);
     job.kind = *kind;
   }
   job.items = options.gets;
+  job.list = options.list;
   job.directoryShown = options.directory.empty() || options.directory.ends_with('/') ? options.directory
                                                                                       : options.directory + "/";
-  const quelt::GetReport report = quelt::RunGetJob(*here, quelt::SystemClock(), job);
+  const quelt::GetReport report =
+      options.file.empty() ? quelt::RunGetJob(*here, quelt::SystemClock(), job)
+                           : quelt::RunGetJobOn(options.file, UnderDirectory(options, options.file), job);
   ComplainEach(report.error);
   const int said = EachLine(report.text, SayLine);
   return report.status != 0 ? report.status : said;
@@ -203,6 +231,7 @@ int Edit(const quelt::Options& options, quelt::FileSystem* here) {
   terminalOptions.needColours = options.displayKind && *options.displayKind != quelt::DisplayKind::kMonochromeAdapter;
   terminalOptions.monochromeAdapter = options.displayKind == quelt::DisplayKind::kMonochromeAdapter;
   terminalOptions.mouse = options.mouse;
+  terminalOptions.ownPalette = options.ownPalette;
   std::string error;
   auto terminal = quelt::TerminalMachine::Open(error, terminalOptions);
   if (!terminal) {
@@ -266,15 +295,13 @@ void EndingsRemoveWhatWasMade() {
 int RunAction(const ActionRow& row, const quelt::Options& options) {
   if (row.entersDirectory && !options.directory.empty()) {
     if (const std::string refused = quelt::EnterDirectory(options.directory); !refused.empty()) {
-      Complain("quelt: cannot change to directory '" + options.directory + "': " + refused);
-      return 1;
+      return CannotStart("cannot change to directory '" + options.directory + "': " + refused, Json(options));
     }
   }
   std::optional<quelt::PosixFileSystem> here;
   if (row.worksHere) {
     if (const int error = here.emplace().OpenError(); error != 0) {
-      Complain(std::string("quelt: cannot work in the current directory: ") + std::strerror(error));
-      return 1;
+      return CannotStart(std::string("cannot work in the current directory: ") + std::strerror(error), Json(options));
     }
   }
   if (row.removesWhatItMade) EndingsRemoveWhatWasMade();
@@ -284,13 +311,18 @@ int RunAction(const ActionRow& row, const quelt::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take a closed standard descriptor.
+  if (!quelt::OpenClosedStandardDescriptors()) {
+    Complain("quelt: a standard descriptor (0, 1 or 2) is closed and /dev/null cannot be opened in its place");
+    return 1;
+  }
   // The locale tells which characters of names and texts are printable,
   // and the curses back end what the terminal takes.
   std::setlocale(LC_ALL, "");
   const quelt::ParsedCommandLine parsed = quelt::ParseCommandLine(argc, argv);
-  if (!parsed.error.empty()) return UsageError(parsed.error);
+  if (!parsed.error.empty()) return UsageError(parsed.error, parsed.json);
   for (const ActionRow& row : kActions) {
     if (row.action == parsed.options.action) return RunAction(row, parsed.options);
   }
-  return UsageError("no action");
+  return UsageError("no action", parsed.json);
 }

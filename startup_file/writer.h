@@ -4,6 +4,8 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "console/file_services.h"
 #include "shared/run_state.h"
@@ -23,5 +25,9 @@ namespace quelt {
 // OpenedStartupFile::location()).
 [[nodiscard]] std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state,
                                                         const StartupFileLocation& location);
+
+// The lines the writer writes for `state` on `date` ("01-04-2027"), each
+// without its line end.
+std::vector<std::string> WrittenLines(const RunState& state, std::string_view date);
 
 }  // namespace quelt

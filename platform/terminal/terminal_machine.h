@@ -78,6 +78,7 @@ class TerminalMachine : public Machine {
   termios saved_;
   bool monochrome_;
   bool mouse_;  // the terminal reports clicks while the program has it
+  bool ownPalette_ = false;  // the terminal's own colours, not the PC's
   GiveBackCapabilities giveBack_;  // what the give-back bytes are made of
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;

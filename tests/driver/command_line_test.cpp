@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -112,15 +113,15 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--get", "A", "file"}, "unexpected argument 'file'"},
       {{"--set", "A=7", "--color=never"}, "--color goes with --check"},
       {{"--color=sometimes", "--check"}, "invalid argument 'sometimes' for --color; use auto, always or never"},
-      {{"--d=x"}, "option '--d' is ambiguous; possibilities: '--directory' '--display' '--dry-run'"},
-      {{"--di", "x"}, "option '--di' is ambiguous; possibilities: '--directory' '--display'"},
+      {{"--d=x"}, "option '--d' is ambiguous; possibilities: '--directory' '--display' '--dry-run' '--diff'"},
+      {{"--di", "x"}, "option '--di' is ambiguous; possibilities: '--directory' '--display' '--diff'"},
       // The word as it is: the message is made printable on its way out.
       {{"bad\x1b[2J\\"}, "unexpected argument 'bad\x1b[2J\\'"},
       // --set and its company.
       {{"--set"}, "option '--set' needs an argument"},
       {{"--set", "A"}, "--set 'A' needs the form ITEM=VALUE"},
-      {{"--set", "Z=7"}, "unknown item 'Z' in --set; use a letter A-H or a name such as cmd-window-frame"},
-      {{"--set", "=7"}, "unknown item '' in --set; use a letter A-H or a name such as cmd-window-frame"},
+      {{"--set", "Z=7"}, "unknown item 'Z' in --set; use a letter A-H or a name such as cmd-window-frame, or edit-mode"},
+      {{"--set", "=7"}, "unknown item '' in --set; use a letter A-H or a name such as cmd-window-frame, or edit-mode"},
       {{"--set", "A=7", "--set", "display-utility-screen=15"}, "item A (Display utility: screen) is set twice"},
       {{"--set", "A=7", "file"}, "unexpected argument 'file'"},
       {{"--set", "A=7", "--check"}, "--set does not go with --check"},
@@ -128,12 +129,72 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--check", "--dry-run"}, "--dry-run does not go with --check"},
       {{"--edit-mode=overwrite"}, "invalid edit mode 'overwrite'; use insert or replace"},
       {{"--dry-run"}, "--dry-run goes with --set or --edit-mode"},
+      // KIND.ITEM=VALUE and edit-mode=MODE, as --list prints them.
+      {{"--set", "colour.A=7"}, "unknown display kind 'colour' in --set 'colour.A=7'; use adapter, single or multi"},
+      {{"--set", "multi.Z=7"}, "unknown item 'Z' in --set; use a letter A-H or a name such as cmd-window-frame, or edit-mode"},
+      {{"--set", "multi.A=1/1", "--set", "multi.display-utility-screen=2/1"}, "item A (Display utility: screen) is set twice"},
+      {{"--set", "edit-mode=overwrite"}, "invalid edit mode 'overwrite' in --set; use insert or replace"},
+      {{"--edit-mode=insert", "--set", "edit-mode=replace"}, "the edit mode is set twice"},
+      {{"--set", "edit-mode=insert", "--set", "Edit-Mode=insert"}, "the edit mode is set twice"},
+      // --list, --file and --diff.
+      {{"--list", "--check"}, "--list does not go with --check"},
+      {{"--list", "--get", "A"}, "--list does not go with --get"},
+      {{"--list", "--set", "A=7"}, "--set does not go with --list"},
+      {{"--list", "--format=json"}, "--format goes with --check or --set"},
+      {{"--list", "x"}, "unexpected argument 'x'"},
+      {{"--file=F"}, "--file goes with --get or --list"},
+      {{"--file=F", "--set", "A=7"}, "--file goes with --get or --list"},
+      {{"--list", "--file="}, "the file for --file is empty"},
+      {{"--diff"}, "--diff goes with --set or --edit-mode"},
+      {{"--get", "A", "--diff"}, "--diff goes with --set or --edit-mode"},
+      {{"--f=x"}, "option '--f' is ambiguous; possibilities: '--format' '--file'"},
   };
   for (const auto& [words, error] : cases) {
     std::string line;
     for (const std::string& word : words) line += " " + word;
     EXPECT_EQ(Parse(words).error, error) << line;
   }
+}
+
+// --list, --file, --diff and the forms of --set that --list prints.
+TEST(CommandLine, ListFileDiffAndTheKindInTheArgument) {
+  const ParsedCommandLine list = Parse({"-C", "a", "--list", "--file=-"});
+  ASSERT_EQ(list.error, "");
+  EXPECT_EQ(list.options.action, Options::Action::kGet);
+  EXPECT_TRUE(list.options.list);
+  EXPECT_EQ(list.options.file, "-");
+  const ParsedCommandLine set =
+      Parse({"--set=multi.C=15/1", "--set", "Adapter.output-window=112", "--set=C=7", "--set=edit-mode=replace",
+             "--diff", "--dry-run"});
+  ASSERT_EQ(set.error, "");
+  EXPECT_EQ(set.options.action, Options::Action::kDryRun);
+  EXPECT_TRUE(set.options.diff);
+  ASSERT_EQ(set.options.settings.size(), 3U);
+  EXPECT_EQ(set.options.settings[0].kind, DisplayKind::kMultiColourMonitor);
+  EXPECT_EQ(set.options.settings[0].item, 3);
+  EXPECT_EQ(set.options.settings[0].value, "15/1");
+  EXPECT_EQ(set.options.settings[1].kind, DisplayKind::kMonochromeAdapter);
+  EXPECT_EQ(set.options.settings[1].item, 8);
+  EXPECT_EQ(set.options.settings[2].kind, std::nullopt);
+  EXPECT_EQ(set.options.editMode, EditMode::kReplace);
+  // edit-mode=MODE alone is a --set of the edit mode.
+  EXPECT_EQ(Parse({"--set", "edit-mode=insert"}).options.action, Options::Action::kSet);
+}
+
+// --format=json is known also when a usage error stopped the reading, so
+// that the error can be answered in JSON.
+TEST(CommandLine, JsonAskedForIsSeenPastAUsageError) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"--set", "A=7", "--format=json"}, true},
+      {{"--display=bad", "--set", "A=7", "--format=json"}, true},
+      {{"--display=bad", "--form", "json"}, true},
+      {{"--bogus", "--fo=json"}, true},
+      {{"--bogus", "--format=json", "--format=text"}, false},
+      {{"--bogus", "--", "--format=json"}, false},
+      {{"--bogus", "--f=json"}, false},
+      {{"--set", "A=7"}, false},
+  };
+  for (const auto& [words, json] : cases) EXPECT_EQ(Parse(words).json, json) << words[0] << " " << words.back();
 }
 
 // Several rules broken at once: the first in the parser's order is the one
@@ -199,6 +260,46 @@ TEST(CommandLine, CheckReportForms) {
     EXPECT_EQ(parsed.options.action, Options::Action::kCheck);
     EXPECT_EQ(parsed.options.form, form);
     EXPECT_EQ(parsed.options.colour, colour);
+  }
+}
+
+// --palette, and QUELT_PALETTE where it is not given: set and empty is
+// unset, an unknown value a usage error (but not for --help).
+TEST(CommandLine, ThePaletteFromTheOptionOrTheEnvironment) {
+  struct Case {
+    const char* environment;  // nullptr: unset
+    std::vector<std::string> words;
+    bool ownPalette;
+    std::string error;
+  };
+  const Case cases[] = {
+      {nullptr, {}, false, ""},
+      {nullptr, {"--palette=terminal"}, true, ""},
+      {nullptr, {"--palette", "pc"}, false, ""},
+      {nullptr, {"--pal=terminal", "--check", "--color"}, true, ""},
+      {nullptr, {"--palette=theme"}, false, "invalid palette 'theme'; use pc or terminal"},
+      {"terminal", {}, true, ""},
+      {"terminal", {"--palette=pc"}, false, ""},
+      {"pc", {"--palette=terminal"}, true, ""},
+      {"", {}, false, ""},
+      {"bright", {}, false, "invalid QUELT_PALETTE 'bright'; use pc or terminal"},
+      {"bright", {"--palette=pc"}, false, ""},
+      {"bright", {"--help"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.environment ? c.environment : "(unset)") << " "
+                                    << (c.words.empty() ? "" : c.words.front()));
+    if (c.environment != nullptr) {
+      ::setenv("QUELT_PALETTE", c.environment, 1);
+    } else {
+      ::unsetenv("QUELT_PALETTE");
+    }
+    const ParsedCommandLine parsed = Parse(c.words);
+    ::unsetenv("QUELT_PALETTE");
+    EXPECT_EQ(parsed.error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(parsed.options.ownPalette, c.ownPalette);
+    }
   }
 }
 

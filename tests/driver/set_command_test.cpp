@@ -16,6 +16,7 @@
 #include "shared/defaults.h"
 #include "startup_file/common.h"
 #include "startup_file/reader.h"
+#include "startup_file/unified_diff.h"
 #include "tests/screens/editor_run.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"
@@ -33,7 +34,7 @@ Options SetOptions(const std::vector<std::pair<int, std::string>>& settings, std
                    bool dryRun = false) {
   Options options;
   options.action = Options::Action::kSet;
-  for (const auto& [item, value] : settings) options.settings.push_back({item, value});
+  for (const auto& [item, value] : settings) options.settings.push_back({item, value, {}});
   if (editDefault) options.editMode = *editDefault ? EditMode::kInsert : EditMode::kReplace;
   options.dryRun = dryRun;
   return options;
@@ -123,7 +124,7 @@ TEST(SetCommand, SaysEachChangeOrUnchanged) {
     std::string said;
   };
   const std::vector<Case> cases = {
-      {"one value", DisplayKind::kMultiColourMonitor, kFile, {{1, "15/1"}}, {}, "A multi-colour 30 -> 31\n"},
+      {"one value", DisplayKind::kMultiColourMonitor, kFile, {{1, "15/1"}}, {}, "A multi-colour 30 -> 31 (14/1 -> 15/1)\n"},
       {"the file's own value", DisplayKind::kMultiColourMonitor, kFile, {{3, "15/1"}}, {}, "unchanged\n"},
       {"a value the file leaves built in", DisplayKind::kSingleColourMonitor, kFile, {{1, "default"}}, {}, "unchanged\n"},
       {"back to built in", DisplayKind::kSingleColourMonitor, kFile, {{3, "default"}}, {}, "C single-colour 120 -> 15\n"},
@@ -144,11 +145,34 @@ TEST(SetCommand, SaysEachChangeOrUnchanged) {
   }
 }
 
+// A dry run says "would" and writes nothing; the lines it gives as after are
+// those the real run then writes, and before are the file's as it stood.
+TEST(SetCommand, ADryRunSaysWouldAndGivesTheLinesBeforeAndAfter) {
+  for (const bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile ? "a file" : "no file");
+    ScratchDirectory dir;
+    if (withFile) dir.Write(kStartupFileName, kFile);
+    const std::string listing = dir.Listing();
+    const SetReport dry = SetIn(dir, DisplayKind::kMultiColourMonitor, SetOptions({{3, "15/4"}}, false, true));
+    EXPECT_EQ(dry.status, 0) << dry.error;
+    EXPECT_EQ(dry.text, withFile ? "C multi-colour would change 31 -> 79 (15/1 -> 15/4)\n"
+                                   "edit mode would change INSERT -> REPLACE\n"
+                                 : "would create KORVANE.INI\nC multi-colour would change 78 -> 79 (14/4 -> 15/4)\n"
+                                   "edit mode would change INSERT -> REPLACE\n");
+    EXPECT_EQ(dir.Listing(), listing);
+    EXPECT_EQ(dry.before, withFile ? StartupFileLines(kFile) : std::vector<std::string>{});
+    const SetReport real = SetIn(dir, DisplayKind::kMultiColourMonitor, SetOptions({{3, "15/4"}}, false));
+    EXPECT_EQ(real.before, dry.before);
+    EXPECT_EQ(real.after, dry.after);
+    EXPECT_EQ(dry.after, StartupFileLines(dir.Read(kStartupFileName)));
+  }
+}
+
 TEST(SetCommand, TheSecondSameSetWritesNothing) {
   ScratchDirectory dir;
   dir.Write(kStartupFileName, kFile);
   const Options options = SetOptions({{1, "15 on 1"}, {3, "14/4"}}, false);
-  ASSERT_EQ(SetIn(dir, DisplayKind::kMultiColourMonitor, options).text, "A multi-colour 30 -> 31\nC multi-colour 31 -> 78\nedit mode INSERT -> REPLACE\n");
+  ASSERT_EQ(SetIn(dir, DisplayKind::kMultiColourMonitor, options).text, "A multi-colour 30 -> 31 (14/1 -> 15/1)\nC multi-colour 31 -> 78 (15/1 -> 14/4)\nedit mode INSERT -> REPLACE\n");
   const struct stat first = StatOf(dir, kStartupFileName);
   const std::string bytes = dir.Read(kStartupFileName);
   const std::string listing = dir.Listing();
@@ -172,8 +196,9 @@ TEST(SetCommand, ADryRunSaysTheChangesAndTouchesNothing) {
     const std::string listing = dir.Listing();
     const SetReport report = SetIn(dir, DisplayKind::kSingleColourMonitor, SetOptions({{3, "7"}}, false, true));
     EXPECT_EQ(report.status, 0);
-    EXPECT_EQ(report.text, withFile ? "C single-colour 120 -> 7\nedit mode INSERT -> REPLACE\n"
-                                    : "created KORVANE.INI\nC single-colour 15 -> 7\nedit mode INSERT -> REPLACE\n");
+    EXPECT_EQ(report.text, withFile ? "C single-colour would change 120 -> 7\nedit mode would change INSERT -> REPLACE\n"
+                                    : "would create KORVANE.INI\nC single-colour would change 15 -> 7\n"
+                                      "edit mode would change INSERT -> REPLACE\n");
     EXPECT_EQ(dir.Listing(), listing);
   }
 }
@@ -374,7 +399,7 @@ TEST(SetCommand, WritesThroughAnOwnLink) {
   }
   EXPECT_EQ(opened, std::vector<std::string>{"real"});
   EXPECT_EQ(report.status, 0) << report.error;
-  EXPECT_EQ(report.text, "A multi-colour 30 -> 17\n");
+  EXPECT_EQ(report.text, "A multi-colour 30 -> 17 (14/1 -> 1/1)\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / kStartupFileName));
   EXPECT_NE(dir.Read("real/KORVANE.INI").find("%C\r\n&A 7,7,17\r\n&C 15,120,31\r\n"), std::string::npos);
 }
@@ -416,7 +441,8 @@ TEST(SetCommand, TheLookAsksTheFileSystemWhetherItMayWrite) {
       EXPECT_EQ(asked.size(), c.lockThere ? 2U : 1U);
       if (c.detail.empty()) {
         EXPECT_EQ(report.status, 0) << report.error;
-        EXPECT_EQ(report.text, "A adapter 7 -> 1\n");
+        EXPECT_TRUE(report.changed);
+        EXPECT_EQ(report.changes.size(), 1U);
         continue;
       }
       EXPECT_EQ(report.status, 1);
