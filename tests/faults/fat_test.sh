@@ -5,7 +5,8 @@
 # fchmod ENOSYS or EOPNOTSUPP, the O_TMPFILE open EOPNOTSUPP, renameat2
 # EINVAL with linkat EPERM), then all of them at once: --set creates the
 # file and revises it, and nothing else is left in the directory; a failure
-# (a write that fails) leaves nothing behind at all. Then a real FAT image
+# (a write that fails, a lock file made by its name whose lock fails) leaves
+# nothing behind at all. Then a real FAT image
 # (mkfs.fat) mounted through fusefat: --set, --get, --check and F10 create
 # and revise the file, and a full disk leaves neither KORVANE.XNI nor
 # KORVANE.LCK behind. Where /dev/fuse cannot be used the FAT part is skipped
@@ -96,6 +97,20 @@ check_contains "all missing, the write fails: the message" "$SET_ERR" "KORVANE.X
 check_eq "all missing, the write fails: nothing left" "$(names_in "$dir")" ""
 trial_end
 tally failing "FAT by strace, all missing: a failing write leaves nothing"
+
+# The lock file made by its name (no unnamed files) and its lock refused:
+# the name it was given goes again.
+if [ -n "$when_new" ]; then
+  dir=$(quelt_new_dir)
+  trial_begin named-lock
+  set_with "$dir" 15/1 -e trace=openat,flock -e "inject=openat:error=EOPNOTSUPP:when=$when_new" \
+    -e inject=flock:error=EIO:when=1
+  check_eq "the named lock refused: status ($SET_ERR)" "$SET_STATUS" 1
+  check_contains "the named lock refused: the message" "$SET_ERR" "KORVANE.LCK: Input/output error"
+  check_eq "the named lock refused: nothing left" "$(names_in "$dir")" ""
+  trial_end
+  tally named-lock "FAT by strace, no unnamed files: a lock file named and then refused is removed"
+fi
 
 # ----- a real FAT image through fusefat
 
