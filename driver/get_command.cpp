@@ -2,6 +2,7 @@
 #include "driver/get_command.h"
 
 #include "console/file_services.h"
+#include "console/printable_text.h"
 #include "driver/check_path.h"
 #include "driver/run.h"
 #include "driver/set_values.h"
@@ -22,7 +23,7 @@ std::string Value(const GetJob& job, const RunState& state, int item, std::strin
   std::string refused;
   const auto back = AttributeFromText(kind, item, word, refused);
   if (!back || *back != attribute) {
-    notes += "note: the file holds a value --set does not take: " + refused + "\n";
+    notes += PrintableText("note: the file holds a value --set does not take: " + refused) + "\n";
   }
   return word;
 }
@@ -66,15 +67,18 @@ GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& jo
   } catch (const ErrorStop& stop) {
     files.CloseAll();
     report.status = 1;
-    report.error = stop.Line() + "\n";
-    if (!stop.detail.empty()) report.error += stop.detail + "\n";
+    // Each line made printable on its own, so that no byte of a name in it
+    // can end it and start another.
+    report.error = PrintableText(stop.Line()) + "\n";
+    if (!stop.detail.empty()) report.error += PrintableText(stop.detail) + "\n";
     return report;
   }
   // The values are what a run here would start with, so they are given;
   // the note tells them from a file's (--check -q exits 1 without one).
   report.found = state.startupFileFound;
   if (!report.found) {
-    report.error += "note: no " + job.directoryShown + kStartupFileName + "; these are the built-in values\n";
+    report.error += PrintableText("note: no " + job.directoryShown + kStartupFileName + "; these are the built-in values") +
+                    "\n";
   }
   Values(job, state, report);
   return report;

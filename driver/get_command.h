@@ -31,7 +31,8 @@ struct GetReport {
   std::string text;     // standard output: per item its value ("15/1", "112", "insert"), for all one
                         // "LETTER=VALUE" line per element in menu order; for the list one "KIND.LETTER=VALUE"
                         // line per element of each kind (adapter, single, multi), then "edit-mode=MODE"
-  std::string error;    // standard error: the error stop, or a note on a value --set would refuse
+  std::string error;    // standard error: the error stop, or a note on a value --set would refuse;
+                        // each line made printable already
 };
 
 // The values of KORVANE.INI in fileSystem's directory, read as a run reads

@@ -3,6 +3,7 @@
 #include "driver/set_command.h"
 
 #include "console/file_services.h"
+#include "console/printable_text.h"
 #include "driver/run.h"
 #include "driver/set_values.h"
 #include "shared/defaults.h"
@@ -54,8 +55,10 @@ std::string ChangeLine(const SetChange& change, bool dryRun) {
 void Failed(SetReport& report, const ErrorStop& stop) {
   report.status = 1;
   report.stop = stop;
-  report.error = stop.Line() + "\n";
-  if (!stop.detail.empty()) report.error += stop.detail + "\n";
+  // Each line made printable on its own, so that no byte of a name in it
+  // can end it and start another.
+  report.error = PrintableText(stop.Line()) + "\n";
+  if (!stop.detail.empty()) report.error += PrintableText(stop.detail) + "\n";
 }
 
 // The file read holds the "%C" line that F10 on a multi-colour monitor

@@ -65,9 +65,9 @@ struct SetReport {
   std::vector<std::string> before;
   std::vector<std::string> after;
   std::string text;   // for standard output: "unchanged", or one line per change made (in a dry run, that would be)
-  std::string error;  // for standard error: the error stop, with its detail
-  // The lines carry bytes from outside (names, link texts) as they are;
-  // they are made printable on their way out.
+  // For standard error: the error stop, with its detail, each line made
+  // printable already (bytes from outside, names and link texts, escaped).
+  std::string error;
 };
 
 // Reads KORVANE.INI in fileSystem's directory as a run does, puts the job's

@@ -216,6 +216,14 @@ TEST(StartupFileReplace, EveryFailingCallLeavesTheOldOrTheNewFileWhole) {
       ASSERT_TRUE(error.has_value());
       EXPECT_EQ(error->message(), injected->message);
       EXPECT_EQ(error->place.module, 0x0012);
+      // No stop leaves a file unnamed: the lock file always goes, and a
+      // scratch file left is one the message names (the new settings, the
+      // old file kept, or what could not be done with it).
+      EXPECT_FALSE(rig.dir.Exists(kLockFileName));
+      if (rig.dir.Exists(kScratchFileName)) {
+        EXPECT_NE(error->detail.find(kScratchFileName), std::string::npos)
+            << NameState(rig.dir, kScratchFileName) << " left; " << error->detail;
+      }
       EXPECT_EQ(rig.Ini(), index <= placingIndex ? before : "file:" + kNewFile);
       // Once the new file has the name, the message says so, and says what
       // could not be done; or, where the name could not be looked at, that
@@ -573,7 +581,8 @@ TEST(StartupFileReplace, ARunSaysWhetherTheNewFileIsInPlaceWhateverFailsAfterIt)
   const std::string editedEntry = "KORVANE.INI=" + edited + "\n";
   const std::vector<Case> cases = {
       {"nothing fails", {}, 0, true, "", editedEntry},
-      {"the exchange fails", {Fault{FsCall::Rename, 1, EIO}}, 1, false, "KORVANE.INI: Input/output error",
+      {"the exchange fails", {Fault{FsCall::Rename, 1, EIO}}, 1, false,
+       "KORVANE.INI: Input/output error; the new settings are in KORVANE.XNI",
        "KORVANE.INI=" + kOldFile + "\nKORVANE.XNI=" + edited + "\n"},
       {"the directory's flush fails", {Fault{FsCall::SyncDirectory, 1, EIO}}, 1, true,
        "KORVANE.INI is the new file: the new settings are in place, but the directory could not be flushed to the "

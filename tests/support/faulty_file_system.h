@@ -133,10 +133,10 @@ class FaultyFileSystem : public FileSystem {
     return Pass(OnFd(FsCall::Fremovexattr, fd), [&] { return real_.Fremovexattr(fd, name); });
   }
   // Counted as an Open of the name the path-only descriptor was opened by.
-  int Reopen(int pathFd, int flags) override {
+  int Reopen(int pathFd, const char* byName, int flags) override {
     const std::string name = names_.count(pathFd) ? names_[pathFd] : std::string();
     const int fd = Pass(RecordedCall(FsCall::Open, name, {}, static_cast<unsigned>(flags)),
-                        [&] { return real_.Reopen(pathFd, flags); });
+                        [&] { return real_.Reopen(pathFd, byName, flags); });
     if (fd >= 0) names_[fd] = name;
     return fd;
   }
