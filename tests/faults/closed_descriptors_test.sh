@@ -41,19 +41,23 @@ lock_fd() {
 # ----- standard input closed: --check - says so
 
 log=$QUELT_TMP/stdin.log
+trial_begin stdin
 status=$(closed "0<&-" "$log" --check -)
 said=$(grep -E '^[0-9]+ +write\(2<' "$log" | grep -o '"[^"]*"' | tr -d '"' | tr '\n' ' ')
 check_eq "stdin closed: --check - fails" "$status" 1
 check_contains "stdin closed: --check - says so" "$said" "standard input is closed"
 check_eq "stdin closed: no stray read or write" "$(strays "$log")" ""
-figure "closed descriptors: --check - with fd 0 closed" "status $status; said: $said"
+trial_end
+note "fd 0 closed, --check -: status $status; said: $said"
 
-# ----- everything closed: --check - says so on the /dev/null it got
-
+# Everything closed: --check - says so on the /dev/null it got.
 log=$QUELT_TMP/all-check.log
+trial_begin stdin
 status=$(closed "0<&- 1>&- 2>&-" "$log" --check -)
 check_eq "all closed: --check - fails" "$status" 1
 check "all closed: the message went to /dev/null" grep -qE 'write\(2</dev/null>, "quelt: standard input is closed' "$log"
+trial_end
+tally stdin "closed descriptors: --check - says standard input is closed (fd 0, fds 0-2)"
 
 # ----- output and error closed, and all three: --set, --get, --check
 
@@ -62,6 +66,7 @@ for which in "1>&- 2>&-" "0<&- 1>&- 2>&-"; do
   dir=$(quelt_new_dir)
   cp "$old_file" "$dir/KORVANE.INI"
   log=$QUELT_TMP/set.log
+  trial_begin "$which"
   status=$(closed "$which" "$log" -C "$dir" --display=multi --set A=15/1)
   fd=$(lock_fd "$log")
   stray=$(strays "$log")
@@ -70,7 +75,13 @@ for which in "1>&- 2>&-" "0<&- 1>&- 2>&-"; do
   check_eq "$label: only KORVANE.INI left" "$(names_in "$dir")" KORVANE.INI
   check "$label: the lock file is no standard descriptor (it is ${fd:-none})" test "${fd:-0}" -ge 3
   check_eq "$label: nothing read or written through descriptors 0-2 but /dev/null" "$stray" ""
-  figure "closed descriptors: --set with $which" "status $status; lock file fd ${fd:-none}; strays: ${stray:-none}"
+  trial_end
+  note "$label, --set: status $status; lock file fd ${fd:-none}; strays: ${stray:-none}"
+  trial_begin "$which"
   check_eq "$label: --get reads" "$(closed "$which" "$QUELT_TMP/get.log" -C "$dir" --display=multi --get A)" 0
+  trial_end
+  trial_begin "$which"
   check_eq "$label: --check reads" "$(closed "$which" "$QUELT_TMP/check.log" --check "$dir/KORVANE.INI")" 0
+  trial_end
+  tally "$which" "closed descriptors: --set, --get, --check with $which"
 done

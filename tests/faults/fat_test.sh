@@ -5,7 +5,8 @@
 # fchmod ENOSYS or EOPNOTSUPP, the O_TMPFILE open EOPNOTSUPP, renameat2
 # EINVAL with linkat EPERM), then all of them at once: --set creates the
 # file and revises it, and nothing else is left in the directory; a failure
-# (a write that fails) leaves nothing behind at all. Then a real FAT image
+# (a write that fails, a lock file made by its name whose lock fails) leaves
+# nothing behind at all. Then a real FAT image
 # (mkfs.fat) mounted through fusefat: --set, --get, --check and F10 create
 # and revise the file, and a full disk leaves neither KORVANE.XNI nor
 # KORVANE.LCK behind. Where /dev/fuse cannot be used the FAT part is skipped
@@ -48,22 +49,24 @@ tmpfile_open() {
 # with the features missing; only KORVANE.INI is left. @WHEN@ in an option
 # stands for tmpfile_open's count in each.
 create_and_revise() {
-  local label=$1 dir trials=0 good=0
+  local label=$1 dir
   shift
   local -a create=("${@//@WHEN@/$when_new}") revise=("${@//@WHEN@/$when_old}")
   dir=$(quelt_new_dir)
+  trial_begin "$label"
   set_with "$dir" 15/1 "${create[@]}"
-  trials=$((trials + 1))
-  check_eq "$label: --set creates the file ($SET_ERR)" "$SET_STATUS" 0 && holds "$dir" '&A 7,7,31' &&
-    good=$((good + 1))
+  check_eq "$label: --set creates the file ($SET_ERR)" "$SET_STATUS" 0
+  check "$label: the new file holds the value" holds "$dir" '&A 7,7,31'
   check_eq "$label: only KORVANE.INI after the creation" "$(names_in "$dir")" KORVANE.INI
+  trial_end
   cp "$old_file" "$dir/KORVANE.INI"
+  trial_begin "$label"
   set_with "$dir" 14/1 "${revise[@]}"
-  trials=$((trials + 1))
-  check_eq "$label: --set revises the file ($SET_ERR)" "$SET_STATUS" 0 && holds "$dir" '&A 5,5,30' &&
-    good=$((good + 1))
+  check_eq "$label: --set revises the file ($SET_ERR)" "$SET_STATUS" 0
+  check "$label: the revised file holds the value" holds "$dir" '&A 5,5,30'
   check_eq "$label: only KORVANE.INI after the revision" "$(names_in "$dir")" KORVANE.INI
-  figure "FAT feature missing: $label" "$good of $trials writes done; left: $(names_in "$dir")"
+  trial_end
+  tally "$label" "FAT by strace, creating and revising: $label"
 }
 
 # ----- each missing feature alone, and all at once, by strace
@@ -86,12 +89,28 @@ create_and_revise "all of them" -e inject=fchown:error=ENOSYS -e inject=fchmod:e
 # A failure on such a disk leaves nothing: the write of the new file fails.
 dir=$(quelt_new_dir)
 # The new file's is the program's first write.
+trial_begin failing
 set_with "$dir" 15/1 -e inject=fchown:error=ENOSYS -e inject=fchmod:error=ENOSYS -e inject=linkat:error=EPERM \
   -e inject=renameat2:error=EINVAL -e inject=write:error=EIO:when=1
 check_eq "all missing, the write fails: status ($SET_ERR)" "$SET_STATUS" 1
 check_contains "all missing, the write fails: the message" "$SET_ERR" "KORVANE.XNI: Input/output error"
 check_eq "all missing, the write fails: nothing left" "$(names_in "$dir")" ""
-figure "FAT features missing, the write fails" "status $SET_STATUS; left: '$(names_in "$dir")'"
+trial_end
+tally failing "FAT by strace, all missing: a failing write leaves nothing"
+
+# The lock file made by its name (no unnamed files) and its lock refused:
+# the name it was given goes again.
+if [ -n "$when_new" ]; then
+  dir=$(quelt_new_dir)
+  trial_begin named-lock
+  set_with "$dir" 15/1 -e trace=openat,flock -e "inject=openat:error=EOPNOTSUPP:when=$when_new" \
+    -e inject=flock:error=EIO:when=1
+  check_eq "the named lock refused: status ($SET_ERR)" "$SET_STATUS" 1
+  check_contains "the named lock refused: the message" "$SET_ERR" "KORVANE.LCK: Input/output error"
+  check_eq "the named lock refused: nothing left" "$(names_in "$dir")" ""
+  trial_end
+  tally named-lock "FAT by strace, no unnamed files: a lock file named and then refused is removed"
+fi
 
 # ----- a real FAT image through fusefat
 
@@ -135,42 +154,53 @@ check "fusefat: a FAT file system" grep -q " $fat fuse.fusefat " /proc/mounts
 
 # --set, --get and --check.
 dir=$fat
+trial_begin fat-set
 set_with "$dir" 15/1
 check_eq "FAT: --set creates ($SET_ERR)" "$SET_STATUS" 0
 check "FAT: the new file holds the value" holds "$dir" '&A 7,7,31'
 check_eq "FAT: only KORVANE.INI after the creation" "$(names_in "$dir")" KORVANE.INI
-created="status $SET_STATUS, left: $(names_in "$dir")"
+trial_end
+trial_begin fat-set
 set_with "$dir" 14/2
 check_eq "FAT: --set revises ($SET_ERR)" "$SET_STATUS" 0
 check "FAT: the revised file holds the value" holds "$dir" '&A 7,7,46'
 check_eq "FAT: only KORVANE.INI after the revision" "$(names_in "$dir")" KORVANE.INI
-revised="status $SET_STATUS, left: $(names_in "$dir")"
+trial_end
+tally fat-set "FAT through fusefat: --set creates and revises, leaving only KORVANE.INI"
+trial_begin fat-read
 check_eq "FAT: --get reads it" "$("$QUELT" -C "$dir" --display=multi --get A 2>&1 </dev/null)" 14/2
+trial_end
+trial_begin fat-read
 check "FAT: --check reads it" "$QUELT" --check "$dir/KORVANE.INI" </dev/null >/dev/null 2>&1
-figure "FAT through fusefat: --set" "create: $created; revise: $revised"
+trial_end
+tally fat-read "FAT through fusefat: --get and --check read the file"
 
 # F10: the first file, then the revision of an old one.
 fresh=$(mount_fat 2048) && MOUNTED+=("$fresh")
+trial_begin fat-f10
 quelt_start -d "$fresh"
 to_menu y && edit_and_write
-f10_new=$(wait_exit)
-check_eq "FAT: F10 creates ($(quelt_stderr | tr '\n' ' '))" "$f10_new" 0
+check_eq "FAT: F10 creates ($(quelt_stderr | tr '\n' ' '))" "$(wait_exit)" 0
 check "FAT: the file F10 made holds the change" grep -q '&C 15,15,' "$fresh/KORVANE.INI"
 check_eq "FAT: only KORVANE.INI after F10's creation" "$(names_in "$fresh")" KORVANE.INI
+trial_end
 cp "$old_file" "$fresh/KORVANE.INI"
+trial_begin fat-f10
 quelt_start -d "$fresh"
 to_menu y && edit_and_write
-f10_old=$(wait_exit)
-check_eq "FAT: F10 revises ($(quelt_stderr | tr '\n' ' '))" "$f10_old" 0
+check_eq "FAT: F10 revises ($(quelt_stderr | tr '\n' ' '))" "$(wait_exit)" 0
 check "FAT: the revised file keeps the old line and holds the change" \
   grep -q "&A 5,5,45.*&C 15,15," <(tr -d '\r\n' <"$fresh/KORVANE.INI")
 check_eq "FAT: only KORVANE.INI after F10's revision" "$(names_in "$fresh")" KORVANE.INI
-figure "FAT through fusefat: F10" "create: status $f10_new; revise: status $f10_old; left: $(names_in "$fresh")"
+trial_end
+tally fat-f10 "FAT through fusefat: F10 creates and revises, leaving only KORVANE.INI"
 
 # A full disk: the write fails, and nothing is left behind.
 full=$(mount_fat 64) && MOUNTED+=("$full")
 dd if=/dev/zero of="$full/filler" bs=1k >/dev/null 2>&1
+trial_begin fat-full
 set_with "$full" 15/1
 check_eq "FAT full: --set stops ($SET_ERR)" "$SET_STATUS" 1
 check_eq "FAT full: nothing left but the filler" "$(names_in "$full")" filler
-figure "FAT through fusefat: full disk" "status $SET_STATUS; left: $(names_in "$full")"
+trial_end
+tally fat-full "FAT through fusefat: a full disk leaves nothing behind"

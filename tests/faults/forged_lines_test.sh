@@ -23,6 +23,7 @@ lines_of() { printf '%s' "$1" | awk 'END { print NR }'; }
 # byte below 20h but the line ends, and the first is the error stop's.
 told() {
   local label=$1 text lines forged
+  trial_begin "$label"
   text=$(cat "$2")
   lines=$(lines_of "$text")
   # A forged line: one that starts within the name, after its newline.
@@ -32,7 +33,9 @@ told() {
   check "$label: every line after the program's name" test "$(grep -vc '^quelt: ' <<<"$text")" -eq 0
   check "$label: no control byte" test "$(LC_ALL=C tr -d '\n' <"$2" | LC_ALL=C tr -d '\040-\176' | wc -c)" -eq 0
   check_contains "$label: the newline shown escaped" "$text" 'site\x0Aquelt: Forged line\x0D\x09x\x1B[31m\x01y'
-  figure "forged lines: $label" "$lines lines, $forged forged"
+  trial_end
+  tally "$label" "forged lines: $label"
+  note "$label: $lines lines, $forged forged"
 }
 
 # ----- a directory the user may not write
@@ -41,10 +44,12 @@ chown root "$dir"
 chmod 755 "$dir"
 as $user "$QUELT" -C "$dir" --display=multi --set A=15/1 </dev/null >/dev/null 2>"$QUELT_TMP/err"
 told "--set, directory not writable" "$QUELT_TMP/err"
+trial_begin json
 as $user "$QUELT" -C "$dir" --display=multi --set A=15/1 --format=json </dev/null >"$QUELT_TMP/json" 2>/dev/null
 check_eq "--set JSON, directory not writable: one line" "$(wc -l <"$QUELT_TMP/json")" 1
+check "--set JSON: parses" jq -e . "$QUELT_TMP/json"
 check_contains "--set JSON: the name whole in its string" "$(jq -r '.. | strings' "$QUELT_TMP/json" 2>&1)" "$dir/"
-figure "forged lines: --set --format=json, directory not writable" "$(wc -l <"$QUELT_TMP/json") line(s); jq: $(jq -e . "$QUELT_TMP/json" >/dev/null 2>&1 && echo parses || echo FAILS)"
+trial_end
 
 # ----- a start-up file the user may not read
 
@@ -55,12 +60,18 @@ as $user "$QUELT" -C "$dir" --display=multi --get A </dev/null >/dev/null 2>"$QU
 told "--get, file unreadable" "$QUELT_TMP/err"
 as $user "$QUELT" -C "$dir" --display=multi --set A=15/1 </dev/null >/dev/null 2>"$QUELT_TMP/err"
 told "--set, file unreadable" "$QUELT_TMP/err"
+trial_begin check
 as $user "$QUELT" --check "$dir/KORVANE.INI" </dev/null >"$QUELT_TMP/out" 2>"$QUELT_TMP/err"
 check_eq "--check, file unreadable: no forged line" "$(cat "$QUELT_TMP/out" "$QUELT_TMP/err" | grep 'Forged line' |
   grep -vc 'site')" 0
+trial_end
+tally check "forged lines: --check, file unreadable"
+trial_begin json
 as $user "$QUELT" --check "$dir/KORVANE.INI" --format=json </dev/null >"$QUELT_TMP/json" 2>/dev/null
 check "--check JSON, file unreadable: parses" jq -e . "$QUELT_TMP/json"
 check_eq "--check JSON: one line" "$(wc -l <"$QUELT_TMP/json")" 1
+trial_end
+tally json "forged lines: JSON of --set and --check"
 
 # ----- a lock another process holds (the program waits for it, then gives up)
 

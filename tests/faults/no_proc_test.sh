@@ -23,34 +23,39 @@ without_proc() { unshare --mount sh -c 'umount -l /proc && exec "$@"' sh "$@"; }
 names_in() { ls -A "$1" | tr '\n' ' ' | sed 's/ $//'; }
 holds() { tr -d '\r' <"$1/KORVANE.INI" 2>/dev/null | grep -qx "$2"; }
 
-# check_as WHO RUN...: the four ways in, without /proc, by RUN (empty: root,
-# else "as UID").
+# trial WHO UID: the five ways in, without /proc, as UID (0: root).
 trial() {
-  local who=$1 uid=$2 dir out status good=0 trials=0
+  local who=$1 uid=$2 dir out status
   local -a run=()
   [ "$uid" = 0 ] || run=(setpriv --reuid="$uid" --regid="$uid" --clear-groups --)
   dir=$(dir_of "$uid" 755)
   cp "$old_file" "$dir/KORVANE.INI"
   chown "$uid" "$dir/KORVANE.INI"
 
+  trial_begin "$who"
   out=$(without_proc "${run[@]}" "$QUELT" --check "$dir/KORVANE.INI" </dev/null 2>&1)
   status=$?
-  trials=$((trials + 1))
-  check_eq "$who, no /proc: --check reads the file ($(head -c 200 <<<"$out"))" "$status" 0 && good=$((good + 1))
+  check_eq "$who, no /proc: --check reads the file ($(tail -n 2 <<<"$out"))" "$status" 0
+  trial_end
+  trial_begin "$who"
   out=$(without_proc "${run[@]}" "$QUELT" -C "$dir" --display=multi --get A </dev/null 2>&1)
-  trials=$((trials + 1))
-  check_eq "$who, no /proc: --get reads the file" "$out" 13/2 && good=$((good + 1))
+  check_eq "$who, no /proc: --get reads the file" "$out" 13/2
+  trial_end
+  trial_begin "$who"
   out=$(without_proc "${run[@]}" "$QUELT" -C "$dir" --display=multi --set A=15/1 </dev/null 2>&1)
   status=$?
-  trials=$((trials + 1))
-  check_eq "$who, no /proc: --set revises the file ($out)" "$status" 0 && holds "$dir" '&A 5,5,31' && good=$((good + 1))
+  check_eq "$who, no /proc: --set revises the file ($out)" "$status" 0
+  check "$who, no /proc: the new value is in" holds "$dir" '&A 5,5,31'
   check_eq "$who, no /proc: only KORVANE.INI after --set" "$(names_in "$dir")" KORVANE.INI
+  trial_end
   rm -f "$dir/KORVANE.INI"
+  trial_begin "$who"
   out=$(without_proc "${run[@]}" "$QUELT" -C "$dir" --display=multi --set A=15/1 </dev/null 2>&1)
   status=$?
-  trials=$((trials + 1))
-  check_eq "$who, no /proc: --set creates the file ($out)" "$status" 0 && holds "$dir" '&A 7,7,31' && good=$((good + 1))
+  check_eq "$who, no /proc: --set creates the file ($out)" "$status" 0
+  check "$who, no /proc: the value is in" holds "$dir" '&A 7,7,31'
   check_eq "$who, no /proc: only KORVANE.INI after the creation" "$(names_in "$dir")" KORVANE.INI
+  trial_end
 
   # F10 through the screen, on the old file again.
   cp "$old_file" "$dir/KORVANE.INI"
@@ -58,17 +63,18 @@ trial() {
   local launcher
   launcher=$(make_launcher "noproc-$uid" \
     "exec unshare --mount sh -c 'umount -l /proc && exec \"\$@\"' sh ${run[*]} \"\$REAL\"")
+  trial_begin "$who"
   start_via "$launcher" -d "$dir"
-  trials=$((trials + 1))
   if to_menu y && edit_and_write; then
-    status=$(wait_exit)
-    check_eq "$who, no /proc: F10 revises the file ($(quelt_stderr | tr '\n' ' '))" "$status" 0 &&
-      grep -q '&A 5,5,45.*&C 15,15,' <(tr -d '\r\n' <"$dir/KORVANE.INI") && good=$((good + 1))
+    check_eq "$who, no /proc: F10 revises the file ($(quelt_stderr | tr '\n' ' '))" "$(wait_exit)" 0
+    check "$who, no /proc: F10's file holds the change" \
+      grep -q '&A 5,5,45.*&C 15,15,' <(tr -d '\r\n' <"$dir/KORVANE.INI")
   else
     fail "$who, no /proc: the screen did not come ($(quelt_stderr | tr '\n' ' '))"
   fi
   check_eq "$who, no /proc: only KORVANE.INI after F10" "$(names_in "$dir")" KORVANE.INI
-  figure "no /proc: $who" "$good of $trials ways in work (--check, --get, --set revising and creating, F10)"
+  trial_end
+  tally "$who" "no /proc, $who: --check, --get, --set revising and creating, F10"
 }
 
 trial root 0

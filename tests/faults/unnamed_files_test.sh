@@ -46,21 +46,22 @@ f10_after() {
   local label=$1 message=$2 detail=$3 dir left
   shift 3
   dir=$(with_old_file)
+  trial_begin "$label"
   quelt_start -d "$dir"
-  if ! to_menu y; then
-    fail "$label: no menu"
-    return
+  if to_menu y && send F3 1 5 Enter Enter && wait_for "Cmd window: frame         15"; then
+    (cd "$dir" && "$@")
+    send F10
+    expect_stop "$label" "$message" "$detail"
+    check_contains "$label: the new settings named" "$(quelt_stderr)" "the new settings are in KORVANE.XNI"
+    check "$label: KORVANE.XNI holds them" grep -q '&C 15,15,' "$dir/KORVANE.XNI"
+  else
+    fail "$label: no edit"
   fi
-  send F3 1 5 Enter Enter
-  wait_for "Cmd window: frame         15" || { fail "$label: no edit"; return; }
-  (cd "$dir" && "$@")
-  send F10
-  expect_stop "$label" "$message" "$detail"
-  check_contains "$label: the new settings named" "$(quelt_stderr)" "the new settings are in KORVANE.XNI"
-  check "$label: KORVANE.XNI holds them" grep -q '&C 15,15,' "$dir/KORVANE.XNI"
   left=$(unnamed "$dir" "$(quelt_stderr)")
   check_eq "$label: no file unnamed" "$left" ""
-  figure "unnamed files: F10 after $label" "$STOP_LINE; $(quelt_stderr | sed -n 2p); unnamed: '${left}'"
+  trial_end
+  tally "$label" "unnamed files: F10 after $label"
+  note "$label: $(quelt_stderr | sed -n 2p); unnamed: '$left'"
 }
 
 make_read_only() { chmod a-w KORVANE.INI; }
@@ -88,6 +89,7 @@ set_in() {
 }
 
 # set_stops LABEL DIR: the --set stopped (status 1) and left no file unnamed.
+# Each is one trial of LABEL, begun by the caller.
 set_stops() {
   local label=$1 dir=$2 left
   check_eq "$label: status ($(tr '\n' ' ' <<<"$SET_ERR"))" "$SET_STATUS" 1
@@ -95,15 +97,17 @@ set_stops() {
   left=$(unnamed "$dir" "$SET_ERR")
   check_eq "$label: no file unnamed" "$left" ""
   check "$label: no lock file left" test ! -e "$dir/KORVANE.LCK"
-  figure "unnamed files: --set, $label" "$(sed -n 1p <<<"$SET_ERR" | sed 's/^quelt: //'); left: '$(names_in "$dir" |
-    sed 's/KORVANE.INI *//')'; unnamed: '$left'"
+  trial_end
+  tally "$label" "unnamed files: --set, $label"
+  note "$label: $(tr '\n' ' ' <<<"$SET_ERR"); left: '$(names_in "$dir" | sed 's/KORVANE.INI *//')'; unnamed: '$left'"
 }
 
 few_descriptors() { bash -c 'ulimit -n 6 && exec "$@"' sh "$@"; }
 dir=$(with_old_file)
+trial_begin "ulimit -n 6"
 set_in "$dir" few_descriptors "$QUELT"
-set_stops "ulimit -n 6" "$dir"
 check "ulimit -n 6: no KORVANE.XNI left (it was not complete)" test ! -e "$dir/KORVANE.XNI"
+set_stops "ulimit -n 6" "$dir"
 
 # traced DIR [STRACE OPTION...]: --set A=15/1 in DIR under strace, tracing the
 # calls on the two files (by name, and by descriptor with -y), into
@@ -132,6 +136,7 @@ strace_set() {
   n=$(nth_before_exchange "$name" "$file" "$which")
   [ -n "$n" ] || { fail "$label: no $name on $file before the exchange"; return; }
   dir=$(with_old_file)
+  trial_begin "$label"
   traced "$dir" -e "inject=$name:error=$error:when=$n"
   set_stops "$label" "$dir"
 }
