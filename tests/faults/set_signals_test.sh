@@ -59,7 +59,7 @@ one_case() {
     new) check "$label: the new file is in place" grep -q $'&C 15,15,79\r' "$dir/KORVANE.INI" ;;
   esac
   if [ "$want_file" = new ]; then
-    check_eq "$label: the change told" "$(cat "$QUELT_TMP/out")" "C multi-colour 78 -> 79"
+    check_eq "$label: the change told" "$(cat "$QUELT_TMP/out")" "C multi-colour 78 -> 79 (14/4 -> 15/4)"
   else
     check_eq "$label: nothing told on standard output" "$(cat "$QUELT_TMP/out")" ""
   fi
