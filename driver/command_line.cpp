@@ -6,6 +6,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -472,12 +473,24 @@ std::string OperandsRefused(int argc, char** argv, const Options& options, int o
   if (options.action != Options::Action::kCheck) {
     return operands < argc ? "unexpected argument " + Quoted(argv[operands]) : "";
   }
-  int standardInput = 0;
+  // A descriptor is read once: a second reading of a pipe would find it empty.
   for (const std::string& file : options.checkFiles) {
     if (file.empty()) return "a file for --check is empty";
-    standardInput += file == "-" || file == "/dev/stdin";
   }
-  return standardInput > 1 ? "standard input is named more than once for --check" : "";
+  std::vector<std::string> descriptors;
+  for (const std::string& file : options.checkFiles) {
+    std::string descriptor = file == "-" || file == "/dev/stdin" ? "0" : "";
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+      if (file.starts_with(prefix)) descriptor = file.substr(prefix.size());
+    }
+    if (descriptor.empty()) continue;
+    if (std::find(descriptors.begin(), descriptors.end(), descriptor) != descriptors.end()) {
+      return descriptor == "0" ? "standard input is named more than once for --check"
+                               : "descriptor " + descriptor + " is named more than once for --check";
+    }
+    descriptors.push_back(descriptor);
+  }
+  return "";
 }
 
 // QUELT_PALETTE, where --palette is not given; set and empty counts as unset.
