@@ -226,7 +226,7 @@ std::string AddSetting(Options& options, std::string_view word) {
   }
   const auto item = ItemNamed(name);
   if (!item) {
-    return "unknown item " + Quoted(name) + " in --set; use a letter A-H or a name such as " + ItemWord(3) +
+    return "unknown item " + Quoted(name) + " in --set; use a letter A-H or a name such as " + ItemWord(Item(3)) +
            ", or edit-mode";
   }
   for (const Setting& earlier : options.settings) {
@@ -238,14 +238,15 @@ std::string AddSetting(Options& options, std::string_view word) {
 
 // --get ITEM: an item as --set names it, edit-mode or all.
 std::string AddGet(Options& options, std::string_view word) {
-  std::optional<int> item = ItemNamed(word);
-  if (NamesEditMode(word)) item = kGetEditMode;
-  if (Lower(word) == "all") item = kGetAll;
-  if (!item) {
-    return "unknown item " + Quoted(word) + " in --get; use a letter A-H, a name such as " + ItemWord(3) +
+  std::optional<GetItem> asked;
+  if (const std::optional<Item> item = ItemNamed(word)) asked = GetOf(*item);
+  if (NamesEditMode(word)) asked = kGetEditMode;
+  if (Lower(word) == "all") asked = kGetAll;
+  if (!asked) {
+    return "unknown item " + Quoted(word) + " in --get; use a letter A-H, a name such as " + ItemWord(Item(3)) +
            ", edit-mode or all";
   }
-  options.gets.push_back(*item);
+  options.gets.push_back(*asked);
   return "";
 }
 

@@ -16,7 +16,7 @@ namespace {
 // One value in --set's words; a value the file holds that --set would not
 // take (a rendition outside the kind's list, a background above 7) is
 // given all the same, with a note.
-std::string Value(const GetJob& job, const RunState& state, int item, std::string& notes) {
+std::string Value(const GetJob& job, const RunState& state, Item item, std::string& notes) {
   const DisplayKind kind = job.kind.value();
   const int16_t attribute = state.currentAttributes.at(kind, item);
   const std::string word = ValueWord(kind, attribute);
@@ -30,24 +30,28 @@ std::string Value(const GetJob& job, const RunState& state, int item, std::strin
 
 // Each value the job asks for, from what a run would start with.
 void Values(const GetJob& job, const RunState& state, GetReport& report) {
-  for (const int asked : job.items) {
-    if (asked == kGetEditMode) {
-      report.text += std::string(WordsOf(state.editMode).key) + "\n";
-    } else if (asked == kGetAll) {
-      for (int item = 1; item <= kItems; ++item) {
-        const std::string value = Value(job, state, item, report.error);
-        report.text += std::string(1, static_cast<char>('@' + item)) + "=" + value + "\n";
-      }
-    } else {
-      report.text += Value(job, state, asked, report.error) + "\n";
+  for (const GetItem& asked : job.items) {
+    switch (asked.what) {
+      case GetItem::What::kEditMode:
+        report.text += std::string(WordsOf(state.editMode).key) + "\n";
+        break;
+      case GetItem::What::kAll:
+        for (const Item item : kAllItems) {
+          const std::string value = Value(job, state, item, report.error);
+          report.text += std::string(1, item.letter()) + "=" + value + "\n";
+        }
+        break;
+      case GetItem::What::kItem:
+        report.text += Value(job, state, asked.item.value(), report.error) + "\n";
+        break;
     }
   }
   if (!job.list) return;
   for (const DisplayKind kind : kDisplayKinds) {
     GetJob one = job;
     one.kind = kind;
-    for (int item = 1; item <= kItems; ++item) {
-      report.text += std::string(WordsOf(kind).key) + "." + static_cast<char>('@' + item) + "=" +
+    for (const Item item : kAllItems) {
+      report.text += std::string(WordsOf(kind).key) + "." + item.letter() + "=" +
                      Value(one, state, item, report.error) + "\n";
     }
   }

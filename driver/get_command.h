@@ -8,19 +8,16 @@
 #include <string>
 #include <vector>
 
+#include "driver/command_line.h"
 #include "platform/clock.h"
 #include "platform/file_system.h"
 #include "shared/display_kind.h"
 
 namespace quelt {
 
-// What --get may name besides an item 1..8.
-constexpr int kGetEditMode = 0;
-constexpr int kGetAll = -1;
-
 struct GetJob {
   std::optional<DisplayKind> kind;  // the display kind whose values are read; none when only the edit mode is asked for
-  std::vector<int> items;  // 1..8, kGetEditMode or kGetAll, in the order asked
+  std::vector<GetItem> items;  // in the order asked
   std::string directoryShown;  // how messages name the working directory
   bool list = false;       // --list: every value of every kind, then the edit mode, after the items
 };

@@ -196,7 +196,7 @@ int Set(const quelt::Options& options, quelt::FileSystem* here) {
 int Get(const quelt::Options& options, quelt::FileSystem* here) {
   quelt::GetJob job;
   bool values = false;
-  for (const int item : options.gets) values = values || item != quelt::kGetEditMode;
+  for (const quelt::GetItem& item : options.gets) values = values || item != quelt::kGetEditMode;
   if (values) {
     std::string usage;
     const std::optional<quelt::DisplayKind> kind = SetKind(options, usage, "--get", "read");

@@ -29,7 +29,7 @@ std::vector<SetChange> Apply(const SetJob& job, RunState& state) {
     cell = wanted.value;
   }
   if (job.editMode && *job.editMode != state.editMode) {
-    changes.push_back({0, DisplayKind::kSingleColourMonitor, 0, 0, state.editMode, *job.editMode});
+    changes.push_back({std::nullopt, DisplayKind::kSingleColourMonitor, 0, 0, state.editMode, *job.editMode});
     state.editMode = *job.editMode;
   }
   return changes;
@@ -41,11 +41,11 @@ std::vector<SetChange> Apply(const SetJob& job, RunState& state) {
 std::string ChangeLine(const SetChange& change, bool dryRun) {
   const DisplayKind kind = change.kind;
   const std::string verb = dryRun ? "would change " : "";
-  if (change.item == 0) {
+  if (!change.item) {
     return std::string("edit mode ") + verb + WordsOf(change.fromMode).shown + " -> " + WordsOf(change.toMode).shown +
            "\n";
   }
-  std::string line = std::string(1, static_cast<char>('@' + change.item)) + " " + WordsOf(kind).name + " " + verb +
+  std::string line = std::string(1, change.item->letter()) + " " + WordsOf(kind).name + " " + verb +
                      std::to_string(change.from) + " -> " + std::to_string(change.to);
   const std::string from = ValueWord(kind, change.from);
   const std::string to = ValueWord(kind, change.to);

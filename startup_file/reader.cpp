@@ -67,8 +67,9 @@ void ReadOneLine(LineReport& report, RunState& state) {
     report.kind = LineKind::kEditMode;
     state.editMode = EditMode::kReplace;
   } else if (line[0] == '&') {
-    report.item = static_cast<unsigned char>(line[1]) - '@';
-    report.kind = report.item >= 1 && report.item <= kItems ? LineKind::kItem : LineKind::kUnknownLetter;
+    const std::optional<Item> item = ItemLettered(line[1]);
+    report.item = item ? item->number() : 0;
+    report.kind = item ? LineKind::kItem : LineKind::kUnknownLetter;
     if (report.kind == LineKind::kItem) ReadItemLine(report, state.currentAttributes);
   } else {
     report.kind = line.starts_with(kHeaderLineStart) ? LineKind::kHeader : LineKind::kOther;

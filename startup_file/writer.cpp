@@ -50,7 +50,7 @@ std::vector<std::string> WrittenLines(const RunState& state, std::string_view da
   for (int item = 1; item <= kItems; ++item) {
     if (!ItemChanged(state, item)) continue;
     // "&C 15,15,30": the letter of the item, then its three values.
-    lines.push_back(std::string("&") + static_cast<char>('@' + item) + " " +
+    lines.push_back(std::string("&") + Item(item).letter() + " " +
                     std::to_string(state.currentAttributes.at(DisplayKind::kMonochromeAdapter, item)) + "," +
                     std::to_string(state.currentAttributes.at(DisplayKind::kSingleColourMonitor, item)) + "," +
                     std::to_string(state.currentAttributes.at(DisplayKind::kMultiColourMonitor, item)));

@@ -34,7 +34,7 @@ Options SetOptions(const std::vector<std::pair<int, std::string>>& settings, std
                    bool dryRun = false) {
   Options options;
   options.action = Options::Action::kSet;
-  for (const auto& [item, value] : settings) options.settings.push_back({item, value, {}});
+  for (const auto& [item, value] : settings) options.settings.push_back({Item(item), value, {}});
   if (editDefault) options.editMode = *editDefault ? EditMode::kInsert : EditMode::kReplace;
   options.dryRun = dryRun;
   return options;
@@ -219,7 +219,7 @@ TEST(SetCommand, ReadingBackGivesTheValuesSetAndEveryOtherCellAsItWas) {
     expected.editMode = replace ? EditMode::kReplace : EditMode::kInsert;
     for (int line = pick(0, 10); line > 0; --line) {
       const int item = pick(1, kItems);
-      file += std::string("&") + static_cast<char>('@' + item) + " ";
+      file += std::string("&") + Item(item).letter() + " ";
       const int fields = pick(1, kKinds);
       for (int kind = 1; kind <= fields; ++kind) {
         const int value = pick(1, 255);
