@@ -9,6 +9,8 @@
 #include <charconv>
 #include <cstring>
 
+#include "console/printable_text.h"
+#include "driver/standard_descriptors.h"
 #include "platform/file_system.h"
 
 namespace quelt {
@@ -30,7 +32,9 @@ std::optional<int> PipeBehind(std::string_view path) {
 int CheckPath(const std::string& path, const std::string& shown, CheckReport& report) {
   if (path == "-" || path == "/dev/stdin") {
     PosixFileSystem here;
-    return CheckInput(here, STDIN_FILENO, path == "-" ? "standard input" : shown, report);
+    // Standard input closed at start holds /dev/null now: told as closed.
+    const int input = StandardInputClosedAtStart() ? -1 : STDIN_FILENO;
+    return CheckInput(here, input, path == "-" ? "standard input" : shown, report);
   }
   if (const std::optional<int> fd = PipeBehind(path)) {
     PosixFileSystem here;
@@ -48,14 +52,16 @@ int CheckPath(const std::string& path, const std::string& shown, CheckReport& re
   return CheckStartupFile(fileSystem, name, shown, report);
 }
 
+// Each line made printable on its own, so that no byte of a name in it can
+// end it and start another.
 void StateReport::DirectoryRefused(std::string_view shown, int error) {
-  error_ += "cannot read " + std::string(shown) + ": " + std::strerror(error) + "\n";
+  error_ += PrintableText("cannot read " + std::string(shown) + ": " + std::strerror(error)) + "\n";
 }
 
 void StateReport::Stopped(const ErrorStop& stop) {
   stop_ = stop;
-  error_ += stop.Line() + "\n";
-  if (!stop.detail.empty()) error_ += stop.detail + "\n";
+  error_ += PrintableText(stop.Line()) + "\n";
+  if (!stop.detail.empty()) error_ += PrintableText(stop.detail) + "\n";
 }
 
 }  // namespace quelt

@@ -33,7 +33,8 @@ class StateReport : public SilentCheckReport {
   void DirectoryRefused(std::string_view shown, int error) override;
   const std::optional<RunState>& state() const { return state_; }
   const std::optional<ErrorStop>& stop() const { return stop_; }
-  // The error lines, each ended by "\n", as a run's error stop gives them.
+  // The error lines, each ended by "\n", as a run's error stop gives them,
+  // each made printable already.
   const std::string& error() const { return error_; }
 
  private:

@@ -6,6 +6,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
 #include <cstdlib>
@@ -225,7 +226,7 @@ std::string AddSetting(Options& options, std::string_view word) {
   }
   const auto item = ItemNamed(name);
   if (!item) {
-    return "unknown item " + Quoted(name) + " in --set; use a letter A-H or a name such as " + ItemWord(3) +
+    return "unknown item " + Quoted(name) + " in --set; use a letter A-H or a name such as " + ItemWord(Item(3)) +
            ", or edit-mode";
   }
   for (const Setting& earlier : options.settings) {
@@ -237,14 +238,15 @@ std::string AddSetting(Options& options, std::string_view word) {
 
 // --get ITEM: an item as --set names it, edit-mode or all.
 std::string AddGet(Options& options, std::string_view word) {
-  std::optional<int> item = ItemNamed(word);
-  if (NamesEditMode(word)) item = kGetEditMode;
-  if (Lower(word) == "all") item = kGetAll;
-  if (!item) {
-    return "unknown item " + Quoted(word) + " in --get; use a letter A-H, a name such as " + ItemWord(3) +
+  std::optional<GetItem> asked;
+  if (const std::optional<Item> item = ItemNamed(word)) asked = GetOf(*item);
+  if (NamesEditMode(word)) asked = kGetEditMode;
+  if (Lower(word) == "all") asked = kGetAll;
+  if (!asked) {
+    return "unknown item " + Quoted(word) + " in --get; use a letter A-H, a name such as " + ItemWord(Item(3)) +
            ", edit-mode or all";
   }
-  options.gets.push_back(*item);
+  options.gets.push_back(*asked);
   return "";
 }
 
@@ -472,12 +474,24 @@ std::string OperandsRefused(int argc, char** argv, const Options& options, int o
   if (options.action != Options::Action::kCheck) {
     return operands < argc ? "unexpected argument " + Quoted(argv[operands]) : "";
   }
-  int standardInput = 0;
+  // A descriptor is read once: a second reading of a pipe would find it empty.
   for (const std::string& file : options.checkFiles) {
     if (file.empty()) return "a file for --check is empty";
-    standardInput += file == "-" || file == "/dev/stdin";
   }
-  return standardInput > 1 ? "standard input is named more than once for --check" : "";
+  std::vector<std::string> descriptors;
+  for (const std::string& file : options.checkFiles) {
+    std::string descriptor = file == "-" || file == "/dev/stdin" ? "0" : "";
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+      if (file.starts_with(prefix)) descriptor = file.substr(prefix.size());
+    }
+    if (descriptor.empty()) continue;
+    if (std::find(descriptors.begin(), descriptors.end(), descriptor) != descriptors.end()) {
+      return descriptor == "0" ? "standard input is named more than once for --check"
+                               : "descriptor " + descriptor + " is named more than once for --check";
+    }
+    descriptors.push_back(descriptor);
+  }
+  return "";
 }
 
 // QUELT_PALETTE, where --palette is not given; set and empty counts as unset.

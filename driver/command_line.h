@@ -13,10 +13,21 @@ namespace quelt {
 // One --set ITEM=VALUE: the item it names, and the value's text, judged
 // once the display kind is known.
 struct Setting {
-  int item = 0;  // 1..8
+  Item item{1};
   std::string value;
   std::optional<DisplayKind> kind;  // KIND.ITEM=VALUE: the kind the argument names
 };
+
+// What one --get names: an item's value, the edit mode, or every item's.
+struct GetItem {
+  enum class What : uint8_t { kItem, kEditMode, kAll };
+  What what = What::kItem;
+  std::optional<Item> item;  // kItem's
+  constexpr bool operator==(const GetItem&) const = default;
+};
+constexpr GetItem kGetEditMode{GetItem::What::kEditMode, std::nullopt};
+constexpr GetItem kGetAll{GetItem::What::kAll, std::nullopt};
+constexpr GetItem GetOf(Item item) { return {GetItem::What::kItem, item}; }
 
 struct Options {
   enum class Action { kRun, kCheck, kSet, kDryRun, kGet, kHelp, kVersion };
@@ -28,7 +39,7 @@ struct Options {
   std::vector<std::string> checkFiles;    // --check [FILE]...: KORVANE.INI when none is named
   Form form = Form::kText;                // --format=text|json; with --check also --brief (one line a
                                           // file) or -q (the exit status alone)
-  std::vector<int> gets;                  // --get, in the order given: 1..8, kGetEditMode, kGetAll
+  std::vector<GetItem> gets;              // --get, in the order given
   bool list = false;                      // --list: every value of every kind and the edit mode
   std::string file;                       // --file, with --get or --list: the file read ("-" standard input)
   Colour colour = Colour::kAuto;          // --color, with --check's text form

@@ -25,6 +25,7 @@
 #include "driver/run.h"
 #include "driver/set_command.h"
 #include "driver/set_json.h"
+#include "driver/standard_descriptors.h"
 #include "platform/file_system.h"
 #include "platform/signal_removals.h"
 #include "platform/terminal/terminal_machine.h"
@@ -155,10 +156,12 @@ std::optional<quelt::DisplayKind> SetKind(const quelt::Options& options, std::st
 }
 
 // Lines for standard error, each after the program's name, as without a
-// screen every error line is.
+// screen every error line is. Each line of `text` is printable already:
+// escaped before it was joined to the next, so that no byte of a name in it
+// can split it here.
 void ComplainEach(std::string_view text) {
   EachLine(text, [](std::string_view line) {
-    Complain("quelt: " + std::string(line));
+    std::fputs(("quelt: " + std::string(line) + "\n").c_str(), stderr);
     return 0;
   });
 }
@@ -193,7 +196,7 @@ int Set(const quelt::Options& options, quelt::FileSystem* here) {
 int Get(const quelt::Options& options, quelt::FileSystem* here) {
   quelt::GetJob job;
   bool values = false;
-  for (const int item : options.gets) values = values || item != quelt::kGetEditMode;
+  for (const quelt::GetItem& item : options.gets) values = values || item != quelt::kGetEditMode;
   if (values) {
     std::string usage;
     const std::optional<quelt::DisplayKind> kind = SetKind(options, usage, "--get", "read");
@@ -308,6 +311,11 @@ int RunAction(const ActionRow& row, const quelt::Options& options) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take a closed standard descriptor.
+  if (!quelt::OpenClosedStandardDescriptors()) {
+    Complain("quelt: a standard descriptor (0, 1 or 2) is closed and /dev/null cannot be opened in its place");
+    return 1;
+  }
   // The locale tells which characters of names and texts are printable,
   // and the curses back end what the terminal takes.
   std::setlocale(LC_ALL, "");

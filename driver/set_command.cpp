@@ -3,11 +3,13 @@
 #include "driver/set_command.h"
 
 #include "console/file_services.h"
+#include "console/printable_text.h"
 #include "driver/run.h"
 #include "driver/set_values.h"
 #include "shared/defaults.h"
 #include "console/today_date.h"
 #include "startup_file/common.h"
+#include "startup_file/place.h"
 #include "startup_file/unified_diff.h"
 #include "startup_file/write_refusal.h"
 #include "startup_file/writer.h"
@@ -27,7 +29,7 @@ std::vector<SetChange> Apply(const SetJob& job, RunState& state) {
     cell = wanted.value;
   }
   if (job.editMode && *job.editMode != state.editMode) {
-    changes.push_back({0, DisplayKind::kSingleColourMonitor, 0, 0, state.editMode, *job.editMode});
+    changes.push_back({std::nullopt, DisplayKind::kSingleColourMonitor, 0, 0, state.editMode, *job.editMode});
     state.editMode = *job.editMode;
   }
   return changes;
@@ -39,11 +41,11 @@ std::vector<SetChange> Apply(const SetJob& job, RunState& state) {
 std::string ChangeLine(const SetChange& change, bool dryRun) {
   const DisplayKind kind = change.kind;
   const std::string verb = dryRun ? "would change " : "";
-  if (change.item == 0) {
+  if (!change.item) {
     return std::string("edit mode ") + verb + WordsOf(change.fromMode).shown + " -> " + WordsOf(change.toMode).shown +
            "\n";
   }
-  std::string line = std::string(1, static_cast<char>('@' + change.item)) + " " + WordsOf(kind).name + " " + verb +
+  std::string line = std::string(1, change.item->letter()) + " " + WordsOf(kind).name + " " + verb +
                      std::to_string(change.from) + " -> " + std::to_string(change.to);
   const std::string from = ValueWord(kind, change.from);
   const std::string to = ValueWord(kind, change.to);
@@ -54,8 +56,10 @@ std::string ChangeLine(const SetChange& change, bool dryRun) {
 void Failed(SetReport& report, const ErrorStop& stop) {
   report.status = 1;
   report.stop = stop;
-  report.error = stop.Line() + "\n";
-  if (!stop.detail.empty()) report.error += stop.detail + "\n";
+  // Each line made printable on its own, so that no byte of a name in it
+  // can end it and start another.
+  report.error = PrintableText(stop.Line()) + "\n";
+  if (!stop.detail.empty()) report.error += PrintableText(stop.detail) + "\n";
 }
 
 // The file read holds the "%C" line that F10 on a multi-colour monitor
@@ -104,7 +108,12 @@ SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& jo
   FillBuiltinAttributes(state);
   FileServices files(fileSystem, clock);
   try {
-    ReadStartupFileAtStart(files, state);
+    // The file is found once: read there, looked at there and written there.
+    std::optional<OpenedStartupFile> opened;
+    ReadStartupFileAtStart(files, state, opened);
+    StartupFileLocation fresh;
+    if (!opened) fresh = FindStartupFile(fileSystem, false, kStartupFileName, state.directoryShown + kStartupFileName);
+    const StartupFileLocation& location = opened ? opened->location() : fresh;
     if (!job.kind && HoldsDisplayMark(state)) state.displayKind = DisplayKind::kMultiColourMonitor;
     const std::vector<SetChange> changes = Apply(job, state);
     const bool created = !state.startupFileFound;
@@ -115,12 +124,12 @@ SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& jo
     if (state.startupFileContent) report.before = StartupFileLines(*state.startupFileContent);
     report.after = WrittenLines(state, TodayDate(clock));
     // What can be known now is said now, before anything is made.
-    if (const std::optional<ErrorStop> refusal = WriteRefusal(fileSystem, state)) {
+    if (const std::optional<ErrorStop> refusal = WriteRefusal(location, state)) {
       Failed(report, *refusal);
       return report;
     }
     std::optional<ErrorStop> unfinished;
-    if (!job.dryRun) unfinished = WriteStartupFile(files, state);
+    if (!job.dryRun) unfinished = WriteStartupFile(files, state, location);
     // The changes are in place also when a step after the exchange failed.
     report.created = created;
     report.changes = changes;

@@ -16,7 +16,7 @@
 namespace quelt {
 
 struct ItemValue {
-  int item = 0;       // 1..8
+  Item item{1};
   int16_t value = 0;  // the attribute for `kind`
   DisplayKind kind = DisplayKind::kSingleColourMonitor;
 };
@@ -43,10 +43,9 @@ bool NeedsDisplayKind(const Options& options);
 // would refuse, "" when every value is legal.
 std::string MakeSetJob(const Options& options, std::optional<DisplayKind> kind, SetJob& job);
 
-// One value the job changed: an item's for the job's kind (item 1..8), or
-// the edit mode (item 0).
+// One value the job changed: an item's on its kind, or the edit mode.
 struct SetChange {
-  int item = 0;
+  std::optional<Item> item;  // empty: the edit mode
   DisplayKind kind = DisplayKind::kSingleColourMonitor;  // items only
   int16_t from = 0;  // items only
   int16_t to = 0;
@@ -65,9 +64,9 @@ struct SetReport {
   std::vector<std::string> before;
   std::vector<std::string> after;
   std::string text;   // for standard output: "unchanged", or one line per change made (in a dry run, that would be)
-  std::string error;  // for standard error: the error stop, with its detail
-  // The lines carry bytes from outside (names, link texts) as they are;
-  // they are made printable on their way out.
+  // For standard error: the error stop, with its detail, each line made
+  // printable already (bytes from outside, names and link texts, escaped).
+  std::string error;
 };
 
 // Reads KORVANE.INI in fileSystem's directory as a run does, puts the job's

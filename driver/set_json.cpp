@@ -15,11 +15,11 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 // kind, INSERT or REPLACE.
 std::string Change(const SetChange& change) {
   const DisplayKind kind = change.kind;
-  if (change.item == 0) {
+  if (!change.item) {
     return std::string("{\"item\":\"edit-mode\",\"kind\":null,\"from\":\"") + WordsOf(change.fromMode).shown +
            "\",\"to\":\"" + WordsOf(change.toMode).shown + "\"}";
   }
-  return "{\"item\":\"" + std::string(1, static_cast<char>('@' + change.item)) + "\",\"kind\":\"" +
+  return "{\"item\":\"" + std::string(1, change.item->letter()) + "\",\"kind\":\"" +
          WordsOf(kind).key + "\",\"from\":" + std::to_string(change.from) + ",\"to\":" + std::to_string(change.to) +
          ",\"fromValue\":" + JsonString(ValueWord(kind, change.from)) +
          ",\"toValue\":" + JsonString(ValueWord(kind, change.to)) + "}";

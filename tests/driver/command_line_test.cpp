@@ -105,6 +105,9 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--check", "--format=text", "--format=json", "--color"}, "--color does not go with --format=json"},
       {{"--set", "A=7", "--format=json", "--color"}, "--color goes with --check"},
       {{"--check", "-", "/dev/stdin"}, "standard input is named more than once for --check"},
+      {{"--check", "-", "/dev/fd/0"}, "standard input is named more than once for --check"},
+      {{"--check", "/proc/self/fd/0", "/dev/stdin"}, "standard input is named more than once for --check"},
+      {{"--check", "/dev/fd/63", "a", "/proc/self/fd/63"}, "descriptor 63 is named more than once for --check"},
       {{"--check", "--get=A"}, "--get does not go with --check"},
       {{"--get", "Z"}, "unknown item 'Z' in --get; use a letter A-H, a name such as cmd-window-frame, edit-mode or all"},
       {{"--get", "A", "--set", "A=7"}, "--set does not go with --get"},
@@ -171,10 +174,10 @@ TEST(CommandLine, ListFileDiffAndTheKindInTheArgument) {
   EXPECT_TRUE(set.options.diff);
   ASSERT_EQ(set.options.settings.size(), 3U);
   EXPECT_EQ(set.options.settings[0].kind, DisplayKind::kMultiColourMonitor);
-  EXPECT_EQ(set.options.settings[0].item, 3);
+  EXPECT_EQ(set.options.settings[0].item, Item(3));
   EXPECT_EQ(set.options.settings[0].value, "15/1");
   EXPECT_EQ(set.options.settings[1].kind, DisplayKind::kMonochromeAdapter);
-  EXPECT_EQ(set.options.settings[1].item, 8);
+  EXPECT_EQ(set.options.settings[1].item, Item(8));
   EXPECT_EQ(set.options.settings[2].kind, std::nullopt);
   EXPECT_EQ(set.options.editMode, EditMode::kReplace);
   // edit-mode=MODE alone is a --set of the edit mode.
@@ -305,11 +308,11 @@ TEST(CommandLine, ThePaletteFromTheOptionOrTheEnvironment) {
 
 // --get: each item as --set names it, edit-mode and all, in the order given.
 TEST(CommandLine, GetFormsAndWhatTheyAskFor) {
-  const std::pair<std::vector<std::string>, std::vector<int>> cases[] = {
-      {{"--get", "A"}, {1}},
-      {{"--get=cmd-window-frame", "--get", "h", "-C", "dir"}, {3, 8}},
+  const std::pair<std::vector<std::string>, std::vector<GetItem>> cases[] = {
+      {{"--get", "A"}, {GetOf(Item(1))}},
+      {{"--get=cmd-window-frame", "--get", "h", "-C", "dir"}, {GetOf(Item(3)), GetOf(Item(8))}},
       {{"--get", "Edit-Mode", "--get=all", "--display=multi"}, {kGetEditMode, kGetAll}},
-      {{"--get", "Output window", "--get", "ALL"}, {8, kGetAll}},
+      {{"--get", "Output window", "--get", "ALL"}, {GetOf(Item(8)), kGetAll}},
   };
   for (const auto& [words, items] : cases) {
     SCOPED_TRACE(words[1]);
@@ -353,7 +356,7 @@ TEST(CommandLine, SetFormsAndWhatTheyAskFor) {
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.action, c.dryRun ? Options::Action::kDryRun : Options::Action::kSet);
     std::vector<std::pair<int, std::string>> settings;
-    for (const Setting& setting : parsed.options.settings) settings.emplace_back(setting.item, setting.value);
+    for (const Setting& setting : parsed.options.settings) settings.emplace_back(setting.item.number(), setting.value);
     EXPECT_EQ(settings, c.settings);
     EXPECT_EQ(parsed.options.editMode, c.editMode);
     EXPECT_EQ(parsed.options.dryRun, c.dryRun);

@@ -30,7 +30,10 @@ using testing::ScratchDirectory;
 
 const ScriptedMachine kClock;
 
-GetReport GetIn(const ScratchDirectory& dir, std::optional<DisplayKind> kind, std::vector<int> items) {
+// --get on item `number`.
+GetItem Of(int number) { return GetOf(Item(number)); }
+
+GetReport GetIn(const ScratchDirectory& dir, std::optional<DisplayKind> kind, std::vector<GetItem> items) {
   PosixFileSystem fileSystem(dir.path().c_str());
   return RunGetJob(fileSystem, kClock, GetJob{kind, std::move(items), ""});
 }
@@ -65,7 +68,7 @@ TEST(GetCommand, AllGivenBackToSetMakesTheSameColumn) {
         fields[KindIndex(k)] = std::to_string(value);
       }
       if (pick(0, 2) == 0) continue;  // left to the built-in values
-      file += std::string("&") + static_cast<char>('@' + item) + " " + fields[0] + "," + fields[1] + "," + fields[2] + "\r\n";
+      file += std::string("&") + Item(item).letter() + " " + fields[0] + "," + fields[1] + "," + fields[2] + "\r\n";
     }
     SCOPED_TRACE(file);
     ScratchDirectory from;
@@ -80,7 +83,7 @@ TEST(GetCommand, AllGivenBackToSetMakesTheSameColumn) {
       const std::string line = lines.substr(0, end);
       ASSERT_EQ(line[1], '=') << line;
       EXPECT_EQ(line[0], 'A' + count) << "in menu order";
-      options.settings.push_back({line[0] - '@', line.substr(2), {}});
+      options.settings.push_back({ItemLettered(line[0]).value(), line.substr(2), {}});
     }
     EXPECT_EQ(count, kItems);
     SetJob job;
@@ -102,17 +105,17 @@ TEST(GetCommand, EachValueInTheWordsSetTakes) {
   dir.Write(kStartupFileName, "%E\r\n&C 15,120,31\r\n&H 99,7,200\r\n");
   struct Case {
     std::optional<DisplayKind> kind;
-    std::vector<int> items;
+    std::vector<GetItem> items;
     std::string text;
     std::string note;  // a part of standard error, or "" for none
   };
   const Case cases[] = {
-      {DisplayKind::kMultiColourMonitor, {3, kGetEditMode, 1}, "15/1\nreplace\n14/1\n", ""},
-      {DisplayKind::kSingleColourMonitor, {3}, "120\n", ""},
+      {DisplayKind::kMultiColourMonitor, {Of(3), kGetEditMode, Of(1)}, "15/1\nreplace\n14/1\n", ""},
+      {DisplayKind::kSingleColourMonitor, {Of(3)}, "120\n", ""},
       {{}, {kGetEditMode}, "replace\n", ""},
       // Values a file may hold that no editor takes: given as they are, with a note.
-      {DisplayKind::kMonochromeAdapter, {8}, "99\n", "note: the file holds a value --set does not take: H (Output window)"},
-      {DisplayKind::kMultiColourMonitor, {8}, "8/12\n", "'8/12' is not legal"},
+      {DisplayKind::kMonochromeAdapter, {Of(8)}, "99\n", "note: the file holds a value --set does not take: H (Output window)"},
+      {DisplayKind::kMultiColourMonitor, {Of(8)}, "8/12\n", "'8/12' is not legal"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.text);
@@ -126,7 +129,7 @@ TEST(GetCommand, EachValueInTheWordsSetTakes) {
     }
   }
   ScratchDirectory none;
-  EXPECT_EQ(GetIn(none, DisplayKind::kSingleColourMonitor, {1, kGetEditMode}).text, "7\ninsert\n") << "the built-in values";
+  EXPECT_EQ(GetIn(none, DisplayKind::kSingleColourMonitor, {Of(1), kGetEditMode}).text, "7\ninsert\n") << "the built-in values";
 }
 
 // --list: every kind's values in --set's KIND.ITEM=VALUE form, the file's
@@ -155,13 +158,13 @@ TEST(GetCommand, TheListGivesEveryKindThenTheEditMode) {
 TEST(GetCommand, NoFileIsToldBesideTheBuiltInValues) {
   ScratchDirectory none;
   PosixFileSystem fileSystem(none.path().c_str());
-  const GetReport report = RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMonochromeAdapter, {1}, "/srv/north/"});
+  const GetReport report = RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMonochromeAdapter, {Of(1)}, "/srv/north/"});
   EXPECT_EQ(report.status, 0);
   EXPECT_FALSE(report.found);
   EXPECT_EQ(report.text, "7\n");
   EXPECT_EQ(report.error, "note: no /srv/north/KORVANE.INI; these are the built-in values\n");
   none.Write(kStartupFileName, "");
-  const GetReport empty = RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMonochromeAdapter, {1}, ""});
+  const GetReport empty = RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMonochromeAdapter, {Of(1)}, ""});
   EXPECT_TRUE(empty.found);
   EXPECT_EQ(empty.error, "");
 }
@@ -171,7 +174,7 @@ TEST(GetCommand, NoFileIsToldBesideTheBuiltInValues) {
 TEST(GetCommand, TheFileNamedAndAPipeBehindItsDescriptor) {
   ScratchDirectory dir;
   dir.Write(kStartupFileName, "&C 15,120,31\r\n");
-  const GetJob job{DisplayKind::kMultiColourMonitor, {3, kGetEditMode}, ""};
+  const GetJob job{DisplayKind::kMultiColourMonitor, {Of(3), kGetEditMode}, ""};
   const std::string path = (dir / kStartupFileName).string();
   EXPECT_EQ(RunGetJobOn(path, path, job).text, "15/1\ninsert\n");
   const GetReport missing = RunGetJobOn((dir / "NONE.INI").string(), "there/NONE.INI", job);
@@ -207,7 +210,7 @@ TEST(GetCommand, WhatStopsARunStopsTheGetNamingTheFileByItsPath) {
   ScratchDirectory dir;
   dir.Write(kStartupFileName, "&A 7\r\n&B 4E4\r\n");
   PosixFileSystem fileSystem(dir.path().c_str());
-  const GetReport report = RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMultiColourMonitor, {1}, "/srv/north/"});
+  const GetReport report = RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMultiColourMonitor, {Of(1)}, "/srv/north/"});
   EXPECT_EQ(report.status, 1);
   EXPECT_EQ(report.text, "");
   EXPECT_EQ(report.error, "Overflow at address 0012:0003\n/srv/north/KORVANE.INI, line 2: &B 4E4\n");
@@ -225,7 +228,7 @@ TEST(SetJson, TheAnswerOfARun) {
   Options options;
   options.action = Options::Action::kSet;
   options.directory = "site/north";
-  options.settings = {{3, "15/4", {}}};
+  options.settings = {{Item(3), "15/4", {}}};
   options.editMode = EditMode::kReplace;
   ScratchDirectory dir;
   Options dry = options;
@@ -238,7 +241,7 @@ TEST(SetJson, TheAnswerOfARun) {
   EXPECT_FALSE(dir.Exists(kStartupFileName));
   answer(dir, DisplayKind::kMultiColourMonitor, options);
   // With the diff: the lines as they stand and as they would be written.
-  dry.settings = {{3, "default", {}}};
+  dry.settings = {{Item(3), "default", {}}};
   dry.editMode.reset();
   SetJob job;
   ASSERT_EQ(MakeSetJob(dry, DisplayKind::kMultiColourMonitor, job), "");
@@ -254,7 +257,7 @@ TEST(SetJson, TheAnswerOfARun) {
             "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":false,\"changed\":false,\"changes\":[],"
             "\"dryRun\":false,\"error\":null}\n");
   ::chmod((dir / kStartupFileName).c_str(), 0444);
-  options.settings = {{3, "1/1", {}}};
+  options.settings = {{Item(3), "1/1", {}}};
   EXPECT_EQ(answer(dir, DisplayKind::kMultiColourMonitor, options),
             "{\"file\":\"site/north/KORVANE.INI\",\"kind\":\"multi\",\"created\":false,\"changed\":false,\"changes\":[],"
             "\"dryRun\":false,\"error\":{\"message\":\"Access denied\",\"address\":\"0012:0009\",\"detail\":"

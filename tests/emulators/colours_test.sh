@@ -139,7 +139,7 @@ for emulator in xterm sakura kitty; do
       case $what in
         item-5-X | strip-*)
           check "$emulator: $what's $name $got within 16 of PC $pc $(pc_rgb "$pc") ($distance)" test "$distance" -le 16 ;;
-        *) [ "$distance" -le 16 ] || note "$emulator: $what's $name $got, PC $pc $(pc_rgb "$pc") ($distance)" ;;
+        *) note "$emulator: $what's $name $got, PC $pc $(pc_rgb "$pc") ($distance)" ;;
       esac
     done
   done

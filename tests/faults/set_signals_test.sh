@@ -22,21 +22,29 @@ esac
 # lasts that long.
 hold_us=2000000
 
-# held_in PID CALL: PID is stopped on entering CALL, held there by strace.
+# held_in STRACE_PID CALL: the program, strace's child, is stopped on
+# entering CALL, held there by strace; sets PROGRAM to its pid. (strace
+# forks children of its own to try what the kernel can do: the program is
+# the one that runs the program's file.)
+real_program=$(readlink -f "$QUELT")
+PROGRAM=""
 held_in() {
-  local state syscall
-  state=$(awk '{ print $3 }' "/proc/$1/stat" 2>/dev/null)
-  read -r syscall _ <"/proc/$1/syscall" 2>/dev/null || return 1
-  [ "$state" = t ] && [ "$syscall" = "${number[$2]}" ]
+  local child state syscall
+  for child in $(cat "/proc/$1/task/$1/children" 2>/dev/null); do
+    [ "$(readlink "/proc/$child/exe" 2>/dev/null)" = "$real_program" ] || continue
+    state=$(awk '{ print $3 }' "/proc/$child/stat" 2>/dev/null)
+    { read -r syscall _ <"/proc/$child/syscall"; } 2>/dev/null || return 1
+    PROGRAM=$child
+    [ "$state" = t ] && [ "$syscall" = "${number[$2]}" ]
+    return
+  done
+  return 1
 }
-# the_program STRACE_PID: prints the pid of strace's child, the program.
-the_program() { cat "/proc/$1/task/$1/children" 2>/dev/null | awk '{ print $1 }'; }
-program_started() { [ -n "$(the_program "$1")" ]; }
 
 # One case: a --set held on entering CALL (on the file FILE) receives SIGNAL
 # from outside. Checks its status, what is in place and what is left.
 one_case() {
-  local call=$1 file=$2 signal=$3 want_status=$4 want_file=$5 dir tracer program status label
+  local call=$1 file=$2 signal=$3 want_status=$4 want_file=$5 dir tracer status label
   label="SIG$signal while held at $call"
   dir=$(quelt_new_dir)
   cp "$old_file" "$dir/KORVANE.INI"
@@ -44,22 +52,21 @@ one_case() {
     -e inject="$call:delay_enter=$hold_us" -- "$QUELT" --display=multi --set C=15/4 \
     </dev/null >"$QUELT_TMP/out" 2>"$QUELT_TMP/err") &
   tracer=$!
-  if wait_until "$label: the program under strace" 5 program_started "$tracer" &&
-     program=$(the_program "$tracer") && wait_until "$label: held in $call" 5 held_in "$program" "$call"; then
-    kill -s "$signal" "$program"
+  if wait_until "$label: held in $call" 5 held_in "$tracer" "$call"; then
+    kill -s "$signal" "$PROGRAM" || fail "$label: the program was gone before the signal"
   else
     fail "$label: never held"
   fi
   # (bash says nothing of a job that a signal ended)
   { wait "$tracer"; } 2>/dev/null
   status=$?
-  check_eq "$label: status" "$status" "$want_status"
+  check_eq "$label: status" "$status" "$want_status" || note "its standard error: $(cat "$QUELT_TMP/err")"
   case $want_file in
     old) check "$label: the old file stays" same_content "$dir/KORVANE.INI" "$old_file" ;;
     new) check "$label: the new file is in place" grep -q $'&C 15,15,79\r' "$dir/KORVANE.INI" ;;
   esac
   if [ "$want_file" = new ]; then
-    check_eq "$label: the change told" "$(cat "$QUELT_TMP/out")" "C multi-colour 78 -> 79"
+    check_eq "$label: the change told" "$(cat "$QUELT_TMP/out")" "C multi-colour 78 -> 79 (14/4 -> 15/4)"
   else
     check_eq "$label: nothing told on standard output" "$(cat "$QUELT_TMP/out")" ""
   fi
