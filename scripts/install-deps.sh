@@ -25,12 +25,13 @@ for group in "$@"; do
     # ansible-core runs the README's playbook, twice; locales for the 8-bit
     # locales localedef makes, python3 for a writer through a shared mapping.
     # The emulators suite: real terminal emulators (xterm, sakura on VTE,
-    # kitty, GNU screen inside xterm) on a virtual X server (xvfb), driven by
+    # kitty, PuTTY's own terminal pterm, GNU screen and tmux inside it inside
+    # xterm) on a virtual X server (xvfb), driven by
     # xdotool and looked at with x11-utils; kitty needs OpenGL 3.3, which
     # Mesa's software renderer (libgl1-mesa-dri) gives it there.
     test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db "${package_tools[@]}" lintian strace util-linux
                      openssl procps inotify-tools acl attr time jq ansible-core locales python3
-                     xvfb xterm sakura kitty screen xdotool x11-utils libgl1-mesa-dri fonts-dejavu-core) ;;
+                     xvfb xterm sakura kitty pterm screen xdotool x11-utils libgl1-mesa-dri fonts-dejavu-core) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     # make bench: the peer programs measured beside the minimal curses one.
     bench) packages+=(dialog nano) ;;

@@ -1,0 +1,10 @@
+# Every way out of a run in xterm with TIOCSTI refused, as Linux 6.2 and
+# later refuse it where dev.tty.legacy_tiocsti is 0 (the refusal put in by a
+# seccomp filter, tests/support/no_tiocsti.py): the drain can give no byte
+# back, so it reads nothing unless a click is under way; the keys typed at
+# once after a click that ends the run still reach the shell, the next
+# command runs clean and the modes are as they were.
+source "$(dirname "$0")/../support/emulator_lib.sh"
+emu_needs xterm
+EMU_WRAP="python3 $(cd "$(dirname "$0")/../support" && pwd)/no_tiocsti.py"
+emu_endings xterm
