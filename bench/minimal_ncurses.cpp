@@ -11,8 +11,11 @@
 
 namespace {
 
-// Pairs as QUELT makes them on a 256-colour terminal: PC 15 is palette 15,
-// PC 9 (light blue) palette 12, PC 7 palette 7.
+// Pairs as QUELT makes them on a 256-colour terminal (the harness's
+// xterm-256color): the shared entries nearest to the PC's colours, PC 15
+// as 231 (FFFFFF), PC 9 (light blue, 5555FF) as 63 (5F5FFF), PC 7 (AAAAAA)
+// as 248 (A8A8A8), on PC 0 as 16 (000000). The same 256-colour codes make
+// the same number of bytes.
 constexpr short kTitlePair = 1;
 constexpr short kNormalPair = 2;
 constexpr short kIndicatorPair = 3;
@@ -76,9 +79,9 @@ int main() {
   keypad(stdscr, TRUE);
   set_escdelay(25);  // QUELT's own default
   start_color();
-  init_pair(kTitlePair, 15, 0);
-  init_pair(kNormalPair, 7, 0);
-  init_pair(kIndicatorPair, 12, 0);
+  init_pair(kTitlePair, 231, 16);
+  init_pair(kNormalPair, 248, 16);
+  init_pair(kIndicatorPair, 63, 16);
   DrawTitle();
   bool replace = false;
   for (;;) {

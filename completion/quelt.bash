@@ -1,8 +1,9 @@
 # bash completion for quelt: the options, the display kinds, the edit modes,
-# the report forms and colour choices of --check and its files, the screen
-# items of --set and --get (letters and names; for --get also edit-mode and
-# all) and the values the display
-# kind given on the line takes. Installed as
+# the report forms and colour choices of --check and its files, the
+# palettes, the screen items of --set and --get (letters and names, after
+# KIND. as --list prints them; for --get also edit-mode and all) and the
+# values the display kind given on the line or in the argument takes
+# (FOREGROUND/BACKGROUND on multi, the foreground first). Installed as
 # /usr/share/bash-completion/completions/quelt, where bash-completion loads
 # it the first time quelt is completed.
 
@@ -33,7 +34,7 @@ _quelt_value() {
       compopt -o filenames 2>/dev/null
       mapfile -t candidates < <(compgen -d -- "$value")
       ;;
-    --check)
+    --check | --file)
       compopt -o filenames 2>/dev/null
       mapfile -t candidates < <(compgen -f -- "$value")
       ;;
@@ -42,20 +43,41 @@ _quelt_value() {
     --format) candidates=(text json) ;;
     --get) candidates=($_quelt_items edit-mode all) ;;
     --color) candidates=(auto always never) ;;
+    --palette) candidates=(pc terminal) ;;
     --set)
-      if [[ $value == *=* ]]; then
-        # The values of the display kind the line names.
+      if [[ $value == edit-mode=* ]]; then
+        candidates=(edit-mode=insert edit-mode=replace)
+      elif [[ $value == *=* ]]; then
+        # The values of the display kind the argument or the line names.
         for word in "${_quelt_words[@]}"; do
           [[ $word == --display=* ]] && kind=${word#--display=}
         done
+        [[ $value == @(adapter|single|multi).* ]] && kind=${value%%.*}
+        local item=${value%%=*} given=${value#*=} colour
         case $kind in
-          adapter) candidates=(1 7 9 15 112 120) ;;
-          single) candidates=(7 15 112 120) ;;
+          adapter) candidates=(1 7 9 15 112 120 default) ;;
+          single) candidates=(7 15 112 120 default) ;;
+          multi)
+            # FOREGROUND/BACKGROUND: the foreground first, then its backgrounds.
+            if [[ $given == */* ]]; then
+              for colour in 0 1 2 3 4 5 6 7; do
+                [[ ${given%%/*} == 0 && $colour == 0 ]] || candidates+=("${given%%/*}/$colour")
+              done
+            else
+              for colour in $(seq 0 15); do candidates+=("$colour/"); done
+              candidates+=(default)
+              compopt -o nospace 2>/dev/null
+            fi
+            ;;
+          *) candidates=(default) ;;
         esac
-        candidates+=(default)
-        for word in "${!candidates[@]}"; do candidates[word]=${value%%=*}=${candidates[word]}; done
+        for word in "${!candidates[@]}"; do candidates[word]=$item=${candidates[word]}; done
       else
-        for word in $_quelt_items; do candidates+=("$word="); done
+        # KIND.ITEM=VALUE names the kind in the argument, as --list prints it.
+        local named=""
+        [[ $value == @(adapter|single|multi).* ]] && named=${value%%.*}.
+        for word in $_quelt_items; do candidates+=("$named$word="); done
+        [ -z "$named" ] && candidates+=(edit-mode= adapter. single. multi.)
         compopt -o nospace 2>/dev/null
       fi
       ;;
@@ -77,14 +99,14 @@ _quelt() {
     return
   fi
   case $prev in
-    -C | --directory | --display | --set | --get | --edit-mode | --format)
+    -C | --directory | --display | --set | --get | --edit-mode | --format | --file | --palette)
       _quelt_value "$prev" "$cur" ""
       return
       ;;
   esac
   if [[ $cur == -* ]]; then
     _quelt_reply "$cur" -C --directory= --display= --check --brief -q --quiet --format= --color= --set --get \
-      --edit-mode= --dry-run --no-mouse -h --help -V --version
+      --list --file= --edit-mode= --dry-run --diff --no-mouse --palette= -h --help -V --version
     [[ ${#COMPREPLY[@]} -eq 1 && ${COMPREPLY[0]} == *= ]] && compopt -o nospace 2>/dev/null
     return
   fi

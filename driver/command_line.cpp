@@ -6,8 +6,10 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <array>
 #include <cctype>
+#include <cstdlib>
 #include <string_view>
 
 #include "driver/get_command.h"
@@ -19,9 +21,10 @@ namespace quelt {
 const char* const kHelpText =
     "Usage: quelt [OPTION]...\n"
     "       quelt --check [--format=FORMAT | --brief | -q] [--color[=WHEN]] [FILE]...\n"
-    "       quelt [-C DIR] [--display=KIND] --set ITEM=VALUE... [--edit-mode=MODE]\n"
-    "             [--dry-run] [--format=FORMAT]\n"
-    "       quelt [-C DIR] [--display=KIND] --get ITEM...\n"
+    "       quelt [-C DIR] [--display=KIND] --set [KIND.]ITEM=VALUE... [--edit-mode=MODE]\n"
+    "             [--dry-run] [--diff] [--format=FORMAT]\n"
+    "       quelt [-C DIR] [--display=KIND] [--file=FILE] --get ITEM...\n"
+    "       quelt [-C DIR] [--file=FILE] --list\n"
     "\n"
     "Creates or revises KORVANE.INI, the start-up file of KORVANE, in the\n"
     "current directory: the screen attributes of eight screen elements for\n"
@@ -32,17 +35,21 @@ const char* const kHelpText =
     "                        monitor question: adapter (monochrome display\n"
     "                        adapter), single (colour adapter, single-colour\n"
     "                        monitor) or multi (multi-colour monitor)\n"
-    "      --check[=FILE]    read each FILE (default KORVANE.INI; - standard input)\n"
+    "      --check[=FILE]    read each FILE (default KORVANE.INI; - standard input,\n"
+    "                        and a pipe behind /dev/fd/N as <(...) gives it)\n"
     "                        as a run would and report each line and the\n"
     "                        resulting values; needs no terminal, writes nothing\n"
     "      --brief           with --check: one line per file, 'FILE: ok' or\n"
     "                        'FILE:LINE: MESSAGE (TEXT)'\n"
-    "  -q, --quiet           with --check: no report, only the exit status\n"
+    "  -q, --quiet           with --check: no report, only the exit status; one\n"
+    "                        of --format, --brief and -q gives the report's form\n"
     "      --format=FORMAT   with --check: text (the default), or json, one JSON\n"
     "                        document per file, each on one line; bytes outside\n"
     "                        printable ASCII as \\u00XX, one code point a byte.\n"
-    "                        With --set: json, one JSON object for the run\n"
-    "      --color[=WHEN]    with --check: show each value in its own colours:\n"
+    "                        With --set: json, one JSON object for the run. A\n"
+    "                        run that fails before it reads (a usage error, a\n"
+    "                        directory it cannot enter) gives {\"error\":{...}}\n"
+    "      --color[=WHEN]    with --check as text: each value in its own colours:\n"
     "                        auto (the default: on a terminal, unless NO_COLOR\n"
     "                        is set), always (a bare --color) or never\n"
     "      --set ITEM=VALUE  set an element's value for the display kind without\n"
@@ -52,17 +59,31 @@ const char* const kHelpText =
     "                        (adapter 1 7 9 15 112 120, single 7 15 112 120), for\n"
     "                        multi a foreground 0-15 and background 0-7 as 14/1,\n"
     "                        14,1 or '14 on 1', or default. Prints 'unchanged' or\n"
-    "                        one line per change. Without --display the terminal\n"
+    "                        one line per change. KIND.ITEM=VALUE (as --list\n"
+    "                        prints it) sets that kind's value, edit-mode=MODE\n"
+    "                        the edit mode. Without --display the terminal\n"
     "                        decides: adapter on one without colours\n"
     "      --edit-mode=MODE  with --set or alone: the command window starts in\n"
     "                        insert or replace mode\n"
     "      --dry-run         with --set: say what would change, write nothing\n"
+    "      --diff            with --set: also the unified diff of KORVANE.INI\n"
+    "                        before and after (with --format=json, its lines)\n"
     "      --get ITEM        print the element's value for the display kind in the\n"
     "                        form --set takes; repeatable. ITEM: as for --set,\n"
     "                        edit-mode (insert or replace), or all (one\n"
     "                        LETTER=VALUE line per element, each an argument\n"
-    "                        for --set)\n"
+    "                        for --set). Without KORVANE.INI: the built-in\n"
+    "                        values, and a note on standard error that says so\n"
+    "      --list            print every value of every kind, KIND.ITEM=VALUE,\n"
+    "                        then edit-mode=MODE, each an argument for --set\n"
+    "      --file=FILE       with --get or --list: read FILE (- standard input)\n"
+    "                        instead of KORVANE.INI\n"
     "      --no-mouse        do not ask the terminal for mouse clicks\n"
+    "      --palette=PALETTE the colours the screen and --check --color draw\n"
+    "                        with: pc (the default: on a terminal with 256\n"
+    "                        colours the PC's own) or terminal (the terminal's\n"
+    "                        16 colours, as its theme has them); the default\n"
+    "                        comes from QUELT_PALETTE\n"
     "  -h, --help            show this help and exit\n"
     "  -V, --version         show the version and exit\n"
     "\n"
@@ -80,7 +101,22 @@ const char* const kHelpText =
 
 namespace {
 
-enum LongOnly { kDisplay = 256, kCheck, kNoMouse, kSet, kEditMode, kDryRun, kFormat, kColour, kGet, kBrief };
+enum LongOnly {
+  kDisplay = 256,
+  kCheck,
+  kNoMouse,
+  kSet,
+  kEditMode,
+  kDryRun,
+  kFormat,
+  kColour,
+  kGet,
+  kBrief,
+  kList,
+  kFile,
+  kDiff,
+  kPalette,
+};
 
 constexpr option kLongOptions[] = {
     {"directory", required_argument, nullptr, 'C'},
@@ -90,19 +126,23 @@ constexpr option kLongOptions[] = {
     {"brief", no_argument, nullptr, kBrief},
     {"quiet", no_argument, nullptr, 'q'},
     {"get", required_argument, nullptr, kGet},
+    {"list", no_argument, nullptr, kList},
+    {"file", required_argument, nullptr, kFile},
     {"color", optional_argument, nullptr, kColour},
     {"set", required_argument, nullptr, kSet},
     {"edit-mode", required_argument, nullptr, kEditMode},
     {"dry-run", no_argument, nullptr, kDryRun},
+    {"diff", no_argument, nullptr, kDiff},
     {"no-mouse", no_argument, nullptr, kNoMouse},
+    {"palette", required_argument, nullptr, kPalette},
     {"help", no_argument, nullptr, 'h'},
     {"version", no_argument, nullptr, 'V'},
     {nullptr, 0, nullptr, 0},
 };
 
-std::optional<Options::Format> FormatNamed(std::string_view name) {
-  if (name == "text") return Options::Format::kText;
-  if (name == "json") return Options::Format::kJson;
+std::optional<Options::Form> FormatNamed(std::string_view name) {
+  if (name == "text") return Options::Form::kText;
+  if (name == "json") return Options::Form::kJson;
   return std::nullopt;
 }
 
@@ -112,6 +152,13 @@ std::optional<Options::Colour> ColourNamed(const char* word) {
   if (name == "auto" || name == "tty" || name == "if-tty") return Options::Colour::kAuto;
   if (name == "always" || name == "yes" || name == "force") return Options::Colour::kAlways;
   if (name == "never" || name == "no" || name == "none") return Options::Colour::kNever;
+  return std::nullopt;
+}
+
+// --palette and QUELT_PALETTE: true for the terminal's own colours.
+std::optional<bool> OwnPaletteNamed(std::string_view name) {
+  if (name == "pc") return false;
+  if (name == "terminal") return true;
   return std::nullopt;
 }
 
@@ -143,34 +190,63 @@ std::string Refused(const std::string& word) {
   return "invalid option " + Quoted(word);
 }
 
-// --set ITEM=VALUE: the item now, the value once the display kind is known.
+// Lower case, as the words of the command line are compared.
+std::string Lower(std::string_view word) {
+  std::string lower;
+  for (const char ch : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return lower;
+}
+
+bool NamesEditMode(std::string_view word) {
+  const std::string lower = Lower(word);
+  return lower == "edit-mode" || lower == "edit mode" || lower == "editmode";
+}
+
+// --set ITEM=VALUE, KIND.ITEM=VALUE (as --list prints it) or
+// edit-mode=MODE: the item now, the value once the display kind is known.
 std::string AddSetting(Options& options, std::string_view word) {
   const size_t equals = word.find('=');
   if (equals == std::string_view::npos) return "--set " + Quoted(word) + " needs the form ITEM=VALUE";
-  const auto item = ItemNamed(word.substr(0, equals));
+  std::string_view name = word.substr(0, equals);
+  const std::string_view value = word.substr(equals + 1);
+  if (NamesEditMode(name)) {
+    if (options.editMode) return "the edit mode is set twice";
+    options.editMode = EditModeNamed(value);
+    if (!options.editMode) return "invalid edit mode " + Quoted(value) + " in --set; use insert or replace";
+    return "";
+  }
+  std::optional<DisplayKind> kind;
+  if (const size_t dot = name.find('.'); dot != std::string_view::npos) {
+    kind = DisplayKindNamed(Lower(name.substr(0, dot)));
+    if (!kind) {
+      return "unknown display kind " + Quoted(name.substr(0, dot)) + " in --set " + Quoted(word) +
+             "; use adapter, single or multi";
+    }
+    name.remove_prefix(dot + 1);
+  }
+  const auto item = ItemNamed(name);
   if (!item) {
-    return "unknown item " + Quoted(word.substr(0, equals)) + " in --set; use a letter A-H or a name such as " +
-           ItemWord(3);
+    return "unknown item " + Quoted(name) + " in --set; use a letter A-H or a name such as " + ItemWord(Item(3)) +
+           ", or edit-mode";
   }
   for (const Setting& earlier : options.settings) {
-    if (earlier.item == *item) return "item " + ItemShown(*item) + " is set twice";
+    if (earlier.item == *item && earlier.kind == kind) return "item " + ItemShown(*item) + " is set twice";
   }
-  options.settings.push_back({*item, std::string(word.substr(equals + 1))});
+  options.settings.push_back({*item, std::string(value), kind});
   return "";
 }
 
 // --get ITEM: an item as --set names it, edit-mode or all.
 std::string AddGet(Options& options, std::string_view word) {
-  std::optional<int> item = ItemNamed(word);
-  std::string lower;
-  for (const char ch : word) lower += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  if (lower == "edit-mode" || lower == "edit mode" || lower == "editmode") item = kGetEditMode;
-  if (lower == "all") item = kGetAll;
-  if (!item) {
-    return "unknown item " + Quoted(word) + " in --get; use a letter A-H, a name such as " + ItemWord(3) +
+  std::optional<GetItem> asked;
+  if (const std::optional<Item> item = ItemNamed(word)) asked = GetOf(*item);
+  if (NamesEditMode(word)) asked = kGetEditMode;
+  if (Lower(word) == "all") asked = kGetAll;
+  if (!asked) {
+    return "unknown item " + Quoted(word) + " in --get; use a letter A-H, a name such as " + ItemWord(Item(3)) +
            ", edit-mode or all";
   }
-  options.gets.push_back(*item);
+  options.gets.push_back(*asked);
   return "";
 }
 
@@ -179,8 +255,13 @@ struct Read {
   bool help = false;
   bool version = false;
   bool check = false;
-  bool format = false;    // --format given
-  std::string checkOnly;  // the first option given that goes with --check alone
+  std::optional<Options::Form> format;  // the last --format given
+  bool brief = false;
+  bool quiet = false;
+  bool colour = false;                  // --color given
+  bool set = false;                     // --set given (edit-mode=MODE sets no element)
+  bool palette = false;                 // --palette given
+  std::string checkOnly;                // the first option given that goes with --check alone
   int operands = 0;       // argv's first word after the options
 };
 
@@ -210,8 +291,8 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
         break;
       case kFormat:
         if (const auto format = FormatNamed(optarg)) {
-          options.format = *format;
-          read.format = true;
+          options.form = *format;
+          read.format = format;
         } else {
           error = "invalid format " + Quoted(optarg) + "; use text or json";
         }
@@ -219,23 +300,37 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
       case kColour:
         if (const auto colour = ColourNamed(optarg)) {
           options.colour = *colour;
+          read.colour = true;
           checkOnly("--color");
         } else {
           error = "invalid argument " + Quoted(optarg) + " for --color; use auto, always or never";
         }
         break;
       case kSet:
+        read.set = true;
         error = AddSetting(options, optarg);
+        break;
+      case kList:
+        options.list = true;
+        break;
+      case kFile:
+        options.file = optarg;
+        if (options.file.empty()) error = "the file for --file is empty";
+        break;
+      case kDiff:
+        options.diff = true;
         break;
       case kGet:
         error = AddGet(options, optarg);
         break;
       case kBrief:
-        options.brief = true;
+        options.form = Options::Form::kBrief;
+        read.brief = true;
         checkOnly("--brief");
         break;
       case 'q':
-        options.quiet = true;
+        options.form = Options::Form::kQuiet;
+        read.quiet = true;
         checkOnly("--quiet");
         break;
       case kEditMode:
@@ -247,6 +342,14 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
         break;
       case kNoMouse:
         options.mouse = false;
+        break;
+      case kPalette:
+        if (const auto own = OwnPaletteNamed(optarg)) {
+          options.ownPalette = *own;
+          read.palette = true;
+        } else {
+          error = "invalid palette " + Quoted(optarg) + "; use pc or terminal";
+        }
         break;
       case 'h':
         read.help = true;
@@ -274,11 +377,17 @@ enum Named : uint8_t {
   kCheckOnlyNamed,  // --color, --brief or --quiet, whichever came first
   kFormatNamed,
   kJsonNamed,  // --format=json, the last --format
+  kTextNamed,  // --format=text, the last --format
   kSetNamed,   // --set, or --edit-mode without one
   kGetNamed,
   kDisplayNamed,
   kDryRunNamed,
   kBriefNamed,
+  kQuietNamed,
+  kColourNamed,
+  kListNamed,
+  kFileNamed,
+  kDiffNamed,
   kNamedCount,
 };
 
@@ -289,13 +398,19 @@ NamedWords WordsGiven(const Options& options, const Read& read) {
   if (read.check) words[kCheckNamed] = "--check";
   words[kCheckOnlyNamed] = read.checkOnly;
   if (read.format) words[kFormatNamed] = "--format";
-  if (options.format == Options::Format::kJson) words[kJsonNamed] = "--format=json";
-  if (!options.settings.empty()) words[kSetNamed] = "--set";
-  if (options.settings.empty() && options.editMode) words[kSetNamed] = "--edit-mode";
+  if (read.format == Options::Form::kJson) words[kJsonNamed] = "--format=json";
+  if (read.format == Options::Form::kText) words[kTextNamed] = "--format=text";
+  if (read.set) words[kSetNamed] = "--set";
+  if (!read.set && options.editMode) words[kSetNamed] = "--edit-mode";
   if (!options.gets.empty()) words[kGetNamed] = "--get";
   if (options.displayKind) words[kDisplayNamed] = "--display";
   if (options.dryRun) words[kDryRunNamed] = "--dry-run";
-  if (options.brief) words[kBriefNamed] = "--brief";
+  if (read.brief) words[kBriefNamed] = "--brief";
+  if (read.quiet) words[kQuietNamed] = "--quiet";
+  if (read.colour) words[kColourNamed] = "--color";
+  if (options.list) words[kListNamed] = "--list";
+  if (!options.file.empty()) words[kFileNamed] = "--file";
+  if (options.diff) words[kDiffNamed] = "--diff";
   return words;
 }
 
@@ -307,15 +422,19 @@ struct Company {
   Named option;
   bool goesWith;      // true: needs one of the partners; false: refuses them all
   unsigned partners;  // a Bit of each
-  const char* named;  // the partners as the message says them
+  const char* named;  // the partners as the message says them; nullptr: the first partner given
 };
+
+// The forms of the answer besides the text: --format=text names the text
+// form, and --color shapes it.
+constexpr unsigned kOtherForms = Bit(kJsonNamed) | Bit(kBriefNamed) | Bit(kQuietNamed);
 
 // The rules in the order they are judged; the first broken one is the
 // error, and the words after the options are judged after them all. What
 // goes with --check alone comes first; then what would make --check
 // something else (--get, --set, --edit-mode) before what would only shape
-// that (--dry-run, --display); then the report's form; then --set beside
-// --get, and last what --dry-run needs.
+// that (--dry-run, --display); then the report's form, one of text, brief,
+// JSON and quiet; then --set beside --get, and last what --dry-run needs.
 constexpr Company kCompany[] = {
     {kCheckOnlyNamed, true, Bit(kCheckNamed), "--check"},
     {kFormatNamed, true, Bit(kCheckNamed) | Bit(kSetNamed), "--check or --set"},
@@ -323,21 +442,27 @@ constexpr Company kCompany[] = {
     {kSetNamed, false, Bit(kCheckNamed), "--check"},
     {kDryRunNamed, false, Bit(kCheckNamed), "--check"},
     {kDisplayNamed, false, Bit(kCheckNamed), "--check"},
-    {kBriefNamed, false, Bit(kJsonNamed), "--format=json"},
-    {kSetNamed, false, Bit(kGetNamed), "--get"},
+    {kBriefNamed, false, Bit(kJsonNamed) | Bit(kTextNamed), nullptr},
+    {kQuietNamed, false, Bit(kJsonNamed) | Bit(kTextNamed) | Bit(kBriefNamed), nullptr},
+    {kColourNamed, false, kOtherForms, nullptr},
+    {kSetNamed, false, Bit(kGetNamed) | Bit(kListNamed), nullptr},
+    {kListNamed, false, Bit(kCheckNamed) | Bit(kGetNamed), nullptr},
+    {kFileNamed, true, Bit(kGetNamed) | Bit(kListNamed), "--get or --list"},
     {kDryRunNamed, true, Bit(kSetNamed), "--set or --edit-mode"},
+    {kDiffNamed, true, Bit(kSetNamed), "--set or --edit-mode"},
 };
 
 // The first rule of company the options break, or "".
 std::string CompanyBroken(const NamedWords& words) {
   for (const Company& rule : kCompany) {
     if (words[rule.option].empty()) continue;
-    bool partnered = false;
-    for (int named = 0; named < kNamedCount; ++named) {
-      partnered = partnered || ((rule.partners & Bit(static_cast<Named>(named))) != 0 && !words[named].empty());
+    const std::string* partner = nullptr;  // the first partner given
+    for (int named = 0; named < kNamedCount && partner == nullptr; ++named) {
+      if ((rule.partners & Bit(static_cast<Named>(named))) != 0 && !words[named].empty()) partner = &words[named];
     }
-    if (partnered != rule.goesWith) {
-      return words[rule.option] + (rule.goesWith ? " goes with " : " does not go with ") + rule.named;
+    if ((partner != nullptr) != rule.goesWith) {
+      const std::string partners = rule.named != nullptr ? rule.named : *partner;
+      return words[rule.option] + (rule.goesWith ? " goes with " : " does not go with ") + partners;
     }
   }
   return "";
@@ -349,20 +474,63 @@ std::string OperandsRefused(int argc, char** argv, const Options& options, int o
   if (options.action != Options::Action::kCheck) {
     return operands < argc ? "unexpected argument " + Quoted(argv[operands]) : "";
   }
-  int standardInput = 0;
+  // A descriptor is read once: a second reading of a pipe would find it empty.
   for (const std::string& file : options.checkFiles) {
     if (file.empty()) return "a file for --check is empty";
-    standardInput += file == "-" || file == "/dev/stdin";
   }
-  return standardInput > 1 ? "standard input is named more than once for --check" : "";
+  std::vector<std::string> descriptors;
+  for (const std::string& file : options.checkFiles) {
+    std::string descriptor = file == "-" || file == "/dev/stdin" ? "0" : "";
+    for (const std::string_view prefix : {"/dev/fd/", "/proc/self/fd/"}) {
+      if (file.starts_with(prefix)) descriptor = file.substr(prefix.size());
+    }
+    if (descriptor.empty()) continue;
+    if (std::find(descriptors.begin(), descriptors.end(), descriptor) != descriptors.end()) {
+      return descriptor == "0" ? "standard input is named more than once for --check"
+                               : "descriptor " + descriptor + " is named more than once for --check";
+    }
+    descriptors.push_back(descriptor);
+  }
+  return "";
+}
+
+// QUELT_PALETTE, where --palette is not given; set and empty counts as unset.
+std::string PaletteFromEnvironment(Options& options, const Read& read) {
+  const char* value = std::getenv("QUELT_PALETTE");
+  if (read.palette || value == nullptr || *value == '\0') return "";
+  const auto own = OwnPaletteNamed(value);
+  if (!own) return "invalid QUELT_PALETTE " + Quoted(value) + "; use pc or terminal";
+  options.ownPalette = *own;
+  return "";
+}
+
+// Whether the words ask for --format=json, the last --format deciding, as
+// getopt_long would have read them (an abbreviation down to --fo, the
+// format in the same word or the next) had a usage error not stopped it.
+bool JsonAsked(int argc, char** argv) {
+  bool json = false;
+  for (int index = 1; index < argc; ++index) {
+    const std::string_view word = argv[index];
+    if (word == "--") break;
+    const std::string_view name = word.substr(0, word.find('='));
+    if (name.size() < 4 || !std::string_view("--format").starts_with(name)) continue;
+    if (name.size() < word.size()) {
+      json = word.substr(name.size() + 1) == "json";
+    } else if (index + 1 < argc) {
+      json = std::string_view(argv[++index]) == "json";
+    }
+  }
+  return json;
 }
 
 Options::Action ActionAsked(const Options& options, const Read& read) {
   if (read.help) return Options::Action::kHelp;
   if (read.version) return Options::Action::kVersion;
   if (read.check) return Options::Action::kCheck;
-  if (!options.gets.empty()) return Options::Action::kGet;
-  if (!options.settings.empty() || options.editMode) return Options::Action::kSet;
+  if (!options.gets.empty() || options.list) return Options::Action::kGet;
+  if (!options.settings.empty() || options.editMode) {
+    return options.dryRun ? Options::Action::kDryRun : Options::Action::kSet;
+  }
   return Options::Action::kRun;
 }
 
@@ -375,9 +543,11 @@ ParsedCommandLine ParseCommandLine(int argc, char** argv) {
   Options& options = parsed.options;
   Read read;
   parsed.error = ReadOptions(argc, argv, options, read);
+  parsed.json = parsed.error.empty() ? read.format == Options::Form::kJson : JsonAsked(argc, argv);
   if (!parsed.error.empty()) return parsed;
   options.action = ActionAsked(options, read);
   if (!read.help && !read.version) parsed.error = CompanyBroken(WordsGiven(options, read));
+  if (parsed.error.empty() && !read.help && !read.version) parsed.error = PaletteFromEnvironment(options, read);
   if (parsed.error.empty()) parsed.error = OperandsRefused(argc, argv, options, read.operands);
   if (options.action == Options::Action::kCheck && options.checkFiles.empty()) {
     options.checkFiles.emplace_back(kStartupFileName);

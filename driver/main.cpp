@@ -8,40 +8,67 @@
 
 #include <cerrno>
 #include <clocale>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "console/printable_text.h"
+#include "driver/check_forms.h"
+#include "driver/check_path.h"
 #include "driver/command_line.h"
 #include "driver/get_command.h"
 #include "driver/run.h"
 #include "driver/set_command.h"
 #include "driver/set_json.h"
+#include "driver/standard_descriptors.h"
 #include "platform/file_system.h"
 #include "platform/signal_removals.h"
 #include "platform/terminal/terminal_machine.h"
-#include "startup_file/brief_report.h"
+#include "platform/terminal/terminal_signals.h"
+#include "platform/terminal/type_colours.h"
 #include "startup_file/check.h"
 #include "startup_file/common.h"
 #include "startup_file/json_report.h"
 #include "startup_file/place.h"
-#include "startup_file/text_report.h"
+#include "startup_file/unified_diff.h"
 
 namespace {
 
 // One line on standard error.
 void Complain(std::string_view line) { std::fputs((quelt::PrintableText(line) + "\n").c_str(), stderr); }
 
-int UsageError(const std::string& error) {
+// Under --format=json every run answers with one object: a run that fails
+// before it has a report of its own gives {"error":{"message":...}}, the
+// members of the error that the reports carry.
+void SayJsonError(bool json, const std::string& message) {
+  if (!json) return;
+  const std::string object =
+      "{\"error\":{\"message\":" + quelt::JsonString(message) + ",\"address\":null,\"detail\":null}}\n";
+  std::fputs(object.c_str(), stdout);
+  std::fflush(stdout);
+}
+
+int UsageError(const std::string& error, bool json) {
   Complain("quelt: " + error);
   Complain("Try 'quelt --help' for more information.");
+  SayJsonError(json, error);
   return 2;
 }
+
+// A failure before the action could start (a directory that cannot be
+// entered or opened): status 1.
+int CannotStart(const std::string& message, bool json) {
+  Complain("quelt: " + message);
+  SayJsonError(json, message);
+  return 1;
+}
+
+bool Json(const quelt::Options& options) { return options.form == quelt::Options::Form::kJson; }
 
 int WriteError(int error) {
   Complain(std::string("quelt: write error: ") + std::strerror(error));
@@ -88,60 +115,24 @@ std::string UnderDirectory(const quelt::Options& options, const std::string& pat
   return options.directory + (options.directory.ends_with('/') ? "" : "/") + path;
 }
 
-// One file of --check FILE...: the directory part of FILE becomes the file
-// system's, the rest is the name the reader opens; "-" and /dev/stdin are
-// standard input, read as it is given. The status, 0 or 1.
+// One file of --check FILE...: read as check_path.h says, named from -C's
+// directory. The status, 0 or 1.
 int CheckOne(const quelt::Options& options, const std::string& path, quelt::CheckReport& report) {
-  if (path == "-" || path == "/dev/stdin") {
-    quelt::PosixFileSystem here;
-    return quelt::CheckInput(here, STDIN_FILENO, path == "-" ? "standard input" : path, report);
-  }
-  const std::string shown = UnderDirectory(options, path);
-  const size_t slash = path.rfind('/');
-  const std::string directory = slash == std::string::npos ? "." : slash == 0 ? "/" : path.substr(0, slash);
-  const std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
-  quelt::PosixFileSystem fileSystem(directory.c_str());
-  if (fileSystem.OpenError() != 0) {
-    report.Begin(shown);
-    report.DirectoryRefused(shown, fileSystem.OpenError());
-    return 1;
-  }
-  return quelt::CheckStartupFile(fileSystem, name, shown, report);
+  return quelt::CheckPath(path, UnderDirectory(options, path), report);
 }
 
-// --check FILE...: each file in turn; as text, several reports are parted
-// by an empty line and each opens with its file's name. 1 when any file
-// would stop a run or cannot be read.
-int Check(const quelt::Options& options) {
+// --check FILE...: each file in turn, in the form asked for. 1 when any
+// file would stop a run or cannot be read.
+int Check(const quelt::Options& options, quelt::FileSystem*) {
   const std::vector<std::string>& files = options.checkFiles;
+  const bool colour = options.form == quelt::Options::Form::kText && CheckColours(options.colour);
+  const quelt::ColourDepth depth = quelt::DepthFor(colour ? quelt::TypeColours() : 0, options.ownPalette);
+  const std::unique_ptr<quelt::CheckForm> form = quelt::MakeCheckForm(options.form, colour, files.size(), depth);
   int status = 0;
-  int writeError = 0;
-  if (options.quiet) {
-    quelt::SilentCheckReport report;
-    for (const std::string& file : files) status |= CheckOne(options, file, report);
-  } else if (options.brief) {
-    quelt::StreamReportSink sink(stdout, stderr);
-    quelt::BriefCheckReport report(sink);
-    for (const std::string& file : files) {
-      status |= CheckOne(options, file, report);
-      if ((writeError = sink.Finish()) != 0) break;
-    }
-  } else if (options.format == quelt::Options::Format::kJson) {
-    quelt::JsonCheckReport report(stdout, stderr);
-    for (const std::string& file : files) {
-      status |= CheckOne(options, file, report);
-      if ((writeError = report.Finish()) != 0) break;
-    }
-  } else {
-    quelt::StreamReportSink sink(stdout, stderr, CheckColours(options.colour));
-    for (size_t index = 0; index < files.size(); ++index) {
-      if (index > 0) sink.Out("");
-      quelt::TextCheckReport report(sink, files.size() > 1);
-      status |= CheckOne(options, files[index], report);
-      if ((writeError = sink.Finish()) != 0) break;
-    }
+  for (const std::string& file : files) {
+    status |= CheckOne(options, file, form->Next());
+    if (const int writeError = form->Finish()) return WriteError(writeError);
   }
-  if (writeError != 0) return WriteError(writeError);
   return status;
 }
 
@@ -165,66 +156,60 @@ std::optional<quelt::DisplayKind> SetKind(const quelt::Options& options, std::st
 }
 
 // Lines for standard error, each after the program's name, as without a
-// screen every error line is.
+// screen every error line is. Each line of `text` is printable already:
+// escaped before it was joined to the next, so that no byte of a name in it
+// can split it here.
 void ComplainEach(std::string_view text) {
   EachLine(text, [](std::string_view line) {
-    Complain("quelt: " + std::string(line));
+    std::fputs(("quelt: " + std::string(line) + "\n").c_str(), stderr);
     return 0;
   });
 }
 
-// A signal that ends a --set in the middle of its write takes the
-// unfinished KORVANE.XNI and the lock file away, as in a run, then ends the
-// program as the signal would have.
-void EndBySignal(int signal) {
-  quelt::RemoveRegisteredFilesNow();
-  std::signal(signal, SIG_DFL);
-  std::raise(signal);
-}
-
-int Set(const quelt::Options& options) {
+// --set and --set --dry-run in the working directory. The display kind is
+// needed only for a value that names none; the edit mode alone needs none.
+int Set(const quelt::Options& options, quelt::FileSystem* here) {
   std::string usage;
-  const std::optional<quelt::DisplayKind> kind = SetKind(options, usage);
-  if (!kind) return UsageError(usage);
+  std::optional<quelt::DisplayKind> kind = options.displayKind;
+  if (quelt::NeedsDisplayKind(options) && !(kind = SetKind(options, usage))) return UsageError(usage, Json(options));
   quelt::SetJob job;
-  if (usage = quelt::MakeSetJob(options, *kind, job); !usage.empty()) return UsageError(usage);
-  quelt::PosixFileSystem fileSystem;
-  if (fileSystem.OpenError() != 0) {
-    Complain(std::string("quelt: cannot work in the current directory: ") + std::strerror(fileSystem.OpenError()));
-    return 1;
-  }
-  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) std::signal(signal, EndBySignal);
-  // A file size limit makes the write fail with EFBIG ("Disk full"), as in a run.
-  std::signal(SIGXFSZ, SIG_IGN);
-  const quelt::SetReport report = quelt::RunSetJob(fileSystem, quelt::SystemClock(), job);
+  if (usage = quelt::MakeSetJob(options, kind, job); !usage.empty()) return UsageError(usage, Json(options));
+  const quelt::SetReport report = quelt::RunSetJob(*here, quelt::SystemClock(), job);
   ComplainEach(report.error);
   // The JSON answer is ASCII already: its strings escape every other byte.
-  const int said = options.format == quelt::Options::Format::kJson
-                       ? Say(quelt::SetJson(job, report, job.directoryShown + quelt::kStartupFileName))
-                       : EachLine(report.text, SayLine);
+  if (Json(options)) {
+    const int said = Say(quelt::SetJson(job, report, job.directoryShown + quelt::kStartupFileName));
+    return report.status != 0 ? report.status : said;
+  }
+  int said = EachLine(report.text, SayLine);
+  if (said == 0 && options.diff && report.changed) {
+    // As git and patch -p1 name a file: a new one comes from /dev/null.
+    const std::string from = report.created ? "/dev/null" : std::string("a/") + quelt::kStartupFileName;
+    said = EachLine(quelt::UnifiedDiff(report.before, report.after, from, std::string("b/") + quelt::kStartupFileName),
+                    SayLine);
+  }
   return report.status != 0 ? report.status : said;
 }
 
-// --get ITEM...: the kind is needed only for an element's value.
-int Get(const quelt::Options& options) {
+// --get ITEM... and --list, of KORVANE.INI or the file --file names: the
+// kind is needed only for an element's value.
+int Get(const quelt::Options& options, quelt::FileSystem* here) {
   quelt::GetJob job;
   bool values = false;
-  for (const int item : options.gets) values = values || item != quelt::kGetEditMode;
+  for (const quelt::GetItem& item : options.gets) values = values || item != quelt::kGetEditMode;
   if (values) {
     std::string usage;
     const std::optional<quelt::DisplayKind> kind = SetKind(options, usage, "--get", "read");
-    if (!kind) return UsageError(usage);
+    if (!kind) return UsageError(usage, false);
     job.kind = *kind;
   }
   job.items = options.gets;
+  job.list = options.list;
   job.directoryShown = options.directory.empty() || options.directory.ends_with('/') ? options.directory
                                                                                       : options.directory + "/";
-  quelt::PosixFileSystem fileSystem;
-  if (fileSystem.OpenError() != 0) {
-    Complain(std::string("quelt: cannot work in the current directory: ") + std::strerror(fileSystem.OpenError()));
-    return 1;
-  }
-  const quelt::GetReport report = quelt::RunGetJob(fileSystem, quelt::SystemClock(), job);
+  const quelt::GetReport report =
+      options.file.empty() ? quelt::RunGetJob(*here, quelt::SystemClock(), job)
+                           : quelt::RunGetJobOn(options.file, UnderDirectory(options, options.file), job);
   ComplainEach(report.error);
   const int said = EachLine(report.text, SayLine);
   return report.status != 0 ? report.status : said;
@@ -237,12 +222,8 @@ std::string CurrentDirectory() {
   return path;
 }
 
-int Edit(const quelt::Options& options) {
-  quelt::PosixFileSystem fileSystem;
-  if (fileSystem.OpenError() != 0) {
-    Complain(std::string("quelt: cannot work in the current directory: ") + std::strerror(fileSystem.OpenError()));
-    return 1;
-  }
+// The screen.
+int Edit(const quelt::Options& options, quelt::FileSystem* here) {
   quelt::TerminalOptions terminalOptions;
   // A display kind asked for by name overrides NO_COLOR; the colour
   // adapter's kinds need a terminal with colours.
@@ -250,15 +231,14 @@ int Edit(const quelt::Options& options) {
   terminalOptions.needColours = options.displayKind && *options.displayKind != quelt::DisplayKind::kMonochromeAdapter;
   terminalOptions.monochromeAdapter = options.displayKind == quelt::DisplayKind::kMonochromeAdapter;
   terminalOptions.mouse = options.mouse;
+  terminalOptions.ownPalette = options.ownPalette;
   std::string error;
   auto terminal = quelt::TerminalMachine::Open(error, terminalOptions);
   if (!terminal) {
     Complain("quelt: " + error);
     return 1;
   }
-  // A signal during F10's write takes the unfinished KORVANE.XNI away with it.
-  quelt::TerminalMachine::SetSignalCleanup(quelt::RemoveRegisteredFilesNow);
-  const quelt::RunOutcome outcome = quelt::RunProgram(*terminal, fileSystem, {options.displayKind});
+  const quelt::RunOutcome outcome = quelt::RunProgram(*terminal, *here, {options.displayKind});
   terminal->Restore();
   if (outcome.error) {
     Complain(outcome.error->Line());
@@ -277,32 +257,72 @@ int Edit(const quelt::Options& options) {
   return outcome.status;
 }
 
+int Help(const quelt::Options&, quelt::FileSystem*) { return Say(quelt::kHelpText); }
+
+int Version(const quelt::Options&, quelt::FileSystem*) { return Say(std::string("quelt ") + QUELT_VERSION + "\n"); }
+
+// What an action needs before its handler runs.
+struct ActionRow {
+  quelt::Options::Action action;
+  bool entersDirectory;  // -C DIR is entered first, reached as the start-up file is
+  bool worksHere;        // the working directory is opened as the handler's file system
+  bool removesWhatItMade;  // a signal that ends the program takes the files it made away with it
+  int (*handler)(const quelt::Options& options, quelt::FileSystem* here);  // here: null unless worksHere
+};
+
+// One row per action. --check opens each file's own directory; a dry run
+// makes nothing a signal would leave.
+constexpr ActionRow kActions[] = {
+    {quelt::Options::Action::kHelp, false, false, false, Help},
+    {quelt::Options::Action::kVersion, false, false, false, Version},
+    {quelt::Options::Action::kCheck, true, false, false, Check},
+    {quelt::Options::Action::kSet, true, true, true, Set},
+    {quelt::Options::Action::kDryRun, true, true, false, Set},
+    {quelt::Options::Action::kGet, true, true, false, Get},
+    {quelt::Options::Action::kRun, true, true, true, Edit},
+};
+
+// Every signal that ends the program by default takes away the files the
+// action made (an unfinished KORVANE.XNI, the lock file), the screen's and
+// --set's alike, and then ends it; the screen adds the terminal's give-back
+// to the same handlers when it opens.
+void EndingsRemoveWhatWasMade() {
+  quelt::terminal_signals::SetCleanup(quelt::RemoveRegisteredFilesNow);
+  quelt::terminal_signals::InstallEndings();
+}
+
+// The row's needs, in order, then its handler.
+int RunAction(const ActionRow& row, const quelt::Options& options) {
+  if (row.entersDirectory && !options.directory.empty()) {
+    if (const std::string refused = quelt::EnterDirectory(options.directory); !refused.empty()) {
+      return CannotStart("cannot change to directory '" + options.directory + "': " + refused, Json(options));
+    }
+  }
+  std::optional<quelt::PosixFileSystem> here;
+  if (row.worksHere) {
+    if (const int error = here.emplace().OpenError(); error != 0) {
+      return CannotStart(std::string("cannot work in the current directory: ") + std::strerror(error), Json(options));
+    }
+  }
+  if (row.removesWhatItMade) EndingsRemoveWhatWasMade();
+  return row.handler(options, here ? &*here : nullptr);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Before anything is opened: no file may take a closed standard descriptor.
+  if (!quelt::OpenClosedStandardDescriptors()) {
+    Complain("quelt: a standard descriptor (0, 1 or 2) is closed and /dev/null cannot be opened in its place");
+    return 1;
+  }
   // The locale tells which characters of names and texts are printable,
   // and the curses back end what the terminal takes.
   std::setlocale(LC_ALL, "");
   const quelt::ParsedCommandLine parsed = quelt::ParseCommandLine(argc, argv);
-  if (!parsed.error.empty()) return UsageError(parsed.error);
-  const quelt::Options& options = parsed.options;
-  switch (options.action) {
-    case quelt::Options::Action::kHelp:
-      return Say(quelt::kHelpText);
-    case quelt::Options::Action::kVersion:
-      return Say(std::string("quelt ") + QUELT_VERSION + "\n");
-    default:
-      break;
+  if (!parsed.error.empty()) return UsageError(parsed.error, parsed.json);
+  for (const ActionRow& row : kActions) {
+    if (row.action == parsed.options.action) return RunAction(row, parsed.options);
   }
-  // Reached as the start-up file is: no link on the way that the link rule refuses.
-  if (!options.directory.empty()) {
-    if (const std::string refused = quelt::EnterDirectory(options.directory); !refused.empty()) {
-      Complain("quelt: cannot change to directory '" + options.directory + "': " + refused);
-      return 1;
-    }
-  }
-  if (options.action == quelt::Options::Action::kCheck) return Check(options);
-  if (options.action == quelt::Options::Action::kSet) return Set(options);
-  if (options.action == quelt::Options::Action::kGet) return Get(options);
-  return Edit(options);
+  return UsageError("no action", parsed.json);
 }

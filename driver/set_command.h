@@ -16,27 +16,37 @@
 namespace quelt {
 
 struct ItemValue {
-  int item = 0;       // 1..8
-  int16_t value = 0;  // the attribute for the job's kind
+  Item item{1};
+  int16_t value = 0;  // the attribute for `kind`
+  DisplayKind kind = DisplayKind::kSingleColourMonitor;
 };
 
 struct SetJob {
-  DisplayKind kind = DisplayKind::kSingleColourMonitor;  // the display kind whose values are set
+  // The display kind the write is made as, F10 on it (its values are those
+  // named without a kind); none when every value names its own kind, or
+  // only the edit mode is set: the file's "%C" line then stays as it was.
+  std::optional<DisplayKind> kind;
   std::vector<ItemValue> values;
   std::optional<EditMode> editMode;
   bool dryRun = false;
+  bool diff = false;  // the file's lines before and after go into the answer
   // How messages name the working directory (RunState::directoryShown).
   std::string directoryShown;
 };
 
-// The job the command line's settings ask for on `kind`; the usage error
-// for a value the editors would refuse, "" when every value is legal.
-std::string MakeSetJob(const Options& options, DisplayKind kind, SetJob& job);
+// Whether the command line's settings need a display kind: some value
+// names none (KIND.ITEM=VALUE names its own).
+bool NeedsDisplayKind(const Options& options);
 
-// One value the job changed: an item's for the job's kind (item 1..8), or
-// the edit mode (item 0).
+// The job the command line's settings ask for on `kind` (each value on its
+// own kind where it names one); the usage error for a value the editors
+// would refuse, "" when every value is legal.
+std::string MakeSetJob(const Options& options, std::optional<DisplayKind> kind, SetJob& job);
+
+// One value the job changed: an item's on its kind, or the edit mode.
 struct SetChange {
-  int item = 0;
+  std::optional<Item> item;  // empty: the edit mode
+  DisplayKind kind = DisplayKind::kSingleColourMonitor;  // items only
   int16_t from = 0;  // items only
   int16_t to = 0;
   EditMode fromMode = EditMode::kInsert;  // the edit mode only
@@ -49,10 +59,14 @@ struct SetReport {
   std::vector<SetChange> changes;   // what differs from the file, in the order said
   bool changed = false;             // the new file is in place (in a dry run: would be written)
   std::optional<ErrorStop> stop;    // the error stop, as in `error`
-  std::string text;   // for standard output: "unchanged", or one line per change made
-  std::string error;  // for standard error: the error stop, with its detail
-  // The lines carry bytes from outside (names, link texts) as they are;
-  // they are made printable on their way out.
+  // When there is a change: the start-up file's lines before it (none
+  // without a file) and as they are written (or would be, in a dry run).
+  std::vector<std::string> before;
+  std::vector<std::string> after;
+  std::string text;   // for standard output: "unchanged", or one line per change made (in a dry run, that would be)
+  // For standard error: the error stop, with its detail, each line made
+  // printable already (bytes from outside, names and link texts, escaped).
+  std::string error;
 };
 
 // Reads KORVANE.INI in fileSystem's directory as a run does, puts the job's

@@ -13,12 +13,13 @@ const char* Bool(bool value) { return value ? "true" : "false"; }
 // An item's change: its letter, the kind, the attributes before and after
 // and the same in the form --set takes; the edit mode's: "edit-mode", no
 // kind, INSERT or REPLACE.
-std::string Change(DisplayKind kind, const SetChange& change) {
-  if (change.item == 0) {
+std::string Change(const SetChange& change) {
+  const DisplayKind kind = change.kind;
+  if (!change.item) {
     return std::string("{\"item\":\"edit-mode\",\"kind\":null,\"from\":\"") + WordsOf(change.fromMode).shown +
            "\",\"to\":\"" + WordsOf(change.toMode).shown + "\"}";
   }
-  return "{\"item\":\"" + std::string(1, static_cast<char>('@' + change.item)) + "\",\"kind\":\"" +
+  return "{\"item\":\"" + std::string(1, change.item->letter()) + "\",\"kind\":\"" +
          WordsOf(kind).key + "\",\"from\":" + std::to_string(change.from) + ",\"to\":" + std::to_string(change.to) +
          ",\"fromValue\":" + JsonString(ValueWord(kind, change.from)) +
          ",\"toValue\":" + JsonString(ValueWord(kind, change.to)) + "}";
@@ -30,14 +31,29 @@ std::string Error(const SetReport& report) {
          "\",\"detail\":" + (report.stop->detail.empty() ? "null" : JsonString(report.stop->detail)) + "}";
 }
 
+// Lines as one text, each ended by "\n".
+std::string Text(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\n";
+  return text;
+}
+
+// The file's lines before and after the change, for a diff; null when
+// nothing changes.
+std::string Diff(const SetReport& report) {
+  if (!report.changed) return "null";
+  return "{\"before\":" + JsonString(Text(report.before)) + ",\"after\":" + JsonString(Text(report.after)) + "}";
+}
+
 }  // namespace
 
 std::string SetJson(const SetJob& job, const SetReport& report, const std::string& file) {
   std::string changes;
-  for (const SetChange& change : report.changes) changes += (changes.empty() ? "" : ",") + Change(job.kind, change);
-  return "{\"file\":" + JsonString(file) + ",\"kind\":\"" + WordsOf(job.kind).key +
-         "\",\"created\":" + Bool(report.created) + ",\"changed\":" + Bool(report.changed) + ",\"changes\":[" +
-         changes + "],\"dryRun\":" + Bool(job.dryRun) + ",\"error\":" + Error(report) + "}\n";
+  for (const SetChange& change : report.changes) changes += (changes.empty() ? "" : ",") + Change(change);
+  return "{\"file\":" + JsonString(file) + ",\"kind\":" + (job.kind ? "\"" + std::string(WordsOf(*job.kind).key) + "\"" : "null") +
+         ",\"created\":" + Bool(report.created) + ",\"changed\":" + Bool(report.changed) + ",\"changes\":[" +
+         changes + "],\"dryRun\":" + Bool(job.dryRun) + (job.diff ? ",\"diff\":" + Diff(report) : "") +
+         ",\"error\":" + Error(report) + "}\n";
 }
 
 }  // namespace quelt

@@ -2,6 +2,7 @@
 // line, for configuration management to key on instead of comparing text:
 //   {"file":..., "created":..., "changed":..., "changes":[{"item":...,
 //    "kind":..., "from":..., "to":...}], "dryRun":..., "error":...}
+// and with --diff "diff":{"before":..., "after":...} before "error".
 // doc/quelt.1 describes each member.
 #pragma once
 

@@ -5,7 +5,7 @@
 
 #include <cctype>
 
-#include "screens/legal_values.h"
+#include "shared/legal_values.h"
 #include "shared/defaults.h"
 #include "shared/run_state.h"
 
@@ -71,30 +71,23 @@ std::optional<int16_t> Rendition(DisplayKind kind, std::string_view text) {
 
 }  // namespace
 
-std::optional<int> ItemNamed(std::string_view word) {
-  if (word.size() == 1) {
-    const int letter = std::toupper(static_cast<unsigned char>(word[0]));
-    if (letter >= 'A' && letter < 'A' + kItems) return letter - '@';
-    return std::nullopt;
-  }
+std::optional<Item> ItemNamed(std::string_view word) {
+  if (word.size() == 1) return ItemLettered(static_cast<char>(std::toupper(static_cast<unsigned char>(word[0]))));
   const std::string wanted = Normalised(word);
-  for (int item = 1; item <= kItems; ++item) {
+  for (const Item item : kAllItems) {
     if (ItemWord(item) == wanted) return item;
   }
   return std::nullopt;
 }
 
-std::string ItemWord(int item) { return Normalised(kScreenItemNames.at(static_cast<size_t>(item - 1))); }
+std::string ItemWord(Item item) { return Normalised(item.name()); }
 
-std::string ItemShown(int item) {
-  return std::string(1, static_cast<char>('@' + item)) + " (" + kScreenItemNames.at(static_cast<size_t>(item - 1)) +
-         ")";
-}
+std::string ItemShown(Item item) { return std::string(1, item.letter()) + " (" + item.name() + ")"; }
 
 std::string Quoted(std::string_view word) { return "'" + std::string(word) + "'"; }
 
-std::optional<int16_t> AttributeFromText(DisplayKind kind, int item, std::string_view text, std::string& error) {
-  if (IsDefault(text)) return BuiltinAttribute(kind, item);
+std::optional<int16_t> AttributeFromText(DisplayKind kind, Item item, std::string_view text, std::string& error) {
+  if (IsDefault(text)) return BuiltinAttribute(kind, item.number());
   const auto value = kind == DisplayKind::kMultiColourMonitor ? Colours(text) : Rendition(kind, text);
   if (value) return value;
   error = ItemShown(item) + " " + WordsOf(kind).onKind + ": " + Quoted(text) + " is not legal; use ";

@@ -8,19 +8,20 @@
 #include <string_view>
 
 #include "shared/display_kind.h"
+#include "shared/item.h"
 
 namespace quelt {
 
-// The item (1..8) a word names: its letter A-H in either case, or its name
-// in any case with blanks, colons, hyphens or underscores between the words
+// The item a word names: its letter A-H in either case, or its name in
+// any case with blanks, colons, hyphens or underscores between the words
 // ("cmd-window-frame", "Cmd window: frame"). Empty for anything else.
-std::optional<int> ItemNamed(std::string_view word);
+std::optional<Item> ItemNamed(std::string_view word);
 
 // An item's name as the command line writes it: "cmd-window-frame".
-std::string ItemWord(int item);
+std::string ItemWord(Item item);
 
 // "C (Cmd window: frame)"
-std::string ItemShown(int item);
+std::string ItemShown(Item item);
 
 // A word of the command line between single quotes, its bytes as they
 // are: the message that holds it is made printable on its way out.
@@ -32,7 +33,7 @@ std::string Quoted(std::string_view word);
 // "default" for the built-in value. Each number goes through the editors'
 // number check and rounding and must be legal there. When refused: empty,
 // and `error` names the item, the text and what is legal.
-std::optional<int16_t> AttributeFromText(DisplayKind kind, int item, std::string_view text, std::string& error);
+std::optional<int16_t> AttributeFromText(DisplayKind kind, Item item, std::string_view text, std::string& error);
 
 // `attribute` of display kind `kind` in the form --set takes back: on the
 // multi-colour monitor its foreground and background, "15/1"; else the

@@ -87,6 +87,12 @@ void ShowErrorStop(TextConsole& console, const ErrorStop& error) {
 }  // namespace
 
 void ReadStartupFileAtStart(FileServices& files, RunState& state) {
+  std::optional<OpenedStartupFile> opened;
+  ReadStartupFileAtStart(files, state, opened);
+}
+
+void ReadStartupFileAtStart(FileServices& files, RunState& state, std::optional<OpenedStartupFile>& opened) {
+  opened.reset();
   int16_t status = kFileMissing;
   // The probe is given the name as a fixed-width field holds it: a blank
   // and a NUL after it, where the name ends.
@@ -94,7 +100,8 @@ void ReadStartupFileAtStart(FileServices& files, RunState& state) {
   state.startupFileFound = status == kFileFound;
   if (!state.startupFileFound) return;
   // Found, vetted and opened once, as F10 and --check do.
-  ReadStartupFile(files, state);
+  opened.emplace(OpenStartupFile(files.fileSystem(), kStartupFileName, state.directoryShown + kStartupFileName));
+  ReadOpenedStartupFile(files, state, *opened);
 }
 
 RunOutcome RunProgram(Run& run) {

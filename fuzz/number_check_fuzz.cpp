@@ -11,7 +11,7 @@
 
 #include "shared/number_conversion.h"
 #include "fuzz/fuzz_check.h"
-#include "screens/number_check.h"
+#include "shared/number_check.h"
 
 namespace {
 

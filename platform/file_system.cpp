@@ -17,6 +17,9 @@
 
 namespace quelt {
 
+// ENOTSUP is EOPNOTSUPP on Linux.
+bool NotSupportedHere(int error) { return error == ENOSYS || error == EOPNOTSUPP; }
+
 // The names of a path, without empty ones and ".".
 std::deque<std::string> PathComponents(std::string_view path) {
   std::deque<std::string> names;
@@ -146,6 +149,14 @@ int OpenDirectoryPath(const char* path, std::vector<PathLink>& links, bool& sync
   return fd;
 }
 
+// Whether the process can reach its own descriptors through /proc.
+bool ProcMounted() {
+  const int saved = errno;
+  const bool mounted = ::access("/proc/self/fd", F_OK) == 0;
+  errno = saved;
+  return mounted;
+}
+
 // glibc may lack a wrapper on older systems; the system call is the same.
 int RenameAt2(int dir, const char* from, const char* to, unsigned flags) {
   if (flags == 0) return ::renameat(dir, from, dir, to);
@@ -185,22 +196,36 @@ int PosixFileSystem::Fsetxattr(int fd, const char* name, const void* value, size
   return ::fsetxattr(fd, name, value, size, 0);
 }
 int PosixFileSystem::Fremovexattr(int fd, const char* name) { return ::fremovexattr(fd, name); }
-int PosixFileSystem::Reopen(int pathFd, int flags) {
+int PosixFileSystem::Reopen(int pathFd, const char* name, int flags) {
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", pathFd);
-  return ::open(path, flags | O_CLOEXEC);
+  const int fd = ::open(path, flags | O_CLOEXEC);
+  if (fd >= 0 || errno != ENOENT || ProcMounted()) return fd;
+  struct stat looked {};
+  if (::fstat(pathFd, &looked) != 0) return -1;
+  const int again = ::openat(dir_, name, flags | O_NOFOLLOW | O_CLOEXEC);
+  if (again < 0) return -1;
+  struct stat opened {};
+  const bool same = ::fstat(again, &opened) == 0 && opened.st_dev == looked.st_dev && opened.st_ino == looked.st_ino;
+  if (same) return again;
+  ::close(again);
+  errno = ESTALE;
+  return -1;
 }
 int PosixFileSystem::LinkDescriptor(int fd, const char* to) {
   char path[32];
   std::snprintf(path, sizeof path, "/proc/self/fd/%d", fd);
   if (::linkat(AT_FDCWD, path, dir_, to, AT_SYMLINK_FOLLOW) == 0) return 0;
   // Without /proc, the descriptor itself (which needs CAP_DAC_READ_SEARCH).
-  if (errno != ENOENT || ::access("/proc/self/fd", F_OK) == 0) return -1;
+  if (errno != ENOENT || ProcMounted()) return -1;
   return ::linkat(fd, "", dir_, to, AT_EMPTY_PATH);
 }
 int PosixFileSystem::Stat(const char* path, struct stat* info) { return ::fstatat(dir_, path, info, 0); }
 int PosixFileSystem::Lstat(const char* path, struct stat* info) {
   return ::fstatat(dir_, path, info, AT_SYMLINK_NOFOLLOW);
+}
+int PosixFileSystem::Access(const char* path, int mode) {
+  return ::faccessat(dir_, path, mode, AT_EACCESS | AT_SYMLINK_NOFOLLOW);
 }
 ssize_t PosixFileSystem::ReadlinkOf(int fd, char* buffer, size_t size) { return ::readlinkat(fd, "", buffer, size); }
 int PosixFileSystem::Unlink(const char* path) { return ::unlinkat(dir_, path, 0); }

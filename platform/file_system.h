@@ -16,6 +16,10 @@
 
 namespace quelt {
 
+// Whether a call failed because the file system lacks the feature (owners
+// or modes on FAT, extended attributes): ENOSYS, EOPNOTSUPP (ENOTSUP).
+bool NotSupportedHere(int error);
+
 // The names of a path, without empty ones and ".", for walking it a name
 // at a time.
 std::deque<std::string> PathComponents(std::string_view path);
@@ -48,14 +52,22 @@ class FileSystem {
   virtual int Fsetxattr(int fd, const char* name, const void* value, size_t size) = 0;
   virtual int Fremovexattr(int fd, const char* name) = 0;
   // The object open as `pathFd` (O_PATH) opened again with `flags`: the
-  // very object looked at, whatever its name holds by then.
-  virtual int Reopen(int pathFd, int flags) = 0;
+  // very object looked at, whatever its name holds by then. Without /proc
+  // (a chroot, a minimal container) it is opened again by `name`, the name
+  // it was looked at by here, never through a link, and must then be the
+  // same device and inode: -1 with ESTALE when the name holds another
+  // object by then.
+  virtual int Reopen(int pathFd, const char* name, int flags) = 0;
   // Gives the unnamed file open as `fd` (O_TMPFILE) the name `to`; never
   // replaces.
   virtual int LinkDescriptor(int fd, const char* to) = 0;
   // Follows a symbolic link: only the start-up probe uses it.
   virtual int Stat(const char* path, struct stat* info) = 0;
   virtual int Lstat(const char* path, struct stat* info) = 0;
+  // faccessat(2) for this user as the system judges it (groups and ACLs
+  // included): may `path` ("." the directory itself) be used in `mode`
+  // (R_OK, W_OK, X_OK)? Follows no link.
+  virtual int Access(const char* path, int mode) = 0;
   // The text of the symbolic link open as `fd` (O_PATH | O_NOFOLLOW): that
   // link's own, whatever its name holds by then.
   virtual ssize_t ReadlinkOf(int fd, char* buffer, size_t size) = 0;
@@ -103,10 +115,11 @@ class PosixFileSystem : public FileSystem {
   ssize_t Fgetxattr(int fd, const char* name, void* value, size_t size) override;
   int Fsetxattr(int fd, const char* name, const void* value, size_t size) override;
   int Fremovexattr(int fd, const char* name) override;
-  int Reopen(int pathFd, int flags) override;
+  int Reopen(int pathFd, const char* name, int flags) override;
   int LinkDescriptor(int fd, const char* to) override;
   int Stat(const char* path, struct stat* info) override;
   int Lstat(const char* path, struct stat* info) override;
+  int Access(const char* path, int mode) override;
   ssize_t ReadlinkOf(int fd, char* buffer, size_t size) override;
   int Unlink(const char* path) override;
   int Rename(const char* from, const char* to, unsigned flags) override;

@@ -6,7 +6,7 @@
 #include <optional>
 #include <string>
 
-#include "screens/number_check.h"
+#include "shared/number_check.h"
 #include "shared/number_conversion.h"
 
 namespace quelt {

@@ -10,7 +10,7 @@
 #include "screens/editor_menu.h"
 #include "screens/editors.h"
 #include "screens/field_entry.h"
-#include "screens/legal_values.h"
+#include "shared/legal_values.h"
 #include "screens/menu_panel.h"
 
 namespace quelt {

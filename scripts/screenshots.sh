@@ -3,7 +3,9 @@
 # tmux to the title, the colour editor and the monochrome display adapter's
 # editor, each screen captured with its colours (tmux capture-pane -e),
 # turned into SVG by scripts/screen_svg.pl and rendered to PNG by
-# rsvg-convert. Not part of make test. What it needs:
+# rsvg-convert. The runs' TERM is xterm-256color, so the pictures show the
+# colours every 256-colour terminal shows, the 256-colour entries nearest to
+# the PC's. Not part of make test. What it needs:
 # scripts/install-deps.sh screenshots.
 # Usage: scripts/screenshots.sh [PROGRAM [OUTPUT_DIR]]
 #        (defaults build/quelt and doc/screenshots; run from the source root;

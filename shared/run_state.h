@@ -12,16 +12,9 @@
 
 #include "shared/display_kind.h"
 #include "shared/edit_mode.h"
+#include "shared/item.h"
 
 namespace quelt {
-
-constexpr int kItems = 8;
-
-// The screen elements, in menu order; the item letter is '@' + item.
-constexpr std::array<const char*, kItems> kScreenItemNames = {
-    "Display utility: screen", "Display utility: fields", "Cmd window: frame", "Cmd window: interior",
-    "Main screen: menu",       "Message stripe",          "Col headings stripe", "Output window",
-};
 
 // 3 x 8 attribute values, indexed by display kind and screen item (1..8).
 struct AttributeTable {
@@ -29,6 +22,8 @@ struct AttributeTable {
 
   int16_t& at(DisplayKind kind, int item) { return cells.at(KindIndex(kind)).at(item - 1); }
   int16_t at(DisplayKind kind, int item) const { return cells.at(KindIndex(kind)).at(item - 1); }
+  int16_t& at(DisplayKind kind, Item item) { return at(kind, item.number()); }
+  int16_t at(DisplayKind kind, Item item) const { return at(kind, item.number()); }
   bool operator==(const AttributeTable&) const = default;
 };
 

@@ -54,7 +54,7 @@ int Check(FileSystem& fileSystem, const std::string& name, const std::string& sh
     const auto size = static_cast<uint64_t>(opened.info().st_size);
     report.Opened(shown, size);
     ReaderEvents events(report, size);
-    ReadOpenedStartupFile(files, state, std::move(opened), &events);
+    ReadOpenedStartupFile(files, state, opened, &events);
   } catch (const ErrorStop& stop) {
     files.CloseAll();
     report.Stopped(stop);
@@ -76,6 +76,10 @@ int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std:
 
 int CheckInput(FileSystem& fileSystem, int fd, const std::string& shown, CheckReport& report) {
   return Check(fileSystem, shown, shown, report, [&](const RunState&) {
+    if (fd < 0) {
+      RaiseError(ErrorCode::kBadFileNumber, StartupFilePlace(kOpenForReading),
+                 shown == "standard input" ? "standard input is closed" : shown + ": standard input is closed");
+    }
     struct stat info {};
     if (fileSystem.Fstat(fd, &info) != 0) RaiseSystemError(errno, StartupFilePlace(kOpenForReading), shown);
     // A terminal gives no start-up file, only a wait; a directory no bytes.

@@ -65,7 +65,8 @@ class SilentCheckReport : public CheckReport {
 int CheckStartupFile(FileSystem& fileSystem, const std::string& name, const std::string& shown, CheckReport& report);
 // The same over standard input, or any descriptor the caller holds (`fd`,
 // not closed here): read with the same bound and rules as a file, shown as
-// `shown`; a terminal or a directory is refused unread.
+// `shown`; a terminal or a directory is refused unread, and a descriptor of
+// -1 (standard input was closed) is told as closed.
 int CheckInput(FileSystem& fileSystem, int fd, const std::string& shown, CheckReport& report);
 
 }  // namespace quelt

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "console/error_stop.h"
+#include "platform/ending_signals.h"
 #include "shared/run_state.h"
 
 namespace quelt {
@@ -73,13 +74,14 @@ inline std::string KindOf(mode_t mode) {
   return "a device";
 }
 
-// Holds the signals that end a run (SIGHUP, SIGINT, SIGQUIT, SIGTERM)
-// where their ending would leave a state no one was told of; `previous`
-// gets the mask to give back.
+// Holds the signals that end a run from outside (SIGHUP, SIGINT, SIGQUIT,
+// SIGTERM, and SIGALRM, SIGUSR1 and the others that end a process by
+// default) where their ending would leave a state no one was told of;
+// `previous` gets the mask to give back.
 inline void HoldEndingSignals(sigset_t* previous = nullptr) {
   sigset_t ending;
   sigemptyset(&ending);
-  for (const int signal : {SIGHUP, SIGINT, SIGQUIT, SIGTERM}) sigaddset(&ending, signal);
+  ending_signals::AddOutside(&ending);
   ::sigprocmask(SIG_BLOCK, &ending, previous);
 }
 

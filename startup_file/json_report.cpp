@@ -44,13 +44,12 @@ std::string Field(const FieldReport& field) {
   return "{\"fate\":\"absent\"}";
 }
 
-std::string Item(int item) {
-  return ",\"item\":\"" + std::string(1, static_cast<char>('@' + item)) + "\",\"element\":" +
-         JsonString(kScreenItemNames[item - 1]);
+std::string ItemFields(Item item) {
+  return ",\"item\":\"" + std::string(1, item.letter()) + "\",\"element\":" + JsonString(item.name());
 }
 
 std::string ItemFields(const LineReport& report) {
-  std::string text = Item(report.item) + ",\"fields\":{";
+  std::string text = ItemFields(Item(report.item)) + ",\"fields\":{";
   for (const DisplayKind kind : kDisplayKinds) {
     if (kind != DisplayKind::kMonochromeAdapter) text += ",";
     text += std::string("\"") + WordsOf(kind).key + "\":" + Field(report.fields[KindIndex(kind)]);
@@ -124,10 +123,10 @@ void JsonCheckReport::EndLines() {
 void JsonCheckReport::Table(const RunState& state) {
   EndLines();
   out_.Put(",\"table\":{");
-  for (int item = 1; item <= kItems; ++item) {
+  for (const Item item : kAllItems) {
     const int16_t multi = state.currentAttributes.at(DisplayKind::kMultiColourMonitor, item);
-    out_.Put(std::string(item > 1 ? "," : "") + "\"" + static_cast<char>('@' + item) +
-        "\":{\"element\":" + JsonString(kScreenItemNames[item - 1]) +
+    out_.Put(std::string(item.number() > 1 ? "," : "") + "\"" + item.letter() +
+        "\":{\"element\":" + JsonString(item.name()) +
         ",\"" + WordsOf(DisplayKind::kMonochromeAdapter).key + "\":" +
         std::to_string(state.currentAttributes.at(DisplayKind::kMonochromeAdapter, item)) + ",\"" +
         WordsOf(DisplayKind::kSingleColourMonitor).key + "\":" +

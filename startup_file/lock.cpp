@@ -60,9 +60,12 @@ int OpenExisting(FileSystem& directory, const std::string& where) {
     directory.Close(look);
     LockFoundInstead(where, S_ISLNK(info.st_mode) ? "a symbolic link, not followed" : "not an ordinary file");
   }
-  const int fd = directory.Reopen(look, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  const int fd = directory.Reopen(look, kLockFileName, O_RDONLY | O_NONBLOCK | O_NOCTTY);
   const int error = errno;
   directory.Close(look);
+  // Another object under the name by then: looked at afresh, as a name
+  // that held nothing.
+  if (fd < 0 && error == ESTALE) return -1;
   if (fd < 0) FailStep(error, kLockDirectory, Shown(where));
   return fd;
 }
@@ -72,12 +75,20 @@ int OpenExisting(FileSystem& directory, const std::string& where) {
 mode_t LockMode(const struct stat& directory) { return (directory.st_mode & 0222) << 1; }
 
 // A new lock file, locked before anyone else can open it. Where the file
-// system cannot make unnamed files, it is made by name with its mode at once.
+// system cannot make unnamed files, or cannot name one (no /proc), it is
+// made by name with its mode at once. A failure after the naming removes
+// the name again: a lock file nobody holds is left to no one.
 LockFile MakeNew(FileSystem& directory, const std::string& where, struct stat& identity, SignalRemoval& removal) {
   struct stat here {};
   if (directory.Lstat(".", &here) != 0) FailStep(errno, kLockDirectory, Shown(where));
   const mode_t mode = LockMode(here);
+  bool named = false;
   const auto failed = [&](int fd, int error) {
+    struct stat made {};
+    if (named && directory.Fstat(fd, &made) == 0) {
+      struct stat now {};
+      if (directory.Lstat(kLockFileName, &now) == 0 && SameFile(now, made)) directory.Unlink(kLockFileName);
+    }
     if (fd >= 0) directory.Close(fd);
     if (error == ENOSPC) {
       RaiseError(ErrorCode::kTooManyFiles, StartupFilePlace(kLockDirectory), Shown(where) + ": no room in the directory");
@@ -85,28 +96,45 @@ LockFile MakeNew(FileSystem& directory, const std::string& where, struct stat& i
     FailStep(error, kLockDirectory, Shown(where));
   };
   int fd = directory.Open(".", O_TMPFILE | O_RDWR | O_NOCTTY, mode);
-  const bool unnamed = fd >= 0;
+  bool unnamed = fd >= 0;
   if (!unnamed && errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL) failed(-1, errno);
   // A signal between the naming and the registration for its handler would
   // leave the name behind: it waits until both are done, or neither.
   const EndingSignalsHeld held;
+  // The umask may have taken bits away, never added them; the group is
+  // the directory's, where the maker may give it. A file system without
+  // owners or modes (FAT) keeps what it gives every file. False when
+  // another copy locked the named file first: it is that copy's.
+  const auto setUp = [&] {
+    if (directory.Fchown(fd, static_cast<uid_t>(-1), here.st_gid) != 0 && errno != EPERM && !NotSupportedHere(errno)) {
+      failed(fd, errno);
+    }
+    if (directory.Fchmod(fd, mode) != 0 && !NotSupportedHere(errno)) failed(fd, errno);
+    if (directory.Flock(fd, LOCK_EX | LOCK_NB) != 0) {
+      if (errno != EWOULDBLOCK || !named) failed(fd, errno);
+      directory.Close(fd);
+      return false;
+    }
+    if (directory.Fstat(fd, &identity) != 0) failed(fd, errno);
+    return true;
+  };
+  if (unnamed) {
+    setUp();
+    if (directory.LinkDescriptor(fd, kLockFileName) != 0) {
+      const int error = errno;
+      directory.Close(fd);
+      if (error == EEXIST) return {};
+      // Without /proc only a privileged process may name an unnamed file.
+      if (error != ENOENT && error != EPERM && !NotSupportedHere(error)) failed(-1, error);
+      unnamed = false;
+    }
+  }
   if (!unnamed) {
     fd = directory.Open(kLockFileName, O_RDONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_NOCTTY, mode);
     if (fd < 0 && errno == EEXIST) return {};
     if (fd < 0) failed(-1, errno);
-  }
-  // The umask may have taken bits away, never added them; the group is
-  // the directory's, where the maker may give it.
-  if (directory.Fchown(fd, static_cast<uid_t>(-1), here.st_gid) != 0 && errno != EPERM) failed(fd, errno);
-  if (directory.Fchmod(fd, mode) != 0 || directory.Flock(fd, LOCK_EX | LOCK_NB) != 0 ||
-      directory.Fstat(fd, &identity) != 0) {
-    failed(fd, errno);
-  }
-  if (unnamed && directory.LinkDescriptor(fd, kLockFileName) != 0) {
-    const int error = errno;
-    directory.Close(fd);
-    if (error == EEXIST) return {};
-    failed(-1, error);
+    named = true;
+    if (!setUp()) return {};
   }
   removal = SignalRemoval(directory.DirectoryFd(), kLockFileName, identity);
   return {fd, true};

@@ -19,11 +19,14 @@ constexpr std::string_view kAccessAcl = "system.posix_acl_access";
 constexpr std::string_view kUserPrefix = "user.";
 
 // Owner and group where the program may give them: root gives both, a user
-// at most a group of their own. A refusal leaves the program's own.
+// at most a group of their own. A refusal leaves the program's own; a file
+// system without owners (FAT) has only its own.
 void CopyOwner(FileSystem& fileSystem, const struct stat& old, int newFd, const std::string& shown) {
-  if (fileSystem.Fchown(newFd, old.st_uid, old.st_gid) == 0) return;
+  if (fileSystem.Fchown(newFd, old.st_uid, old.st_gid) == 0 || NotSupportedHere(errno)) return;
   if (errno != EPERM) FailStep(errno, kCopyOwner, shown, "owner");
-  if (fileSystem.Fchown(newFd, static_cast<uid_t>(-1), old.st_gid) == 0 || errno == EPERM) return;
+  if (fileSystem.Fchown(newFd, static_cast<uid_t>(-1), old.st_gid) == 0 || errno == EPERM || NotSupportedHere(errno)) {
+    return;
+  }
   FailStep(errno, kCopyOwner, shown, "group");
 }
 
@@ -33,7 +36,7 @@ std::vector<std::string> AttributeNames(FileSystem& fileSystem, int oldFd, const
   std::vector<char> list;
   for (int attempt = 0;; ++attempt) {
     const ssize_t size = fileSystem.Flistxattr(oldFd, nullptr, 0);
-    if (size < 0 && (errno == ENOTSUP || errno == EOPNOTSUPP)) return {};
+    if (size < 0 && NotSupportedHere(errno)) return {};
     if (size < 0) FailStep(errno, kCopyAttributes, shown, "list of attributes");
     list.resize(static_cast<size_t>(size));
     const ssize_t got = size == 0 ? 0 : fileSystem.Flistxattr(oldFd, list.data(), list.size());
@@ -99,10 +102,11 @@ void CopyFileMetadata(FileSystem& fileSystem, int oldFd, const struct stat& old,
   bool oldHasAcl = false;
   for (const std::string& name : names) oldHasAcl = oldHasAcl || name == kAccessAcl;
   if (!oldHasAcl && fileSystem.Fremovexattr(newFd, std::string(kAccessAcl).c_str()) != 0 && errno != ENODATA &&
-      errno != ENOTSUP && errno != EOPNOTSUPP) {
+      !NotSupportedHere(errno)) {
     FailStep(errno, kCopyAttributes, shown, kAccessAcl);
   }
-  if (fileSystem.Fchmod(newFd, KeptMode(old.st_mode)) != 0) {
+  // A file system without modes (FAT) gives every file the same.
+  if (fileSystem.Fchmod(newFd, KeptMode(old.st_mode)) != 0 && !NotSupportedHere(errno)) {
     FailStep(errno, kCopyPermissions, shown, "permission bits");
   }
   for (const std::string& name : names) {

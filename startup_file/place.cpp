@@ -192,7 +192,11 @@ Opening OpenFound(const StartupFileLocation& location, StartupFileStep step, int
     directory.Close(look);
     return Opening::kReplaced;
   }
-  fd = directory.Reopen(look, O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  fd = directory.Reopen(look, location.name.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY);
+  if (fd < 0 && errno == ESTALE) {
+    directory.Close(look);
+    return Opening::kReplaced;
+  }
   if (fd < 0) failed(errno);
   struct stat opened {};
   if (directory.Fstat(fd, &opened) != 0) failed(errno);

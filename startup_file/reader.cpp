@@ -67,8 +67,9 @@ void ReadOneLine(LineReport& report, RunState& state) {
     report.kind = LineKind::kEditMode;
     state.editMode = EditMode::kReplace;
   } else if (line[0] == '&') {
-    report.item = static_cast<unsigned char>(line[1]) - '@';
-    report.kind = report.item >= 1 && report.item <= kItems ? LineKind::kItem : LineKind::kUnknownLetter;
+    const std::optional<Item> item = ItemLettered(line[1]);
+    report.item = item ? item->number() : 0;
+    report.kind = item ? LineKind::kItem : LineKind::kUnknownLetter;
     if (report.kind == LineKind::kItem) ReadItemLine(report, state.currentAttributes);
   } else {
     report.kind = line.starts_with(kHeaderLineStart) ? LineKind::kHeader : LineKind::kOther;
@@ -79,10 +80,11 @@ void ReadOneLine(LineReport& report, RunState& state) {
 
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer, std::string_view name) {
   const std::string shown = state.directoryShown + std::string(name);
-  ReadOpenedStartupFile(files, state, OpenStartupFile(files.fileSystem(), name, shown), observer);
+  OpenedStartupFile opened = OpenStartupFile(files.fileSystem(), name, shown);
+  ReadOpenedStartupFile(files, state, opened, observer);
 }
 
-void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile opened,
+void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile& opened,
                            StartupFileObserver* observer) {
   // Messages name the file by the path the user gave its directory.
   const std::string name = state.directoryShown + opened.name();

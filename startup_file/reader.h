@@ -79,9 +79,10 @@ constexpr size_t kKeptStartupFileBytes = kLargestStartupFile;
 // one that grows past it while it is read, with "Input past end".
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr,
                      std::string_view name = kStartupFileName);
-// The same over a file the caller has opened with OpenStartupFile. With an
-// observer (a report such as --check) the bytes are not kept.
-void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile opened,
+// The same over a file the caller has opened with OpenStartupFile, and
+// keeps, with where it was found (its descriptor goes to the reading). With
+// an observer (a report such as --check) the bytes are not kept.
+void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile& opened,
                            StartupFileObserver* observer = nullptr);
 
 }  // namespace quelt

@@ -37,7 +37,8 @@ bool HoldsNewFile(const ReplacePlace& place, const struct stat& scratch) {
   const int error = errno;
   RaiseError(CodeForErrno(error), StartupFilePlace(kCheckStartupName),
              "the new file was given the name " + place.shown + ", but the name could not be looked at after that (" +
-                 std::strerror(error) + "): whether it holds the new settings is not known");
+                 std::strerror(error) + "): whether it holds the new settings is not known; " + place.scratchShown +
+                 " is left as it stands");
 }
 
 // What a name holds, for the message.
@@ -162,7 +163,7 @@ std::optional<ErrorStop> ReplaceOldFile(const ReplacePlace& place, const struct 
   HoldEndingSignals();
   const bool exchanged = directory.Rename(kScratchFileName, name, RENAME_EXCHANGE) == 0;
   if (!exchanged) {
-    if (errno != EINVAL && errno != ENOSYS) FailStep(errno, kSwapFiles, place.shown);
+    if (errno != EINVAL && !NotSupportedHere(errno)) FailStep(errno, kSwapFiles, place.shown);
     // Without the exchange a plain rename still replaces the name at once;
     // what it replaced cannot be put back.
     if (directory.Rename(kScratchFileName, name, 0) != 0) FailStep(errno, kSwapFiles, place.shown);
@@ -186,10 +187,24 @@ std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct st
   bool linked = false;
   HoldEndingSignals();
   if (directory.Rename(kScratchFileName, name, RENAME_NOREPLACE) != 0) {
-    if (errno != EINVAL && errno != ENOSYS) FailStep(errno, kPlaceNewFile, place.shown);
+    if (errno != EINVAL && !NotSupportedHere(errno)) FailStep(errno, kPlaceNewFile, place.shown);
     // A hard link never replaces either.
-    if (directory.Link(kScratchFileName, name) != 0) FailStep(errno, kPlaceNewFile, place.shown);
-    linked = true;
+    linked = directory.Link(kScratchFileName, name) == 0;
+    if (!linked && errno != EPERM && !NotSupportedHere(errno)) {
+      FailStep(errno, kPlaceNewFile, place.shown);
+    }
+    // A file system with neither (FAT) gets a plain rename where the name
+    // holds nothing just before it: only a name made in that instant could
+    // be replaced, and the check after the rename tells of it no more.
+    if (!linked) {
+      struct stat there {};
+      if (directory.Lstat(name, &there) == 0) {
+        FoundInstead(kPlaceNewFile, place.shown + ": " + Found(directory, name) +
+                                        " appeared since the start; not replaced");
+      }
+      if (errno != ENOENT) FailStep(errno, kPlaceNewFile, place.shown);
+      if (directory.Rename(kScratchFileName, name, 0) != 0) FailStep(errno, kPlaceNewFile, place.shown);
+    }
   }
   if (!HoldsNewFile(place, scratch)) {
     // What the program itself put under the name goes again.

@@ -36,7 +36,7 @@ void StreamReportSink::OutSamples(std::string_view line, std::span<const Sample>
   size_t done = 0;
   for (const Sample& sample : samples) {
     shown += PrintableText(line.substr(done, sample.begin - done));
-    shown += SampleRendition(sample.kind, sample.attribute);
+    shown += SampleRendition(sample.kind, sample.attribute, depth_);
     shown += PrintableText(line.substr(sample.begin, sample.size));
     shown += kNormalRendition;
     done = sample.begin + sample.size;

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "platform/pc_palette.h"
 #include "shared/display_kind.h"
 
 namespace quelt {
@@ -60,11 +61,12 @@ class ReportSink {
 // The report on two streams, every line passed through PrintableText.
 // Standard output is flushed before each line for standard error, so that
 // the two come in the order they were made. With `colour`, each value of
-// the table is shown in its own colours or rendition.
+// the table is shown in its own colours or rendition, the PC colours as
+// `depth` has them.
 class StreamReportSink : public ReportSink {
  public:
-  StreamReportSink(std::FILE* out, std::FILE* error, bool colour = false)
-      : out_(out), error_(error), colour_(colour) {}
+  StreamReportSink(std::FILE* out, std::FILE* error, bool colour = false, ColourDepth depth = ColourDepth::kSixteen)
+      : out_(out), error_(error), colour_(colour), depth_(depth) {}
   void Out(std::string_view line) override;
   void OutSamples(std::string_view line, std::span<const Sample> samples) override;
   void Error(std::string_view line) override;
@@ -75,6 +77,7 @@ class StreamReportSink : public ReportSink {
   ReportOutput out_;
   std::FILE* error_;
   bool colour_;
+  ColourDepth depth_;
 };
 
 }  // namespace quelt

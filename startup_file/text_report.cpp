@@ -28,8 +28,8 @@ std::string FieldVerdict(DisplayKind kind, const FieldReport& field) {
 }
 
 std::string ItemVerdict(const LineReport& report) {
-  std::string text = std::string("item ") + static_cast<char>('@' + report.item) + " (" +
-                     kScreenItemNames[report.item - 1] + "): ";
+  const Item item(report.item);
+  std::string text = std::string("item ") + item.letter() + " (" + item.name() + "): ";
   for (const DisplayKind kind : kDisplayKinds) {
     if (kind != DisplayKind::kMonochromeAdapter) text += "; ";
     text += FieldVerdict(kind, report.fields[KindIndex(kind)]);
@@ -108,9 +108,9 @@ void TextCheckReport::ShowLine(const LineReport& report) {
 void TextCheckReport::Table(const RunState& state) {
   sink_.Out("");
   sink_.Out("Screen element                 Adapter  Single  Multi-colour");
-  for (int item = 1; item <= kItems; ++item) {
+  for (const Item item : kAllItems) {
     char head[48];
-    std::snprintf(head, sizeof head, "%c %-26s ", '@' + item, kScreenItemNames[item - 1]);
+    std::snprintf(head, sizeof head, "%c %-26s ", item.letter(), item.name());
     std::string row = head;
     Sample samples[kKinds];
     for (const DisplayKind kind : kDisplayKinds) {

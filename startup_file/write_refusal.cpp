@@ -1,7 +1,6 @@
 // The look before a write without a screen.
 #include "startup_file/write_refusal.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -9,7 +8,6 @@
 #include <string>
 
 #include "startup_file/common.h"
-#include "startup_file/place.h"
 
 namespace quelt {
 
@@ -26,9 +24,7 @@ std::string Reason(int error) {
 
 }  // namespace
 
-std::optional<ErrorStop> WriteRefusal(FileSystem& fileSystem, const RunState& state) {
-  const StartupFileLocation location = FindStartupFile(fileSystem, state.startupFileFound, kStartupFileName,
-                                                       state.directoryShown + kStartupFileName);
+std::optional<ErrorStop> WriteRefusal(const StartupFileLocation& location, const RunState& state) {
   FileSystem& directory = *location.directory;
   // Names beside the file as messages show them: from the directory the
   // user named, or absolute after an absolute link.
@@ -41,9 +37,8 @@ std::optional<ErrorStop> WriteRefusal(FileSystem& fileSystem, const RunState& st
     return Refused(ErrorCode::kAccessDenied, kOldFileReadOnly, location.shown + ": read-only");
   }
   // The directory's own permission, as the system judges it for this
-  // user (groups and ACLs included); a test's file system has no
-  // descriptor to ask with.
-  if (const int fd = directory.DirectoryFd(); fd >= 0 && ::faccessat(fd, ".", W_OK | X_OK, AT_EACCESS) != 0) {
+  // user (groups and ACLs included).
+  if (directory.Access(".", W_OK | X_OK) != 0) {
     const int error = errno;
     return Refused(CodeForErrno(error), kLockDirectory, directoryShown + Reason(error));
   }
@@ -57,8 +52,7 @@ std::optional<ErrorStop> WriteRefusal(FileSystem& fileSystem, const RunState& st
     }
     // A lock file gone since the look is another copy's, done: the lock
     // will make its own. The look follows no link put in meanwhile.
-    if (const int fd = directory.DirectoryFd();
-        fd >= 0 && ::faccessat(fd, kLockFileName, R_OK, AT_EACCESS | AT_SYMLINK_NOFOLLOW) != 0 && errno != ENOENT) {
+    if (directory.Access(kLockFileName, R_OK) != 0 && errno != ENOENT) {
       const int error = errno;
       return Refused(CodeForErrno(error), kLockDirectory,
                      lock + ": the lock cannot be taken (" + std::strerror(error) + ")");

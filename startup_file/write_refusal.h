@@ -6,13 +6,14 @@
 #include <optional>
 
 #include "console/error_stop.h"
-#include "platform/file_system.h"
 #include "shared/run_state.h"
+#include "startup_file/place.h"
 
 namespace quelt {
 
-// The start-up file as the reader left it in `state`, in fileSystem's
-// directory (through a link, the target's): a read-only file (judged by
+// The start-up file as the reader left it in `state`, at `location` (found
+// once for the reading and the write; through a link, the target's): a
+// read-only file (judged by
 // its bits alone, as F10 judges it, so root is refused too), a directory
 // that cannot be written (no permission, a read-only file system), a lock
 // file that cannot be used (a link, not an ordinary file, not readable) or
@@ -20,6 +21,6 @@ namespace quelt {
 // naming the path and the reason; empty when the write may go ahead. Only
 // looks: nothing is made or changed. The writer still checks everything
 // again as it goes, for what changes in between.
-std::optional<ErrorStop> WriteRefusal(FileSystem& fileSystem, const RunState& state);
+std::optional<ErrorStop> WriteRefusal(const StartupFileLocation& location, const RunState& state);
 
 }  // namespace quelt

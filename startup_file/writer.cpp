@@ -35,27 +35,30 @@ bool ItemChanged(const RunState& state, int item) {
 // Every write of the lines is the step that writes the scratch file.
 constexpr ErrorPlace kWriting = StartupFilePlace(kWriteScratch);
 
-// "&C 15,15,30": the letter of the item, then its three values.
-void WriteItemLine(FileServices& files, const RunState& state, int item) {
-  const char letter[] = {'&', static_cast<char>('@' + item), ' ', '\0'};
-  files.WriteFileText(kStartupFileNumber, letter, kWriting);
-  for (const DisplayKind kind : {DisplayKind::kMonochromeAdapter, DisplayKind::kSingleColourMonitor}) {
-    files.WriteFileText(kStartupFileNumber, std::to_string(state.currentAttributes.at(kind, item)), kWriting);
-    files.WriteFileText(kStartupFileNumber, ",", kWriting);
+void WriteLines(FileServices& files, const RunState& state) {
+  for (const std::string& line : WrittenLines(state, TodayDate(files.clock()))) {
+    files.WriteFileLine(kStartupFileNumber, line, kWriting);
   }
-  files.WriteFileLine(kStartupFileNumber, std::to_string(state.currentAttributes.at(DisplayKind::kMultiColourMonitor, item)), kWriting);
 }
 
-void WriteLines(FileServices& files, const RunState& state) {
-  files.WriteFileText(kStartupFileNumber, kHeaderLineStart, kWriting);
-  files.WriteFileText(kStartupFileNumber, " ", kWriting);
-  files.WriteFileLine(kStartupFileNumber, TodayDate(files.clock()), kWriting);
-  if (state.editMode == EditMode::kReplace) files.WriteFileLine(kStartupFileNumber, "%E", kWriting);
-  if (state.displayKind == DisplayKind::kMultiColourMonitor) files.WriteFileLine(kStartupFileNumber, "%C", kWriting);
+}  // namespace
+
+std::vector<std::string> WrittenLines(const RunState& state, std::string_view date) {
+  std::vector<std::string> lines = {std::string(kHeaderLineStart) + " " + std::string(date)};
+  if (state.editMode == EditMode::kReplace) lines.emplace_back("%E");
+  if (state.displayKind == DisplayKind::kMultiColourMonitor) lines.emplace_back("%C");
   for (int item = 1; item <= kItems; ++item) {
-    if (ItemChanged(state, item)) WriteItemLine(files, state, item);
+    if (!ItemChanged(state, item)) continue;
+    // "&C 15,15,30": the letter of the item, then its three values.
+    lines.push_back(std::string("&") + Item(item).letter() + " " +
+                    std::to_string(state.currentAttributes.at(DisplayKind::kMonochromeAdapter, item)) + "," +
+                    std::to_string(state.currentAttributes.at(DisplayKind::kSingleColourMonitor, item)) + "," +
+                    std::to_string(state.currentAttributes.at(DisplayKind::kMultiColourMonitor, item)));
   }
+  return lines;
 }
+
+namespace {
 
 // A descriptor closed when the writer is done with it.
 class HeldFile {
@@ -133,36 +136,14 @@ std::string ScratchNamed(const StartupFileLocation& location, const RunState& st
   return kScratchFileName;
 }
 
-std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
-                               const RunState& state) {
+// The scratch file open as `scratchFd` written, given the old file's
+// metadata and closed (`complete` then set), and put in the start-up
+// file's place.
+std::optional<ErrorStop> Replace(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
+                                 const RunState& state, int scratchFd, const struct stat& scratch, bool& complete) {
   const std::string scratchShown = Beside(location, state, kScratchFileName);
   const std::string scratchNamed = ScratchNamed(location, state);
-  // A signal that ends the run takes the scratch file with it: from its
-  // making to its registration the signal waits, so that it is only ever
-  // removed as the file made here.
-  SignalRemoval scratchRemoval;
-  int scratchFd = -1;
-  struct stat scratch {};
-  {
-    const EndingSignalsHeld held;
-    files.OpenOutput(kStartupFileNumber, kScratchFileName, StartupFilePlace(kCreateScratch), scratchNamed);
-    scratchFd = files.Descriptor(kStartupFileNumber);
-    if (directory.Fstat(scratchFd, &scratch) != 0) {
-      RaiseSystemError(errno, StartupFilePlace(kCreateScratch), scratchShown);
-    }
-    scratchRemoval = SignalRemoval(directory.DirectoryFd(), kScratchFileName, scratch);
-  }
-  // A scratch file that could not be written whole is of no use to anyone.
-  const auto dropScratch = [&] {
-    struct stat named {};
-    if (directory.Lstat(kScratchFileName, &named) == 0 && SameFile(named, scratch)) directory.Unlink(kScratchFileName);
-  };
-  try {
-    WriteLines(files, state);
-  } catch (const ErrorStop&) {
-    dropScratch();
-    throw;
-  }
+  WriteLines(files, state);
 
   std::optional<HeldFile> oldFile;
   struct stat old {};
@@ -176,19 +157,17 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   const int keptFd = directory.Dup(scratchFd);
   if (keptFd < 0) RaiseSystemError(errno, StartupFilePlace(kCloseScratch), scratchShown);
   HeldFile kept(directory, keptFd);
-  try {
-    files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseScratch));
-  } catch (const ErrorStop&) {
-    dropScratch();
-    throw;
-  }
+  files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseScratch));
+  complete = true;
 
   switch (oldState) {
     case OldFileState::kAsRead:
       break;
     case OldFileState::kGone:
-    case OldFileState::kNotOrdinary:
       RaiseSystemError(ENOENT, StartupFilePlace(kCheckOldFile), location.shown);
+    case OldFileState::kNotOrdinary:
+      RaiseError(ErrorCode::kFileNotFound, StartupFilePlace(kCheckOldFile),
+                 location.shown + ": " + KindOf(location.found->st_mode) + ", not an ordinary file");
     case OldFileState::kChanged:
       RaiseError(ErrorCode::kFileAlreadyExists, StartupFilePlace(kChangedSinceRead),
                  ChangedSinceRead(location.shown, scratchShown));
@@ -216,11 +195,64 @@ std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const
   return unfinished;
 }
 
+// The note a stop gets while the scratch file holds the new settings.
+void TellScratchKept(ErrorStop& stop, const std::string& scratchShown) {
+  const std::string note = "the new settings are in " + scratchShown;
+  if (stop.detail.find(note) != std::string::npos) return;
+  stop.detail += (stop.detail.empty() ? "" : "; ") + note;
+}
+
+std::optional<ErrorStop> Write(FileServices& files, FileSystem& directory, const StartupFileLocation& location,
+                               const RunState& state) {
+  const std::string scratchShown = Beside(location, state, kScratchFileName);
+  const std::string scratchNamed = ScratchNamed(location, state);
+  // A signal that ends the run takes the scratch file with it: from its
+  // making to its registration the signal waits, so that it is only ever
+  // removed as the file made here.
+  SignalRemoval scratchRemoval;
+  int scratchFd = -1;
+  struct stat scratch {};
+  {
+    const EndingSignalsHeld held;
+    files.OpenOutput(kStartupFileNumber, kScratchFileName, StartupFilePlace(kCreateScratch), scratchNamed);
+    scratchFd = files.Descriptor(kStartupFileNumber);
+    // Without its identity the file cannot be told from another put under
+    // its name since: it is left, and named.
+    if (directory.Fstat(scratchFd, &scratch) != 0) {
+      RaiseSystemError(errno, StartupFilePlace(kCreateScratch), scratchShown + ", left empty");
+    }
+    scratchRemoval = SignalRemoval(directory.DirectoryFd(), kScratchFileName, scratch);
+  }
+  // Every stop from here on leaves no scratch file unnamed: one that is not
+  // yet complete (written, marked, flushed and closed) is of no use to
+  // anyone and goes; a complete one holds the new settings, and the stop
+  // says so and names it. A name that no longer holds this run's file is
+  // not the writer's to touch.
+  bool complete = false;
+  try {
+    return Replace(files, directory, location, state, scratchFd, scratch, complete);
+  } catch (ErrorStop& stop) {
+    struct stat named {};
+    if (directory.Lstat(kScratchFileName, &named) == 0 && SameFile(named, scratch)) {
+      if (!complete) {
+        directory.Unlink(kScratchFileName);
+      } else {
+        TellScratchKept(stop, scratchShown);
+      }
+    }
+    throw;
+  }
+}
+
 }  // namespace
 
 std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state) {
   const StartupFileLocation location = FindStartupFile(files.fileSystem(), state.startupFileFound, kStartupFileName,
                                                        state.directoryShown + kStartupFileName);
+  return WriteStartupFile(files, state, location);
+}
+
+std::optional<ErrorStop> WriteStartupFile(FileServices& files, RunState& state, const StartupFileLocation& location) {
   FileSystem& directory = *location.directory;
   const WriterLock lock(directory, kLockPatience, DirectoryShown(location, state));
   // Beside a link's target, the scratch file goes through services of its own.

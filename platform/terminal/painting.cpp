@@ -35,10 +35,10 @@ attr_t CursesAttributes(uint8_t attributes) {
 
 }  // namespace
 
-Painter::Painter(bool monochrome, int colours, int pairs, bool underlineShows)
-    : renditions_(monochrome, colours, pairs,
-                  [](short pair, short foreground, short background) {
-                    return init_pair(pair, foreground, background) == OK;
+Painter::Painter(bool monochrome, ColourDepth depth, int pairs, bool underlineShows)
+    : renditions_(monochrome, depth, pairs,
+                  [](short pair, int foreground, int background) {
+                    return init_extended_pair(pair, foreground, background) == OK;
                   }),
       cursorMark_(underlineShows ? A_UNDERLINE : A_NORMAL) {
   // Looked up once: wcwidth for every cell of every screen costs more than
@@ -74,7 +74,8 @@ void Painter::SetCell(cchar_t& cell, wchar_t character, const Look& look, attr_t
   setcchar(&cell, text, CursesAttributes(look.attributes) | mark, look.pair, nullptr);
 }
 
-void Painter::Draw(WindowSize window, bool cannotFollow) {
+void Painter::Draw(WindowSize window, WindowSize held, bool cannotFollow) {
+  held_ = held;
   notice_ = cannotFollow ? Notice::kCannotFollow : NoticeFor(grid_.width, window);
   if (notice_ != Notice::kNone) {
     DrawNotice(window);
@@ -84,9 +85,9 @@ void Painter::Draw(WindowSize window, bool cannotFollow) {
   refresh();
 }
 
-RowLayout Painter::Rows() const { return LayOutRows(grid_, LINES); }
+RowLayout Painter::Rows() const { return LayOutRows(grid_, held_.height); }
 
-int Painter::GridLeft() const { return (COLS - grid_.width) / 2; }
+int Painter::GridLeft() const { return (held_.width - grid_.width) / 2; }
 
 void Painter::DrawGrid() {
   const RowLayout rows = Rows();
@@ -94,13 +95,13 @@ void Painter::DrawGrid() {
   const bool whole = !drawnValid_ || !SameFrame(drawn_, grid_) || rows != drawnRows_;
   const std::optional<WindowCell> place = CursorPlace(rows, left);
   const std::optional<WindowCell> mark = cursorMark_ != A_NORMAL ? place : std::nullopt;
-  std::vector<cchar_t> line(static_cast<size_t>(COLS));
-  for (int y = 0; y < LINES; ++y) {
+  std::vector<cchar_t> line(static_cast<size_t>(held_.width));
+  for (int y = 0; y < held_.height; ++y) {
     const int row = rows.GridRow(y);  // 0-based
     const bool inGrid = row >= 0 && row < kScreenRows;
     // Unless the whole window is drawn, only the span of changed cells and
     // of the cursor's mark, where it was and where it goes.
-    Span span{0, COLS - 1};
+    Span span{0, held_.width - 1};
     if (!whole) {
       std::optional<Span> changed = inGrid ? ChangedColumns(drawn_, grid_, row) : std::nullopt;
       if (changed) changed = Span{left + changed->first, left + changed->last};
@@ -126,15 +127,15 @@ void Painter::DrawGrid() {
 std::optional<Painter::WindowCell> Painter::CursorPlace(const RowLayout& rows, int left) const {
   const int y = rows.WindowRow(grid_.cursorRow - 1);
   const int x = left + grid_.cursorColumn - 1;
-  if (!grid_.cursorShown || y < 0 || y >= LINES || x < 0 || x >= COLS) return std::nullopt;
+  if (!grid_.cursorShown || y < 0 || y >= held_.height || x < 0 || x >= held_.width) return std::nullopt;
   return WindowCell{y, x};
 }
 
 void Painter::DrawNotice(WindowSize window) {
-  const std::vector<std::string> rows = SizeNotice(notice_, grid_.width, window, WindowSize{COLS, LINES});
+  const std::vector<std::string> rows = SizeNotice(notice_, grid_.width, window, held_);
   const Look look = renditions_.ForAttribute(kNormalAttribute);
   std::vector<cchar_t> cells;
-  for (int y = 0; y < LINES; ++y) {
+  for (int y = 0; y < held_.height; ++y) {
     const std::string& text = rows[static_cast<size_t>(y)];
     cells.resize(text.size());
     for (size_t x = 0; x < text.size(); ++x) SetCell(cells[x], static_cast<wchar_t>(text[x]), look);

@@ -29,9 +29,9 @@ namespace quelt {
 // started its colours.
 class Painter {
  public:
-  // `colours` and `pairs`: what the terminal offers (0 in monochrome).
+  // `depth` and `pairs`: what the terminal offers (pairs 0 in monochrome).
   // `underlineShows`: the PC's cursor can be drawn as an underline.
-  Painter(bool monochrome, int colours, int pairs, bool underlineShows);
+  Painter(bool monochrome, ColourDepth depth, int pairs, bool underlineShows);
 
   // The grid to show from now on.
   void Take(const ScreenGrid& grid) {
@@ -39,17 +39,19 @@ class Painter {
     haveGrid_ = true;
   }
   bool HasGrid() const { return haveGrid_; }
-  // Draws the grid, or the notice where `window` (the window as the
-  // terminal reports it) cannot show it or curses could not follow its
-  // size (`cannotFollow`), and refreshes. Only with a grid.
-  void Draw(WindowSize window, bool cannotFollow);
+  // Draws the grid into the `held` cells curses holds (LINES x COLS), or
+  // the notice where `window` (the window as the terminal reports it)
+  // cannot show it or curses could not follow its size (`cannotFollow`),
+  // and refreshes. Only with a grid.
+  void Draw(WindowSize window, WindowSize held, bool cannotFollow);
   // What the last draw showed; kNone: the grid.
   Notice Shown() const { return notice_; }
   // What curses holds is no longer known (a size change, a stop, Ctrl-L):
   // the next draw sends every cell.
   void ForgetDrawn() { drawnValid_ = false; }
-  // A click on the terminal's cell as a click on the grid's cell, or a
-  // stroke of no key at all off the grid (the border, the margins).
+  // A click on the terminal's cell as a click on the grid's cell, as the
+  // last draw laid it out, or a stroke of no key at all off the grid (the
+  // border, the margins).
   KeyStroke OnGrid(KeyStroke click) const;
 
  private:
@@ -72,6 +74,7 @@ class Painter {
   static void SetCell(cchar_t& cell, wchar_t character, const Look& look, attr_t mark = A_NORMAL);
 
   Renditions renditions_;
+  WindowSize held_{0, 0};  // the cells curses holds, as of the last draw
   // The PC's cursor, an underline in the colour of the character under it,
   // drawn into the cell; A_NORMAL where the terminal cannot underline, and
   // its own cursor shows instead.

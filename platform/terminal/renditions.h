@@ -1,12 +1,16 @@
 // How the PC's attribute bytes and border colours look on a terminal: text
 // attributes, a colour pair, and whether the character has to be hidden.
-// Colour pairs are made on first use, through a callback, so the mapping
-// itself does no terminal output.
+// The PC colours become terminal colours by the depth (pc_palette.h): on a
+// terminal with 256 colours the shared entries nearest to the PC's, so that
+// brown is brown whatever the theme. Colour pairs are made on first use,
+// through a callback, so the mapping itself does no terminal output.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <functional>
+
+#include "platform/pc_palette.h"
 
 namespace quelt {
 
@@ -28,12 +32,16 @@ struct Look {
 class Renditions {
  public:
   // Defines colour pair `pair` as `foreground` on `background`, in terminal
-  // colour numbers; false when the terminal refuses.
-  using MakePair = std::function<bool(short pair, short foreground, short background)>;
+  // colour numbers (RGB values in direct colour); false when the terminal
+  // refuses.
+  using MakePair = std::function<bool(short pair, int foreground, int background)>;
 
-  // `colours` and `pairCount` are what the terminal offers. In monochrome
+  // `depth` and `pairCount` are what the terminal offers. In monochrome
   // only attributes are used and no pair is made.
-  Renditions(bool monochrome, int colours, int pairCount, MakePair makePair);
+  Renditions(bool monochrome, ColourDepth depth, int pairCount, MakePair makePair);
+
+  // The terminal colour number that PC colour `pc` (0..15) is drawn with.
+  int TerminalColour(int pc) const;
 
   // Attribute byte: foreground in bits 0-3, background in bits 4-6, blink in bit 7.
   Look ForAttribute(uint8_t attribute);
@@ -42,14 +50,17 @@ class Renditions {
 
  private:
   static Look Monochrome(int foreground, int background, uint8_t blink);
-  short Pair(short foreground, short background);
+  // The pair for PC colours `foreground` on `background` as drawn (on eight
+  // colours a bright foreground is its dark one, in bold).
+  short Pair(int foreground, int background);
 
   MakePair makePair_;
   bool monochrome_;
-  bool sixteen_;  // the terminal shows colours 8..15 as colours of their own
+  ColourDepth depth_;
+  std::array<int, 16> terminalColours_{};  // by PC colour
   short lastPair_;
   short nextPair_ = 1;  // pair 0 stays unused: it means the terminal's own colours
-  std::array<std::array<short, 16>, 16> pairs_{};  // by foreground and background; 0: none yet
+  std::array<std::array<short, 16>, 16> pairs_{};  // by PC foreground and background as drawn; 0: none yet
 };
 
 }  // namespace quelt

@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "platform/key_decoder.h"
+#include "platform/pc_palette.h"
 #include "platform/terminal/give_back.h"
 #include "platform/terminal/key_input.h"
 #include "platform/terminal/mouse_choice.h"
@@ -140,6 +141,7 @@ std::unique_ptr<TerminalMachine> TerminalMachine::Open(std::string& error, const
   }
   std::unique_ptr<TerminalMachine> machine(new TerminalMachine(tty, saved, type->monochrome, type->mouse,
                                                                std::move(type->giveBack)));
+  machine->ownPalette_ = options.ownPalette;
   if (!machine->Start(std::move(type->keys), error)) return nullptr;
   return machine;
 }
@@ -239,7 +241,7 @@ bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
   // colour of the cells under it (black in urxvt's default colours on the
   // screens' black): the cursor is drawn as the PC drew it instead, where
   // the underline shows.
-  painter_ = std::make_unique<Painter>(monochrome_, colours, pairs, UnderlineShows(colours > 0));
+  painter_ = std::make_unique<Painter>(monochrome_, DepthFor(colours, ownPalette_), pairs, UnderlineShows(colours > 0));
   window_ = reported.value_or(WindowSize{COLS, LINES});
   SetGiveBackBytes();
   FollowWindowSize();
@@ -375,7 +377,7 @@ void TerminalMachine::Present(const ScreenGrid& grid) {
 void TerminalMachine::Draw() {
   if (!painter_->HasGrid()) return;
   const terminal_signals::HeldSignals held;
-  painter_->Draw(window_, cannotFollow_);
+  painter_->Draw(window_, WindowSize{COLS, LINES}, cannotFollow_);
 }
 
 KeyStroke TerminalMachine::ReadKeyStroke() {

@@ -90,6 +90,7 @@ class TerminalMachine : public Machine {
   long questionsAskedMs_ = 0;
   int roundTripMs_ = -1;   // the start's questions to their primary answer
   std::deque<KeyStroke> strokes_;  // taken from the key input, clicks on the grid
+  bool ownPalette_ = false;  // the terminal's own colours, not the PC's
   GiveBackCapabilities giveBack_;  // what the give-back bytes are made of
   std::FILE* out_ = nullptr;
   std::FILE* in_ = nullptr;

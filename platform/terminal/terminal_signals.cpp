@@ -16,32 +16,12 @@
 #include <atomic>
 #include <cstring>
 
+#include "platform/ending_signals.h"
 #include "platform/terminal/reply_drain.h"
 
 namespace quelt::terminal_signals {
 
 namespace {
-
-// Signals a user sends to end the program: 128 + n, as a shell reports it.
-constexpr std::array kEndSignals{SIGTERM, SIGHUP, SIGINT, SIGQUIT};
-// Faults of the program itself: it dies of them once the terminal is back.
-constexpr std::array kCrashSignals{SIGSEGV, SIGBUS, SIGFPE, SIGILL, SIGABRT};
-// Signals that end a program by default and may come from inside (a bad
-// system call, a trap), so they are never held back.
-constexpr std::array kInnerDeadlySignals{SIGSYS, SIGTRAP};
-// The other signals that end a program by default. The program uses none
-// of them; after the terminal is back each takes its default action.
-constexpr std::array kOuterDeadlySignals{SIGUSR1,  SIGUSR2, SIGALRM, SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,
-#ifdef SIGPWR
-                                         SIGPWR,
-#endif
-#ifdef SIGSTKFLT
-                                         SIGSTKFLT,
-#endif
-};
-// A file-size limit must reach the program as a full disk, a closed pipe as
-// a failed write.
-constexpr std::array kIgnoredSignals{SIGXFSZ, SIGPIPE};
 
 int tty = -1;
 int wakeFd = -1;
@@ -209,12 +189,28 @@ void Handle(int signal, void (*handler)(int), int flags) {
   ::sigaction(signal, &action, nullptr);
 }
 
-void HandleDeadly(int signal, bool held) {
-  Handle(signal, DieOfSignal, SA_ONSTACK);
-  if (held) sigaddset(&heldSet, signal);
-}
+void HandleDeadly(int signal) { Handle(signal, DieOfSignal, SA_ONSTACK); }
 
 }  // namespace
+
+void InstallEndings() {
+  active = 0;
+  installed = true;
+  sigemptyset(&heldSet);
+
+  stack_t stack{};
+  stack.ss_sp = alternateStack;
+  stack.ss_size = sizeof alternateStack;
+  ::sigaltstack(&stack, nullptr);
+
+  for (const int signal : ending_signals::kUser) Handle(signal, OnEndSignal, 0);
+  for (const int signal : ending_signals::kCrash) HandleDeadly(signal);
+  for (const int signal : ending_signals::kInner) HandleDeadly(signal);
+  for (const int signal : ending_signals::kOuter) HandleDeadly(signal);
+  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) HandleDeadly(signal);
+  for (const int signal : ending_signals::kIgnored) Handle(signal, SIG_IGN, 0);
+  ending_signals::AddOutside(&heldSet);
+}
 
 void Install(int terminal, const termios& modes, std::string_view bytes, int wake) {
   tty = terminal;
@@ -226,26 +222,9 @@ void Install(int terminal, const termios& modes, std::string_view bytes, int wak
   SetRestoreBytes(bytes);
   SetUnfinishedInput({}, false);
   unfinishedTaken = 0;
-  active = 0;
   resized = 0;
   resumed = 0;
-  installed = true;
-  sigemptyset(&heldSet);
-
-  stack_t stack{};
-  stack.ss_sp = alternateStack;
-  stack.ss_size = sizeof alternateStack;
-  ::sigaltstack(&stack, nullptr);
-
-  for (int signal : kEndSignals) {
-    Handle(signal, OnEndSignal, 0);
-    sigaddset(&heldSet, signal);
-  }
-  for (int signal : kCrashSignals) HandleDeadly(signal, false);
-  for (int signal : kInnerDeadlySignals) HandleDeadly(signal, false);
-  for (int signal : kOuterDeadlySignals) HandleDeadly(signal, true);
-  for (int signal = SIGRTMIN; signal <= SIGRTMAX; ++signal) HandleDeadly(signal, true);
-  for (int signal : kIgnoredSignals) Handle(signal, SIG_IGN, 0);
+  InstallEndings();
   Handle(SIGWINCH, OnResize, SA_RESTART);
   Handle(SIGCONT, OnContinue, SA_RESTART);
   // Started with stops ignored, the program is not meant to stop: they stay so.

@@ -20,6 +20,11 @@ void Install(int tty, const termios& saved, std::string_view restoreBytes, int w
 void SetAnswerOwed(bool owed, long askedMs = 0);
 // Mouse reports asked for (true) or not; the round trip the start showed.
 void SetMouse(bool on, int roundTripMs);
+// The part of Install for every signal whose default action ends a process,
+// also for a process that has no terminal to give back (quelt --set): each
+// runs the cleanup hook, then ends the program; a closed pipe and a file
+// size limit become failed writes. Install calls it.
+void InstallEndings();
 // Replaces the bytes written on the way out and before a stop (they depend
 // on the window's size); a handler meanwhile writes the old or the new.
 void SetRestoreBytes(std::string_view restoreBytes);

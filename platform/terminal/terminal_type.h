@@ -22,6 +22,9 @@ struct TerminalOptions {
   bool needColours = false;
   // Mouse clicks reported, where the terminal's entry knows a mouse.
   bool mouse = true;
+  // The PC colours in the terminal's own palette, as its theme has them,
+  // rather than the nearest of the 256 colours every such terminal shares.
+  bool ownPalette = false;
 };
 
 // What the terminal type tells before the screen is set up.

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -90,8 +91,23 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--get", "A", "--format=json"}, "--format goes with --check or --set"},
       {{"--brief"}, "--brief goes with --check"},
       {{"--set", "A=7", "-q"}, "--quiet goes with --check"},
+      // One form of the answer: text, brief, JSON or quiet; --color shapes the text.
       {{"--check", "--brief", "--format=json"}, "--brief does not go with --format=json"},
+      {{"--check", "--format=json", "--brief"}, "--brief does not go with --format=json"},
+      {{"--check", "--format=text", "--brief"}, "--brief does not go with --format=text"},
+      {{"--check", "-q", "--brief"}, "--quiet does not go with --brief"},
+      {{"--check", "--brief", "--quiet"}, "--quiet does not go with --brief"},
+      {{"--check", "-q", "--format=json"}, "--quiet does not go with --format=json"},
+      {{"--check", "--format=text", "-q"}, "--quiet does not go with --format=text"},
+      {{"--check", "--brief", "--color=always"}, "--color does not go with --brief"},
+      {{"--check", "--color=never", "-q"}, "--color does not go with --quiet"},
+      {{"--check", "--color", "--format=json"}, "--color does not go with --format=json"},
+      {{"--check", "--format=text", "--format=json", "--color"}, "--color does not go with --format=json"},
+      {{"--set", "A=7", "--format=json", "--color"}, "--color goes with --check"},
       {{"--check", "-", "/dev/stdin"}, "standard input is named more than once for --check"},
+      {{"--check", "-", "/dev/fd/0"}, "standard input is named more than once for --check"},
+      {{"--check", "/proc/self/fd/0", "/dev/stdin"}, "standard input is named more than once for --check"},
+      {{"--check", "/dev/fd/63", "a", "/proc/self/fd/63"}, "descriptor 63 is named more than once for --check"},
       {{"--check", "--get=A"}, "--get does not go with --check"},
       {{"--get", "Z"}, "unknown item 'Z' in --get; use a letter A-H, a name such as cmd-window-frame, edit-mode or all"},
       {{"--get", "A", "--set", "A=7"}, "--set does not go with --get"},
@@ -100,15 +116,15 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--get", "A", "file"}, "unexpected argument 'file'"},
       {{"--set", "A=7", "--color=never"}, "--color goes with --check"},
       {{"--color=sometimes", "--check"}, "invalid argument 'sometimes' for --color; use auto, always or never"},
-      {{"--d=x"}, "option '--d' is ambiguous; possibilities: '--directory' '--display' '--dry-run'"},
-      {{"--di", "x"}, "option '--di' is ambiguous; possibilities: '--directory' '--display'"},
+      {{"--d=x"}, "option '--d' is ambiguous; possibilities: '--directory' '--display' '--dry-run' '--diff'"},
+      {{"--di", "x"}, "option '--di' is ambiguous; possibilities: '--directory' '--display' '--diff'"},
       // The word as it is: the message is made printable on its way out.
       {{"bad\x1b[2J\\"}, "unexpected argument 'bad\x1b[2J\\'"},
       // --set and its company.
       {{"--set"}, "option '--set' needs an argument"},
       {{"--set", "A"}, "--set 'A' needs the form ITEM=VALUE"},
-      {{"--set", "Z=7"}, "unknown item 'Z' in --set; use a letter A-H or a name such as cmd-window-frame"},
-      {{"--set", "=7"}, "unknown item '' in --set; use a letter A-H or a name such as cmd-window-frame"},
+      {{"--set", "Z=7"}, "unknown item 'Z' in --set; use a letter A-H or a name such as cmd-window-frame, or edit-mode"},
+      {{"--set", "=7"}, "unknown item '' in --set; use a letter A-H or a name such as cmd-window-frame, or edit-mode"},
       {{"--set", "A=7", "--set", "display-utility-screen=15"}, "item A (Display utility: screen) is set twice"},
       {{"--set", "A=7", "file"}, "unexpected argument 'file'"},
       {{"--set", "A=7", "--check"}, "--set does not go with --check"},
@@ -116,8 +132,72 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--check", "--dry-run"}, "--dry-run does not go with --check"},
       {{"--edit-mode=overwrite"}, "invalid edit mode 'overwrite'; use insert or replace"},
       {{"--dry-run"}, "--dry-run goes with --set or --edit-mode"},
+      // KIND.ITEM=VALUE and edit-mode=MODE, as --list prints them.
+      {{"--set", "colour.A=7"}, "unknown display kind 'colour' in --set 'colour.A=7'; use adapter, single or multi"},
+      {{"--set", "multi.Z=7"}, "unknown item 'Z' in --set; use a letter A-H or a name such as cmd-window-frame, or edit-mode"},
+      {{"--set", "multi.A=1/1", "--set", "multi.display-utility-screen=2/1"}, "item A (Display utility: screen) is set twice"},
+      {{"--set", "edit-mode=overwrite"}, "invalid edit mode 'overwrite' in --set; use insert or replace"},
+      {{"--edit-mode=insert", "--set", "edit-mode=replace"}, "the edit mode is set twice"},
+      {{"--set", "edit-mode=insert", "--set", "Edit-Mode=insert"}, "the edit mode is set twice"},
+      // --list, --file and --diff.
+      {{"--list", "--check"}, "--list does not go with --check"},
+      {{"--list", "--get", "A"}, "--list does not go with --get"},
+      {{"--list", "--set", "A=7"}, "--set does not go with --list"},
+      {{"--list", "--format=json"}, "--format goes with --check or --set"},
+      {{"--list", "x"}, "unexpected argument 'x'"},
+      {{"--file=F"}, "--file goes with --get or --list"},
+      {{"--file=F", "--set", "A=7"}, "--file goes with --get or --list"},
+      {{"--list", "--file="}, "the file for --file is empty"},
+      {{"--diff"}, "--diff goes with --set or --edit-mode"},
+      {{"--get", "A", "--diff"}, "--diff goes with --set or --edit-mode"},
+      {{"--f=x"}, "option '--f' is ambiguous; possibilities: '--format' '--file'"},
   };
-  for (const auto& [words, error] : cases) EXPECT_EQ(Parse(words).error, error) << words[0];
+  for (const auto& [words, error] : cases) {
+    std::string line;
+    for (const std::string& word : words) line += " " + word;
+    EXPECT_EQ(Parse(words).error, error) << line;
+  }
+}
+
+// --list, --file, --diff and the forms of --set that --list prints.
+TEST(CommandLine, ListFileDiffAndTheKindInTheArgument) {
+  const ParsedCommandLine list = Parse({"-C", "a", "--list", "--file=-"});
+  ASSERT_EQ(list.error, "");
+  EXPECT_EQ(list.options.action, Options::Action::kGet);
+  EXPECT_TRUE(list.options.list);
+  EXPECT_EQ(list.options.file, "-");
+  const ParsedCommandLine set =
+      Parse({"--set=multi.C=15/1", "--set", "Adapter.output-window=112", "--set=C=7", "--set=edit-mode=replace",
+             "--diff", "--dry-run"});
+  ASSERT_EQ(set.error, "");
+  EXPECT_EQ(set.options.action, Options::Action::kDryRun);
+  EXPECT_TRUE(set.options.diff);
+  ASSERT_EQ(set.options.settings.size(), 3U);
+  EXPECT_EQ(set.options.settings[0].kind, DisplayKind::kMultiColourMonitor);
+  EXPECT_EQ(set.options.settings[0].item, Item(3));
+  EXPECT_EQ(set.options.settings[0].value, "15/1");
+  EXPECT_EQ(set.options.settings[1].kind, DisplayKind::kMonochromeAdapter);
+  EXPECT_EQ(set.options.settings[1].item, Item(8));
+  EXPECT_EQ(set.options.settings[2].kind, std::nullopt);
+  EXPECT_EQ(set.options.editMode, EditMode::kReplace);
+  // edit-mode=MODE alone is a --set of the edit mode.
+  EXPECT_EQ(Parse({"--set", "edit-mode=insert"}).options.action, Options::Action::kSet);
+}
+
+// --format=json is known also when a usage error stopped the reading, so
+// that the error can be answered in JSON.
+TEST(CommandLine, JsonAskedForIsSeenPastAUsageError) {
+  const std::pair<std::vector<std::string>, bool> cases[] = {
+      {{"--set", "A=7", "--format=json"}, true},
+      {{"--display=bad", "--set", "A=7", "--format=json"}, true},
+      {{"--display=bad", "--form", "json"}, true},
+      {{"--bogus", "--fo=json"}, true},
+      {{"--bogus", "--format=json", "--format=text"}, false},
+      {{"--bogus", "--", "--format=json"}, false},
+      {{"--bogus", "--f=json"}, false},
+      {{"--set", "A=7"}, false},
+  };
+  for (const auto& [words, json] : cases) EXPECT_EQ(Parse(words).json, json) << words[0] << " " << words.back();
 }
 
 // Several rules broken at once: the first in the parser's order is the one
@@ -135,6 +215,8 @@ TEST(CommandLine, OfSeveralBrokenRulesTheFirstIsSaid) {
       {{"--check", "--display=multi", "--dry-run"}, "--dry-run does not go with --check"},
       {{"--check", "--brief", "--format=json", "--display=multi"}, "--display does not go with --check"},
       {{"--check", "-", "-", "--brief", "--format=json"}, "--brief does not go with --format=json"},
+      {{"--check", "-", "-", "-q", "--brief", "--format=json"}, "--brief does not go with --format=json"},
+      {{"--check", "--color", "-q", "--brief"}, "--quiet does not go with --brief"},
       {{"--check", "-", "-", "--display=multi"}, "--display does not go with --check"},
       {{"--check", "-", "-", ""}, "a file for --check is empty"},
       {{"--check", "", "-", "-"}, "a file for --check is empty"},
@@ -157,35 +239,80 @@ TEST(CommandLine, OfSeveralBrokenRulesTheFirstIsSaid) {
 }
 
 TEST(CommandLine, CheckReportForms) {
-  using Format = Options::Format;
+  using Form = Options::Form;
   using Colour = Options::Colour;
-  const std::tuple<std::vector<std::string>, Format, Colour> cases[] = {
-      {{"--check"}, Format::kText, Colour::kAuto},
-      {{"--check", "--format=json"}, Format::kJson, Colour::kAuto},
-      {{"--format", "text", "--check"}, Format::kText, Colour::kAuto},
-      {{"--check", "--color"}, Format::kText, Colour::kAlways},
-      {{"--check", "--color=always"}, Format::kText, Colour::kAlways},
-      {{"--check", "--color=never"}, Format::kText, Colour::kNever},
-      {{"--colo=auto", "--check"}, Format::kText, Colour::kAuto},
-      {{"--check", "--color=never", "--color=yes", "--form=json"}, Format::kJson, Colour::kAlways},
+  const std::tuple<std::vector<std::string>, Form, Colour> cases[] = {
+      {{"--check"}, Form::kText, Colour::kAuto},
+      {{"--check", "--format=json"}, Form::kJson, Colour::kAuto},
+      {{"--format", "text", "--check"}, Form::kText, Colour::kAuto},
+      {{"--check", "--color"}, Form::kText, Colour::kAlways},
+      {{"--check", "--color=always"}, Form::kText, Colour::kAlways},
+      {{"--check", "--color=never"}, Form::kText, Colour::kNever},
+      {{"--colo=auto", "--check"}, Form::kText, Colour::kAuto},
+      {{"--check", "--color=never", "--color=yes", "--form=text"}, Form::kText, Colour::kAlways},
+      // The last --format is the form.
+      {{"--check", "--format=text", "--form=json"}, Form::kJson, Colour::kAuto},
+      {{"--check", "--format=json", "--format=text", "--color"}, Form::kText, Colour::kAlways},
+      {{"--check", "--brief", "--brief"}, Form::kBrief, Colour::kAuto},
+      {{"-q", "--check", "--quiet"}, Form::kQuiet, Colour::kAuto},
   };
-  for (const auto& [words, format, colour] : cases) {
+  for (const auto& [words, form, colour] : cases) {
     const ParsedCommandLine parsed = Parse(words);
     SCOPED_TRACE(words.back());
     ASSERT_EQ(parsed.error, "");
     EXPECT_EQ(parsed.options.action, Options::Action::kCheck);
-    EXPECT_EQ(parsed.options.format, format);
+    EXPECT_EQ(parsed.options.form, form);
     EXPECT_EQ(parsed.options.colour, colour);
+  }
+}
+
+// --palette, and QUELT_PALETTE where it is not given: set and empty is
+// unset, an unknown value a usage error (but not for --help).
+TEST(CommandLine, ThePaletteFromTheOptionOrTheEnvironment) {
+  struct Case {
+    const char* environment;  // nullptr: unset
+    std::vector<std::string> words;
+    bool ownPalette;
+    std::string error;
+  };
+  const Case cases[] = {
+      {nullptr, {}, false, ""},
+      {nullptr, {"--palette=terminal"}, true, ""},
+      {nullptr, {"--palette", "pc"}, false, ""},
+      {nullptr, {"--pal=terminal", "--check", "--color"}, true, ""},
+      {nullptr, {"--palette=theme"}, false, "invalid palette 'theme'; use pc or terminal"},
+      {"terminal", {}, true, ""},
+      {"terminal", {"--palette=pc"}, false, ""},
+      {"pc", {"--palette=terminal"}, true, ""},
+      {"", {}, false, ""},
+      {"bright", {}, false, "invalid QUELT_PALETTE 'bright'; use pc or terminal"},
+      {"bright", {"--palette=pc"}, false, ""},
+      {"bright", {"--help"}, false, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << (c.environment ? c.environment : "(unset)") << " "
+                                    << (c.words.empty() ? "" : c.words.front()));
+    if (c.environment != nullptr) {
+      ::setenv("QUELT_PALETTE", c.environment, 1);
+    } else {
+      ::unsetenv("QUELT_PALETTE");
+    }
+    const ParsedCommandLine parsed = Parse(c.words);
+    ::unsetenv("QUELT_PALETTE");
+    EXPECT_EQ(parsed.error, c.error);
+    if (c.error.empty()) {
+      EXPECT_EQ(parsed.options.ownPalette, c.ownPalette);
+    }
   }
 }
 
 // --get: each item as --set names it, edit-mode and all, in the order given.
 TEST(CommandLine, GetFormsAndWhatTheyAskFor) {
-  const std::pair<std::vector<std::string>, std::vector<int>> cases[] = {
-      {{"--get", "A"}, {1}},
-      {{"--get=cmd-window-frame", "--get", "h", "-C", "dir"}, {3, 8}},
+  const std::pair<std::vector<std::string>, std::vector<GetItem>> cases[] = {
+      {{"--get", "A"}, {GetOf(Item(1))}},
+      {{"--get=cmd-window-frame", "--get", "h", "-C", "dir"}, {GetOf(Item(3)), GetOf(Item(8))}},
       {{"--get", "Edit-Mode", "--get=all", "--display=multi"}, {kGetEditMode, kGetAll}},
-      {{"--get", "Output window", "--get", "ALL"}, {8, kGetAll}},
+      {{"--get", "Output window", "--get", "ALL"}, {GetOf(Item(8)), kGetAll}},
   };
   for (const auto& [words, items] : cases) {
     SCOPED_TRACE(words[1]);
@@ -200,9 +327,9 @@ TEST(CommandLine, GetFormsAndWhatTheyAskFor) {
                                                 std::vector<std::string>{"--set", "A=7", "--format=json"}}) {
     EXPECT_EQ(Parse(words).error, "") << words[0] << " " << words[1];
   }
-  EXPECT_TRUE(Parse({"--check", "--brief"}).options.brief);
-  EXPECT_TRUE(Parse({"--check", "--quiet"}).options.quiet);
-  EXPECT_EQ(Parse({"--set", "A=7", "--format=json"}).options.format, Options::Format::kJson);
+  EXPECT_EQ(Parse({"--check", "--brief"}).options.form, Options::Form::kBrief);
+  EXPECT_EQ(Parse({"--check", "--quiet"}).options.form, Options::Form::kQuiet);
+  EXPECT_EQ(Parse({"--set", "A=7", "--format=json"}).options.form, Options::Form::kJson);
 }
 
 TEST(CommandLine, SetFormsAndWhatTheyAskFor) {
@@ -227,9 +354,9 @@ TEST(CommandLine, SetFormsAndWhatTheyAskFor) {
     SCOPED_TRACE(c.words[0]);
     const ParsedCommandLine parsed = Parse(c.words);
     ASSERT_EQ(parsed.error, "");
-    EXPECT_EQ(parsed.options.action, Options::Action::kSet);
+    EXPECT_EQ(parsed.options.action, c.dryRun ? Options::Action::kDryRun : Options::Action::kSet);
     std::vector<std::pair<int, std::string>> settings;
-    for (const Setting& setting : parsed.options.settings) settings.emplace_back(setting.item, setting.value);
+    for (const Setting& setting : parsed.options.settings) settings.emplace_back(setting.item.number(), setting.value);
     EXPECT_EQ(settings, c.settings);
     EXPECT_EQ(parsed.options.editMode, c.editMode);
     EXPECT_EQ(parsed.options.dryRun, c.dryRun);

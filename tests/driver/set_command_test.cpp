@@ -12,10 +12,11 @@
 #include <vector>
 
 #include "driver/run.h"
-#include "screens/legal_values.h"
+#include "shared/legal_values.h"
 #include "shared/defaults.h"
 #include "startup_file/common.h"
 #include "startup_file/reader.h"
+#include "startup_file/unified_diff.h"
 #include "tests/screens/editor_run.h"
 #include "tests/support/faulty_file_system.h"
 #include "tests/support/scratch.h"
@@ -33,7 +34,7 @@ Options SetOptions(const std::vector<std::pair<int, std::string>>& settings, std
                    bool dryRun = false) {
   Options options;
   options.action = Options::Action::kSet;
-  for (const auto& [item, value] : settings) options.settings.push_back({item, value});
+  for (const auto& [item, value] : settings) options.settings.push_back({Item(item), value, {}});
   if (editDefault) options.editMode = *editDefault ? EditMode::kInsert : EditMode::kReplace;
   options.dryRun = dryRun;
   return options;
@@ -123,7 +124,7 @@ TEST(SetCommand, SaysEachChangeOrUnchanged) {
     std::string said;
   };
   const std::vector<Case> cases = {
-      {"one value", DisplayKind::kMultiColourMonitor, kFile, {{1, "15/1"}}, {}, "A multi-colour 30 -> 31\n"},
+      {"one value", DisplayKind::kMultiColourMonitor, kFile, {{1, "15/1"}}, {}, "A multi-colour 30 -> 31 (14/1 -> 15/1)\n"},
       {"the file's own value", DisplayKind::kMultiColourMonitor, kFile, {{3, "15/1"}}, {}, "unchanged\n"},
       {"a value the file leaves built in", DisplayKind::kSingleColourMonitor, kFile, {{1, "default"}}, {}, "unchanged\n"},
       {"back to built in", DisplayKind::kSingleColourMonitor, kFile, {{3, "default"}}, {}, "C single-colour 120 -> 15\n"},
@@ -144,11 +145,34 @@ TEST(SetCommand, SaysEachChangeOrUnchanged) {
   }
 }
 
+// A dry run says "would" and writes nothing; the lines it gives as after are
+// those the real run then writes, and before are the file's as it stood.
+TEST(SetCommand, ADryRunSaysWouldAndGivesTheLinesBeforeAndAfter) {
+  for (const bool withFile : {true, false}) {
+    SCOPED_TRACE(withFile ? "a file" : "no file");
+    ScratchDirectory dir;
+    if (withFile) dir.Write(kStartupFileName, kFile);
+    const std::string listing = dir.Listing();
+    const SetReport dry = SetIn(dir, DisplayKind::kMultiColourMonitor, SetOptions({{3, "15/4"}}, false, true));
+    EXPECT_EQ(dry.status, 0) << dry.error;
+    EXPECT_EQ(dry.text, withFile ? "C multi-colour would change 31 -> 79 (15/1 -> 15/4)\n"
+                                   "edit mode would change INSERT -> REPLACE\n"
+                                 : "would create KORVANE.INI\nC multi-colour would change 78 -> 79 (14/4 -> 15/4)\n"
+                                   "edit mode would change INSERT -> REPLACE\n");
+    EXPECT_EQ(dir.Listing(), listing);
+    EXPECT_EQ(dry.before, withFile ? StartupFileLines(kFile) : std::vector<std::string>{});
+    const SetReport real = SetIn(dir, DisplayKind::kMultiColourMonitor, SetOptions({{3, "15/4"}}, false));
+    EXPECT_EQ(real.before, dry.before);
+    EXPECT_EQ(real.after, dry.after);
+    EXPECT_EQ(dry.after, StartupFileLines(dir.Read(kStartupFileName)));
+  }
+}
+
 TEST(SetCommand, TheSecondSameSetWritesNothing) {
   ScratchDirectory dir;
   dir.Write(kStartupFileName, kFile);
   const Options options = SetOptions({{1, "15 on 1"}, {3, "14/4"}}, false);
-  ASSERT_EQ(SetIn(dir, DisplayKind::kMultiColourMonitor, options).text, "A multi-colour 30 -> 31\nC multi-colour 31 -> 78\nedit mode INSERT -> REPLACE\n");
+  ASSERT_EQ(SetIn(dir, DisplayKind::kMultiColourMonitor, options).text, "A multi-colour 30 -> 31 (14/1 -> 15/1)\nC multi-colour 31 -> 78 (15/1 -> 14/4)\nedit mode INSERT -> REPLACE\n");
   const struct stat first = StatOf(dir, kStartupFileName);
   const std::string bytes = dir.Read(kStartupFileName);
   const std::string listing = dir.Listing();
@@ -172,8 +196,9 @@ TEST(SetCommand, ADryRunSaysTheChangesAndTouchesNothing) {
     const std::string listing = dir.Listing();
     const SetReport report = SetIn(dir, DisplayKind::kSingleColourMonitor, SetOptions({{3, "7"}}, false, true));
     EXPECT_EQ(report.status, 0);
-    EXPECT_EQ(report.text, withFile ? "C single-colour 120 -> 7\nedit mode INSERT -> REPLACE\n"
-                                    : "created KORVANE.INI\nC single-colour 15 -> 7\nedit mode INSERT -> REPLACE\n");
+    EXPECT_EQ(report.text, withFile ? "C single-colour would change 120 -> 7\nedit mode would change INSERT -> REPLACE\n"
+                                    : "would create KORVANE.INI\nC single-colour would change 15 -> 7\n"
+                                      "edit mode would change INSERT -> REPLACE\n");
     EXPECT_EQ(dir.Listing(), listing);
   }
 }
@@ -194,7 +219,7 @@ TEST(SetCommand, ReadingBackGivesTheValuesSetAndEveryOtherCellAsItWas) {
     expected.editMode = replace ? EditMode::kReplace : EditMode::kInsert;
     for (int line = pick(0, 10); line > 0; --line) {
       const int item = pick(1, kItems);
-      file += std::string("&") + static_cast<char>('@' + item) + " ";
+      file += std::string("&") + Item(item).letter() + " ";
       const int fields = pick(1, kKinds);
       for (int kind = 1; kind <= fields; ++kind) {
         const int value = pick(1, 255);
@@ -359,16 +384,73 @@ TEST(SetCommand, AFailureAfterTheExchangeTellsTheChangesAndTheError) {
 
 // A KORVANE.INI that is the user's own link is written through: the target
 // gets the new file, the link stays.
+// The file's place is found once for the reading, the look and the write:
+// the directory the link leads to is opened once.
 TEST(SetCommand, WritesThroughAnOwnLink) {
   ScratchDirectory dir;
   std::filesystem::create_directory(dir / "real");
   dir.Write("real/KORVANE.INI", kFile);
   std::filesystem::create_symlink("real/KORVANE.INI", dir / kStartupFileName);
-  const SetReport report = SetIn(dir, DisplayKind::kMultiColourMonitor, SetOptions({{1, "1/1"}}));
+  testing::FaultyFileSystem fileSystem(dir.path().c_str());
+  const SetReport report = SetIn(fileSystem, DisplayKind::kMultiColourMonitor, SetOptions({{1, "1/1"}}));
+  std::vector<std::string> opened;
+  for (const testing::RecordedCall& call : fileSystem.calls()) {
+    if (call.call == testing::FsCall::OpenDirectory) opened.push_back(call.path);
+  }
+  EXPECT_EQ(opened, std::vector<std::string>{"real"});
   EXPECT_EQ(report.status, 0) << report.error;
-  EXPECT_EQ(report.text, "A multi-colour 30 -> 17\n");
+  EXPECT_EQ(report.text, "A multi-colour 30 -> 17 (14/1 -> 1/1)\n");
   EXPECT_TRUE(std::filesystem::is_symlink(dir / kStartupFileName));
   EXPECT_NE(dir.Read("real/KORVANE.INI").find("%C\r\n&A 7,7,17\r\n&C 15,120,31\r\n"), std::string::npos);
+}
+
+// The look before the write asks the system, through the file-system seam,
+// whether the directory may be written and the lock file read: each refusal
+// it gives stops the set, a dry run too, with nothing made; a lock file
+// gone between the look at it and the question is no refusal.
+TEST(SetCommand, TheLookAsksTheFileSystemWhetherItMayWrite) {
+  struct Case {
+    const char* name;
+    bool lockThere;
+    int nth;    // the Access call failed
+    int error;
+    std::string detail;  // "" when the set goes ahead
+  };
+  const Case cases[] = {
+      {"a read-only file system", false, 1, EROFS, "the current directory is on a read-only file system; nothing written"},
+      {"a directory not to be written", false, 1, EACCES,
+       "the current directory cannot be written (Permission denied); nothing written"},
+      {"a lock file not to be read", true, 2, EACCES,
+       "KORVANE.LCK: the lock cannot be taken (Permission denied); nothing written"},
+      {"a lock file gone meanwhile", true, 2, ENOENT, ""},
+  };
+  for (const bool dryRun : {false, true}) {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (dryRun ? ", dry run" : ""));
+      ScratchDirectory dir;
+      dir.Write(kStartupFileName, kFile);
+      if (c.lockThere) dir.Write(kLockFileName, "");
+      const std::string listing = dir.Listing();
+      testing::FaultyFileSystem fileSystem(dir.path().c_str());
+      fileSystem.Fail(testing::Fault{testing::FsCall::Access, c.nth, c.error});
+      const SetReport report = SetIn(fileSystem, DisplayKind::kMonochromeAdapter, SetOptions({{1, "1"}}, {}, dryRun));
+      std::vector<std::string> asked;
+      for (const testing::RecordedCall& call : fileSystem.calls()) {
+        if (call.call == testing::FsCall::Access) asked.push_back(call.Text());
+      }
+      EXPECT_EQ(asked.size(), c.lockThere ? 2U : 1U);
+      if (c.detail.empty()) {
+        EXPECT_EQ(report.status, 0) << report.error;
+        EXPECT_TRUE(report.changed);
+        EXPECT_EQ(report.changes.size(), 1U);
+        continue;
+      }
+      EXPECT_EQ(report.status, 1);
+      EXPECT_EQ(report.text, "");
+      EXPECT_NE(report.error.find("\n" + c.detail + "\n"), std::string::npos) << report.error;
+      EXPECT_EQ(dir.Listing(), listing);
+    }
+  }
 }
 
 }  // namespace

@@ -35,8 +35,8 @@ TEST(SetValues, ItemsByLetterAndName) {
       {"cmdwindowframe", 0},
       {"cmd-window-frame-x", 0},
   };
-  for (const auto& [word, item] : cases) EXPECT_EQ(ItemNamed(word).value_or(0), item) << word;
-  for (int item = 1; item <= kItems; ++item) EXPECT_EQ(ItemNamed(ItemWord(item)).value_or(0), item);
+  for (const auto& [word, item] : cases) EXPECT_EQ(ItemNamed(word).value_or(Item(0)).number(), item) << word;
+  for (const Item item : kAllItems) EXPECT_EQ(ItemNamed(ItemWord(item)), item);
 }
 
 struct ValueCase {
@@ -106,7 +106,7 @@ TEST(SetValues, EachKindTakesWhatItsEditorTakes) {
   for (const ValueCase& c : cases) {
     SCOPED_TRACE(std::string(WordsOf(c.kind).name) + " '" + c.text + "'");
     std::string error;
-    const auto value = AttributeFromText(c.kind, 1, c.text, error);
+    const auto value = AttributeFromText(c.kind, Item(1), c.text, error);
     EXPECT_EQ(value.value_or(-1), c.value);
     EXPECT_EQ(error.empty(), c.value >= 0);
   }
@@ -114,9 +114,9 @@ TEST(SetValues, EachKindTakesWhatItsEditorTakes) {
 
 TEST(SetValues, DefaultIsEachCellsBuiltInValue) {
   for (const DisplayKind kind : kDisplayKinds) {
-    for (int item = 1; item <= kItems; ++item) {
+    for (const Item item : kAllItems) {
       std::string error;
-      EXPECT_EQ(AttributeFromText(kind, item, "default", error), BuiltinAttribute(kind, item));
+      EXPECT_EQ(AttributeFromText(kind, item, "default", error), BuiltinAttribute(kind, item.number()));
     }
   }
 }
@@ -137,7 +137,7 @@ TEST(SetValues, ARefusalNamesTheItemTheTextAndWhatIsLegal) {
   };
   for (const auto& [c, message] : cases) {
     std::string error;
-    EXPECT_FALSE(AttributeFromText(c.kind, c.value, c.text, error));
+    EXPECT_FALSE(AttributeFromText(c.kind, Item(c.value), c.text, error));
     EXPECT_EQ(error, message);
   }
 }
@@ -169,7 +169,7 @@ int16_t TypedIntoColourEditor(const std::string& foreground, const std::string& 
 
 int16_t FromCommandLine(DisplayKind kind, const std::string& text) {
   std::string error;
-  return AttributeFromText(kind, 1, text, error).value_or(-1);
+  return AttributeFromText(kind, Item(1), text, error).value_or(-1);
 }
 
 // Texts that fit the editors' fields (three characters for a rendition, two

@@ -19,7 +19,7 @@
 source "$(dirname "$0")/../support/tmux_lib.sh"
 source "$(dirname "$0")/samples.sh"
 
-needs intruder root setpriv inotifywait setsid pgrep strace
+needs intruder root setpriv inotifywait setsid strace
 
 user=4242 shared_group=4343 intruder=65534
 blind_trials=8
@@ -58,10 +58,11 @@ writer_launcher() {
 # log the events; EVENT+SECONDS: that long after the first such event) it
 # puts an object of KIND in the name's place. It logs what it
 # did: "in place" when its object took the name, "refused" when the kernel
-# would not let it.
+# would not let it. inotifywait says on WATCHED ("Watches established.")
+# once its watch is set.
 intruder_script=$QUELT_TMP/intruder.sh
 cat >"$intruder_script" <<'EOF'
-dir=$1 kind=$2 moment=$3 log=$4 outside=$5
+dir=$1 kind=$2 moment=$3 log=$4 outside=$5 watched=$6
 cd "$dir" || exit 1
 put() {
   local object=".intruder.$BASHPID.$RANDOM"
@@ -78,7 +79,7 @@ if [ "$moment" = 0 ]; then
   while :; do put; done
 fi
 n=0
-inotifywait -m -q -e create,modify,attrib,close_write,moved_from,moved_to,delete --format '%e %f' . |
+inotifywait -m -e create,modify,attrib,close_write,moved_from,moved_to,delete --format '%e %f' . 2>"$watched" |
   while read -r events name; do
     [ "$name" = KORVANE.XNI ] || continue
     n=$((n + 1))
@@ -94,21 +95,18 @@ inotifywait -m -q -e create,modify,attrib,close_write,moved_from,moved_to,delete
   done
 EOF
 
-# Starts the intruder in its own process group; waits until its watch is set.
+# Starts the intruder in its own process group; waits until its watch is
+# set (the blind loop watches nothing). Events after that wait in the pipe
+# until the intruder's loop reads them.
 start_intruder() {
-  local dir=$1 kind=$2 moment=$3
+  local dir=$1 kind=$2 moment=$3 watched=$QUELT_TMP/intruder.watched
   : >"$QUELT_TMP/intruder.log"
-  chmod 666 "$QUELT_TMP/intruder.log"
+  : >"$watched"
+  chmod 666 "$QUELT_TMP/intruder.log" "$watched"
   setsid setpriv --reuid=$intruder --regid=$intruder --groups=$shared_group -- \
-    bash "$intruder_script" "$dir" "$kind" "$moment" "$QUELT_TMP/intruder.log" "$outside" &
+    bash "$intruder_script" "$dir" "$kind" "$moment" "$QUELT_TMP/intruder.log" "$outside" "$watched" &
   intruder_pid=$!
-  # inotifywait has its watch once it is running; a moment more for the pipe.
-  local tries=0
-  until [ "$moment" = 0 ] || pgrep -g "$intruder_pid" -x inotifywait >/dev/null || [ $tries -ge 100 ]; do
-    sleep 0.02
-    tries=$((tries + 1))
-  done
-  sleep 0.05
+  [ "$moment" = 0 ] || wait_until "the intruder's inotify watch" 10 grep -qx "Watches established." "$watched"
 }
 stop_intruder() {
   kill -- "-$intruder_pid" 2>/dev/null

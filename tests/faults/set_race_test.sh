@@ -83,9 +83,10 @@ for with_old in yes no; do
         # One after the other: the later one read the earlier one's file.
         later=$placed
         earlier=$([ "$later" = a ] && echo b || echo a)
-        from=$([ "$earlier" = a ] && echo 79 || echo 76)
-        to=$([ "$later" = a ] && echo 79 || echo 76)
-        check_eq "$label: the later one started from the earlier one's file" "$(said "$later")" "C multi-colour $from -> $to"
+        from=$([ "$earlier" = a ] && echo "79 15/4" || echo "76 12/4")
+        to=$([ "$later" = a ] && echo "79 15/4" || echo "76 12/4")
+        check_eq "$label: the later one started from the earlier one's file" "$(said "$later")" \
+          "C multi-colour ${from% *} -> ${to% *} (${from#* } -> ${to#* })"
         check "$label: no scratch or lock file left" test ! -e "$dir/KORVANE.XNI" -a ! -e "$dir/KORVANE.LCK"
         both=$((both + 1))
         ;;
@@ -148,7 +149,7 @@ slowed_races() {
   check "held-up --set: KORVANE.INI sampled whole throughout" stop_sampler
   check_eq "held-up --set: statuses" "$(status a) $(status b)" "0 1"
   check_eq "held-up --set: its file is in place" "$(whose "$dir/KORVANE.INI")" a
-  check_eq "held-up --set: it says what it changed" "$(said a)" "C multi-colour 78 -> 79"
+  check_eq "held-up --set: it says what it changed" "$(said a)" "C multi-colour 78 -> 79 (14/4 -> 15/4)"
   lost "held-up --set" "$dir" b "$(errors b)" "KORVANE.INI: changed since it was read; the new settings are in KORVANE.XNI"
   figure "set race: a --set held up 0.8 s in its write, another started" "the held-up one won; the other: $(errors b | sed -n 1p)"
 

@@ -1,7 +1,8 @@
 # The shared machine, a third time: root, a user who owns the directory and
 # writes there (4545), another user (4242) who owns directories of their own
 # and plants things, and other locales, with real processes, strace faults
-# and delays. Each part gives its trials as a figure.
+# and delays. Each part gives its trials as a figure: those whose every
+# check passed.
 #
 #  - the lock: another user who may only search the directory opens and
 #    flocks KORVANE.LCK in a loop while the owner's --set is held by strace
@@ -53,8 +54,8 @@ holds_line() { tr -d '\r' <"$1" | grep -qx "$2"; }
 lock_dir=$(dir_of $owner 755)
 write_whole_record "$lock_dir/KORVANE.INI" "$old_lines"
 chown $owner "$lock_dir/KORVANE.INI"
-lock_trials=4 lock_clean=0
-for trial in $(seq $lock_trials); do
+for trial in 1 2 3 4; do
+  trial_begin lock
   rm -f "$lock_dir/KORVANE.LCK" "$marks/grabbed"
   as_started $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed" 2>/dev/null
   grabber=$!
@@ -63,10 +64,12 @@ for trial in $(seq $lock_trials); do
   status=$?
   kill "$grabber" 2>/dev/null
   wait "$grabber" 2>/dev/null
-  if [ "$status" = 0 ] && [ ! -e "$marks/grabbed" ]; then lock_clean=$((lock_clean + 1)); fi
+  check_eq "the lock, trial $trial: the owner's run does not wait on another user's grab ($(cat "$QUELT_TMP/err"))" \
+    "$status" 0
+  check "the lock, trial $trial: the searcher never got the lock file" test ! -e "$marks/grabbed"
+  trial_end
 done
-check_eq "the lock: no run waits on another user's grab" "$lock_clean" "$lock_trials"
-figure "lock not taken by a searcher" "$lock_clean/$lock_trials"
+tally lock "lock not taken by a searcher"
 # A lock file left by a killed run: readable by the owner alone (only the
 # owner may write the directory), and the owner's next run takes it.
 rm -f "$lock_dir/KORVANE.LCK"
@@ -96,23 +99,26 @@ secret_state() { md5sum <"$rootonly/KORVANE.INI"; ls -A "$rootonly"; }
 secret_before=$(secret_state)
 planted=$(dir_of $other 755)
 as $other ln -s "$rootonly" "$planted/site"
-path_refused=0 path_trials=0
+trial_begin path
 run "$QUELT" --check "$planted/site/KORVANE.INI"
-path_trials=$((path_trials + 1))
-if [ "$STATUS" = 1 ] && ! grep -q "root only" <<<"$OUT"; then path_refused=$((path_refused + 1)); fi
+check_eq "--check through another user's directory link: status" "$STATUS" 1
+check_not "--check through another user's directory link: root's file not printed" grep -q "root only" <<<"$OUT"
 check_contains "--check through another user's directory link: refused" "$ERR" "of user $other"
+trial_end
+trial_begin path
 run "$QUELT" -C "$planted/site" --display=multi --set C=15/1
-path_trials=$((path_trials + 1))
-if [ "$STATUS" = 1 ] && [ "$(secret_state)" = "$secret_before" ]; then path_refused=$((path_refused + 1)); fi
+check_eq "-C through another user's directory link: status" "$STATUS" 1
 check_eq "-C through another user's directory link: root's file untouched" "$(secret_state)" "$secret_before"
+trial_end
 # A chain: the user's link to a directory of theirs holding a link into root's.
 as $other mkdir "$planted/deeper"
 as $other ln -s ../site "$planted/deeper/again"
+trial_begin path
 run "$QUELT" --check "$planted/deeper/again/KORVANE.INI"
-path_trials=$((path_trials + 1))
-if [ "$STATUS" = 1 ] && ! grep -q "root only" <<<"$OUT"; then path_refused=$((path_refused + 1)); fi
-check_eq "links in the directory part refused" "$path_refused" "$path_trials"
-figure "directory links refused" "$path_refused/$path_trials"
+check_eq "--check through a chain of links into root's directory: status" "$STATUS" 1
+check_not "--check through a chain of links into root's directory: root's file not printed" grep -q "root only" <<<"$OUT"
+trial_end
+tally path "directory links refused"
 # Root's own link and a user's own link still lead on.
 ln -s "$rootonly" "$QUELT_TMP/rootlink"
 run "$QUELT" --check "$QUELT_TMP/rootlink/KORVANE.INI"
@@ -132,14 +138,15 @@ acl_dir=$(quelt_new_dir)
 write_whole_record "$acl_dir/KORVANE.INI" "$old_lines"
 chmod 660 "$acl_dir/KORVANE.INI"
 if setfacl -d -m u:nobody:rw "$acl_dir" 2>/dev/null; then
-  acl_exact=0 acl_trials=2
   for value in 14/1 13/1; do
+    trial_begin acl
     (cd "$acl_dir" && "$QUELT" --display=multi --set "C=$value" >/dev/null 2>&1 </dev/null)
     acl=$(getfacl -c "$acl_dir/KORVANE.INI" 2>/dev/null | grep -v '^$')
-    if [ "$(stat -c %a "$acl_dir/KORVANE.INI")" = 660 ] && ! grep -q nobody <<<"$acl"; then acl_exact=$((acl_exact + 1)); fi
+    check_eq "--set C=$value: the new file grants what the old one did" "$(stat -c %a "$acl_dir/KORVANE.INI")" 660
+    check_not "--set C=$value: no inherited ACL" grep -q nobody <<<"$acl"
+    trial_end
   done
-  check_eq "the new file grants what the old one did, no inherited ACL" "$acl_exact" "$acl_trials"
-  figure "no inherited ACL" "$acl_exact/$acl_trials"
+  tally acl "no inherited ACL"
 else
   skip "the default ACL: the file system here keeps no ACLs"
 fi
@@ -147,7 +154,6 @@ fi
 # ----- C1 bytes under 8-bit locales
 locales=$QUELT_TMP/locales
 mkdir -p "$locales"
-c1_clean=0 c1_trials=0
 raw_c1() { LC_ALL=C grep -q $'[\x9b\x9c\x9d]' "$@"; }
 for charset in KOI8-R CP1251; do
   if ! localedef -i ru_RU -f "$charset" "$locales/ru_RU.$charset" 2>/dev/null; then
@@ -159,41 +165,37 @@ for charset in KOI8-R CP1251; do
   mkdir "$c1/$name"
   write_whole_record "$c1/$name/KORVANE.INI" $'KORVANE Start-up file created/revised 01-01-2020\r\n;\x9b2J\x9d0;owned\x9c\r\n'
   for source in line name value; do
-    c1_trials=$((c1_trials + 1))
+    trial_begin c1
     case $source in
       line) (cd "$c1/$name" && LOCPATH=$locales LC_ALL=ru_RU.$charset "$QUELT" --check KORVANE.INI) ;;
       name) (cd "$c1" && LOCPATH=$locales LC_ALL=ru_RU.$charset "$QUELT" --check "$name/nothing") ;;
       value) (cd "$c1/$name" && LOCPATH=$locales LC_ALL=ru_RU.$charset "$QUELT" --display=multi --set $'C=\x9b6n') ;;
     esac >"$QUELT_TMP/out" 2>"$QUELT_TMP/err" </dev/null
-    if ! raw_c1 "$QUELT_TMP/out" "$QUELT_TMP/err" && grep -q 'x9[BDC]' "$QUELT_TMP/out" "$QUELT_TMP/err"; then
-      c1_clean=$((c1_clean + 1))
-    else
-      fail "C1 under $charset, from the $source: a raw byte or no escape"
-    fi
+    check_not "C1 under $charset, from the $source: no raw byte" raw_c1 "$QUELT_TMP/out" "$QUELT_TMP/err"
+    check "C1 under $charset, from the $source: escaped" grep -q 'x9[BDC]' "$QUELT_TMP/out" "$QUELT_TMP/err"
+    trial_end
   done
 done
-figure "C1 escaped under 8-bit locales" "$c1_clean/$c1_trials"
+tally c1 "C1 escaped under 8-bit locales"
 
 # ----- format characters under UTF-8
-cf_clean=0 cf_trials=0
 for character in $'\u202e' $'\u2066' $'\u200b' $'\u200f' $'\ufeff' $'\u061c' $'\U000e0041' $'\u00ad'; do
   cf=$(quelt_new_dir)
   write_whole_record "$cf/KORVANE.INI" "KORVANE Start-up file created/revised 01-01-2020"$'\r\n'";a${character}b"$'\r\n'
   cp "$cf/KORVANE.INI" "$cf/KORVANE.INI$character"
   for name in KORVANE.INI "KORVANE.INI$character"; do
-    cf_trials=$((cf_trials + 1))
+    trial_begin cf
     (cd "$cf" && LC_ALL=C.UTF-8 "$QUELT" --check "$name") >"$QUELT_TMP/out" 2>&1 </dev/null
-    if grep -qF "$character" "$QUELT_TMP/out"; then
-      fail "format character $(printf %s "$character" | od -An -tx1 | tr -d ' ') raw in --check $name"
-    else
-      cf_clean=$((cf_clean + 1))
-    fi
+    check_not "format character $(printf %s "$character" | od -An -tx1 | tr -d ' ') not raw in --check $name" \
+      grep -qF "$character" "$QUELT_TMP/out"
+    trial_end
   done
 done
-figure "format characters escaped under UTF-8" "$cf_clean/$cf_trials"
+tally cf "format characters escaped under UTF-8"
 
 # ----- a change through a shared mapping to a file over 64 KiB
 if command -v python3 >/dev/null 2>&1; then
+  trial_begin mapped
   big=$(quelt_new_dir)
   {
     printf 'KORVANE Start-up file created/revised 01-01-2020\r\n&A 5,5,45\r\n;xxxxxxxx\r\n;yyyyyyyy\r\n'
@@ -226,22 +228,27 @@ PY
   big_status=$?
   kill "$mapper"
   wait "$mapper" 2>/dev/null
-  kept=0
-  if [ "$big_status" = 1 ] && holds_line "$big/KORVANE.INI" '&B 9,9,99'; then kept=1; fi
-  check_eq "the other writer's change over 64 KiB is not lost (status $big_status)" "$kept" 1
+  check_eq "a change past 64 KiB through a shared mapping: refused" "$big_status" 1
+  check "the other writer's change over 64 KiB is not lost" holds_line "$big/KORVANE.INI" '&B 9,9,99'
   check_contains "the change is told" "$(cat "$QUELT_TMP/err")" "changed since it was read"
-  figure "a change past 64 KiB kept" "$kept/1"
+  trial_end
+  tally mapped "a change past 64 KiB kept"
 else
   skip "the shared mapping: python3 is not installed"
 fi
 
 # ----- signals during --set
 sig_dir=$(quelt_new_dir)
-truthful=0 sig_trials=0
+# STATUS NUMBER NEW TOLD: ended by the signal with nothing done and nothing
+# told, or done and told so.
+truthful() {
+  { [ "$1" = $((128 + $2)) ] && [ "$3" = no ] && [ "$4" = no ]; } ||
+    { [ "$1" -lt 128 ] && [ "$3" = yes ] && [ "$4" = yes ]; }
+}
 for signal in TERM HUP INT; do
   number=$(kill -l "$signal")
   for at in renameat2:1 fsync:2 unlinkat:2; do
-    sig_trials=$((sig_trials + 1))
+    trial_begin signals
     write_whole_record "$sig_dir/KORVANE.INI" "$old_lines"
     rm -f "$sig_dir/KORVANE.XNI" "$sig_dir/KORVANE.LCK"
     (cd "$sig_dir" && exec strace -qq -o /dev/null -e trace="${at%:*}" -e inject="${at%:*}:signal=SIG$signal:when=${at#*:}" \
@@ -251,46 +258,44 @@ for signal in TERM HUP INT; do
     grep -q '&C' <(tr -d '\r' <"$sig_dir/KORVANE.INI") && new=yes
     told=no
     grep -q 'C multi' "$QUELT_TMP/out" && told=yes
-    if { [ "$status" = $((128 + number)) ] && [ $new = no ] && [ $told = no ]; } ||
-       { [ "$status" -lt 128 ] && [ $new = yes ] && [ $told = yes ]; }; then
-      truthful=$((truthful + 1))
-    else
-      fail "SIG$signal at $at: status $status, new file in place: $new, told: $told"
-    fi
+    check "SIG$signal at $at: told truthfully (status $status, new file in place: $new, told: $told)" \
+      truthful "$status" "$number" $new $told
+    trial_end
   done
 done
-figure "signals at or after the exchange told truthfully" "$truthful/$sig_trials"
-left=0 lock_sig_trials=0
+tally signals "signals at or after the exchange told truthfully"
+value=0
 for at in fchmod flock linkat; do
   for signal in TERM HUP INT; do
-    lock_sig_trials=$((lock_sig_trials + 1))
+    trial_begin lock_signals
+    value=$((value + 1))
     rm -f "$sig_dir/KORVANE.LCK"
     (cd "$sig_dir" && exec strace -qq -o /dev/null -e trace="$at" -e inject="$at:signal=SIG$signal:when=1" \
-      "$QUELT" --display=multi --set "C=$lock_sig_trials/1" >/dev/null 2>&1 </dev/null)
-    if [ -e "$sig_dir/KORVANE.LCK" ]; then
-      left=$((left + 1))
-      fail "SIG$signal at $at: KORVANE.LCK left behind"
-    fi
+      "$QUELT" --display=multi --set "C=$value/1" >/dev/null 2>&1 </dev/null)
+    check "SIG$signal at $at: no KORVANE.LCK left behind" test ! -e "$sig_dir/KORVANE.LCK"
+    trial_end
   done
 done
-figure "signals at the lock's making, no lock left" "$((lock_sig_trials - left))/$lock_sig_trials"
+tally lock_signals "signals at the lock's making, no lock left"
 
 # ----- a file size limit
+trial_begin xfsz
 xfsz=$(quelt_new_dir)
 write_whole_record "$xfsz/KORVANE.INI" "$old_lines"
 # Through pipes: the limit is on regular files, and the messages must get out.
 status=$(cd "$xfsz" && { bash -c 'ulimit -f 0; "$0" --display=multi --set A=6/2 </dev/null 2>&1; echo "status $?"' "$QUELT" |
   cat >"$QUELT_TMP/err"; } && sed -n 's/^status //p' "$QUELT_TMP/err")
-xfsz_ok=0
-if [ "$status" = 1 ] && grep -q "Disk full" "$QUELT_TMP/err" && grep -q "File too large" "$QUELT_TMP/err" &&
-   [ ! -e "$xfsz/KORVANE.LCK" ] && [ ! -e "$xfsz/KORVANE.XNI" ]; then xfsz_ok=1; fi
-check_eq "--set under ulimit -f 0: Disk full, File too large, nothing left (status $status)" "$xfsz_ok" 1
-figure "--set under a file size limit" "$xfsz_ok/1"
+check_eq "--set under ulimit -f 0: status" "$status" 1
+check_contains "--set under ulimit -f 0: Disk full" "$(cat "$QUELT_TMP/err")" "Disk full"
+check_contains "--set under ulimit -f 0: File too large" "$(cat "$QUELT_TMP/err")" "File too large"
+check "--set under ulimit -f 0: no lock file left" test ! -e "$xfsz/KORVANE.LCK"
+check "--set under ulimit -f 0: no scratch file left" test ! -e "$xfsz/KORVANE.XNI"
+trial_end
+tally xfsz "--set under a file size limit"
 
 # ----- a write-and-search-only directory
-flushed=0 flush_trials=0
 for with_old in yes no; do
-  flush_trials=$((flush_trials + 1))
+  trial_begin flush
   drop=$(dir_of $owner 700)
   if [ $with_old = yes ]; then
     write_whole_record "$drop/KORVANE.INI" "$old_lines"
@@ -302,54 +307,52 @@ for with_old in yes no; do
     -e trace=fsync,syncfs -e inject=syncfs:error=EIO -e inject=fsync:error=EIO:when=2+ \
     "$QUELT" --display=multi --set C=15/1 >/dev/null 2>"$QUELT_TMP/err" </dev/null)
   status=$?
-  if [ "$status" = 1 ] && grep -q "could not be flushed" "$QUELT_TMP/err"; then
-    flushed=$((flushed + 1))
-  else
-    fail "0300 directory, old file $with_old: status $status, the failed flush not told"
-  fi
+  check_eq "0300 directory, old file $with_old: status" "$status" 1
+  check_contains "0300 directory, old file $with_old: the failed flush told" "$(cat "$QUELT_TMP/err")" \
+    "could not be flushed"
+  trial_end
 done
-figure "a 0300 directory flushed" "$flushed/$flush_trials"
+tally flush "a 0300 directory flushed"
 
 # ----- FIFOs
-opened_fifo=0 fifo_trials=0
+# The strace log LOG shows NAME opened for reading, not as a path alone.
+opened() { grep -E "\"$2\", O_RDONLY.* = [0-9]+" "$1" | grep -qv O_PATH; }
+trial_begin fifo
 sticky=$(dir_of 0 1777)
 write_whole_record "$sticky/KORVANE.INI" "$old_lines"
 chown $owner "$sticky/KORVANE.INI"
 as $other mkfifo "$sticky/KORVANE.LCK"
-fifo_trials=$((fifo_trials + 1))
 (cd "$sticky" && exec strace -f -qq -o "$QUELT_TMP/fifo.log" -e trace=openat \
   setpriv --reuid=$owner --regid=$owner --clear-groups -- "$QUELT" --display=multi --set C=15/1 \
   >/dev/null 2>"$QUELT_TMP/err" </dev/null)
-if grep -E '"KORVANE.LCK", O_RDONLY.* = [0-9]+' "$QUELT_TMP/fifo.log" | grep -qv O_PATH; then
-  opened_fifo=$((opened_fifo + 1))
-  fail "the FIFO planted as KORVANE.LCK was opened"
-fi
+check_not "the FIFO planted as KORVANE.LCK never opened" opened "$QUELT_TMP/fifo.log" KORVANE.LCK
 check_contains "the FIFO lock file refused" "$(cat "$QUELT_TMP/err")" "not an ordinary file"
+trial_end
 # A FIFO swapped in while --check is held between its look and its open.
 swap=$(quelt_new_dir)
 write_whole_record "$swap/KORVANE.INI" "$old_lines"
 mkfifo "$swap/FIFO"
-fifo_trials=$((fifo_trials + 1))
+trial_begin fifo
 (cd "$swap" && exec strace -qq -o "$QUELT_TMP/swap.log" -P KORVANE.INI -e trace=openat,newfstatat \
   -e inject=openat:delay_enter=800000:when=1 "$QUELT" --check KORVANE.INI >/dev/null 2>"$QUELT_TMP/err" </dev/null) &
 checker=$!
 wait_until "--check at its open" 10 grep -qE 'newfstatat\([0-9A-Z_]+, "KORVANE.INI"' "$QUELT_TMP/swap.log"
 mv "$swap/FIFO" "$swap/KORVANE.INI"
 wait "$checker"
-if grep -E '"KORVANE.INI", O_RDONLY.* = [0-9]+' "$QUELT_TMP/swap.log" | grep -qv O_PATH; then
-  opened_fifo=$((opened_fifo + 1))
-  fail "the FIFO swapped in for KORVANE.INI was opened"
-fi
-figure "FIFOs never opened" "$((fifo_trials - opened_fifo))/$fifo_trials"
+check_not "the FIFO swapped in for KORVANE.INI never opened" opened "$QUELT_TMP/swap.log" KORVANE.INI
+trial_end
+tally fifo "FIFOs never opened"
 
 # ----- a second name of a root-only file in another user's directory
 linked=$(dir_of $other 755)
 ln "$rootonly/KORVANE.INI" "$linked/KORVANE.INI"
+trial_begin hard
 run "$QUELT" --check "$linked/KORVANE.INI"
-hard_refused=0
-if [ "$STATUS" = 1 ] && ! grep -q "root only" <<<"$OUT"; then hard_refused=1; fi
-check_eq "root's --check of its file's second name in another user's directory: refused" "$hard_refused" 1
-figure "hard links in another user's directory refused" "$hard_refused/1"
+check_eq "root's --check of its file's second name in another user's directory: refused" "$STATUS" 1
+check_not "root's --check of its file's second name in another user's directory: not printed" \
+  grep -q "root only" <<<"$OUT"
+trial_end
+tally hard "hard links in another user's directory refused"
 as $owner ln "$mine/KORVANE.INI" "$mine/SECOND.INI"
 run as $owner "$QUELT" --check "$mine/KORVANE.INI"
 check_eq "a user's own file with two names in their own directory: read" "$STATUS" 0

@@ -16,7 +16,7 @@
 #  - a lock file that goes away between --set's look before writing and
 #    its check of the lock file (the copy that held it is done): the run
 #    writes, as it would have a moment later.
-# Each part gives its trials as a figure.
+# Each part gives its trials as a figure: those whose every check passed.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 source "$(dirname "$0")/../support/other_users.sh"
 
@@ -46,8 +46,8 @@ sleep 30;
 EOF
 # Still blocked in its open, waiting for a reader: the kernel says so.
 waiting_for_reader() { [ "$(cat "/proc/$1/wchan" 2>/dev/null)" = wait_for_partner ]; }
-fifo_kept=0 fifo_trials=2
-for trial in $(seq $fifo_trials); do
+for trial in 1 2; do
+  trial_begin fifo
   swap=$(dir_of 0 755)
   write_whole_record "$swap/KORVANE.INI" "$old_lines"
   rm -f "$marks/fifo" "$marks/through"
@@ -81,18 +81,15 @@ for trial in $(seq $fifo_trials); do
   kept=no
   [ -f "$swap/KORVANE.XNI" ] && holds_line "$swap/KORVANE.XNI" '&C .*' && kept=yes
   check_eq "FIFO at --set's open, trial $trial: the settings kept in KORVANE.XNI" $kept yes
-  if [ $blocked = yes ] && [ "$status" = 1 ] && [ -n "$err" ] && [ $kept = yes ] &&
-     [ "$(entries "$swap")" = "KORVANE.INI KORVANE.XNI " ]; then
-    fifo_kept=$((fifo_kept + 1))
-  fi
+  trial_end
 done
-figure "FIFO swapped in at --set's open never opened" "$fifo_kept/$fifo_trials"
+tally fifo "FIFO swapped in at --set's open never opened"
 
 # ----- find | xargs quelt --check, a directory swapped for a link meanwhile
 rootonly=$(dir_of 0 700)
 write_whole_record "$rootonly/KORVANE.INI" $'KORVANE Start-up file created/revised 03-03-2022\r\n&A 1,1,1\r\n; root only\r\n'
-walk_kept=0 walk_trials=2
-for trial in $(seq $walk_trials); do
+for trial in 1 2; do
+  trial_begin walk
   tree=$(dir_of $other 755)
   as $other mkdir "$tree/site"
   for file in "$tree/KORVANE.INI" "$tree/site/KORVANE.INI"; do
@@ -113,19 +110,14 @@ for trial in $(seq $walk_trials); do
   wait "$checker"
   status=$?
   out=$(cat "$QUELT_TMP/out") err=$(grep -v '^strace: ' "$QUELT_TMP/err")
-  if grep -q "root only" <<<"$out$err"; then
-    fail "find | xargs --check, trial $trial: root's private file printed through the swapped link"
-  else
-    pass "find | xargs --check, trial $trial: root's private file not printed"
-  fi
+  check_not "find | xargs --check, trial $trial: root's private file not printed through the swapped link" \
+    grep -q "root only" <<<"$out$err"
   check_eq "find | xargs --check, trial $trial: status" "$status" 123
   check_contains "find | xargs --check, trial $trial: the link named" "$out$err" "of user $other"
   check_contains "find | xargs --check, trial $trial: the other file checked" "$out" "the user's own"
-  if [ "$status" = 123 ] && ! grep -q "root only" <<<"$out$err" && grep -q "of user $other" <<<"$out$err"; then
-    walk_kept=$((walk_kept + 1))
-  fi
+  trial_end
 done
-figure "directory swapped for a link during --check refused" "$walk_kept/$walk_trials"
+tally walk "directory swapped for a link during --check refused"
 
 # ----- a world-readable lock file left by an earlier version
 lock_dir=$(dir_of $owner 755)
@@ -133,15 +125,16 @@ write_whole_record "$lock_dir/KORVANE.INI" "$old_lines"
 chown $owner "$lock_dir/KORVANE.INI"
 left_lock() { rm -f "$lock_dir/KORVANE.LCK" && as $owner touch "$lock_dir/KORVANE.LCK" && chmod 444 "$lock_dir/KORVANE.LCK"; }
 set_as_owner() { (cd "$lock_dir" && as $owner "$@" >/dev/null 2>"$QUELT_TMP/err" </dev/null); }
-old_lock_ok=0 old_lock_trials=3
 # Nobody holds it: the owner's run takes it and removes it.
+trial_begin old_lock
 left_lock
 set_as_owner "$QUELT" --display=multi --set C=3/1
 status=$?
 check_eq "an old 0444 lock file nobody holds: --set writes ($(cat "$QUELT_TMP/err"))" "$status" 0
 check "an old 0444 lock file nobody holds: removed by that run" test ! -e "$lock_dir/KORVANE.LCK"
-[ "$status" = 0 ] && [ ! -e "$lock_dir/KORVANE.LCK" ] && old_lock_ok=$((old_lock_ok + 1))
+trial_end
 # Held by the other user, who may read it: the owner's run is told it is held.
+trial_begin old_lock
 left_lock
 rm -f "$marks/held"
 as_started $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/held" 2>/dev/null
@@ -152,10 +145,11 @@ status=$?
 check_eq "an old 0444 lock file held by another user: refused" "$status" 1
 check_contains "an old 0444 lock file held by another user: told it is held" "$(cat "$QUELT_TMP/err")" \
   "KORVANE.LCK: held by another process: see lslocks"
-[ "$status" = 1 ] && grep -q "held by another process" "$QUELT_TMP/err" && old_lock_ok=$((old_lock_ok + 1))
+trial_end
 # The remedy: the owner removes it. The next run makes a lock file the other
 # user cannot open, even with the run held at its lock and the other user
 # trying all the while; the old holder holds only the removed file.
+trial_begin old_lock
 as $owner rm -f "$lock_dir/KORVANE.LCK"
 rm -f "$marks/grabbed"
 as_started $other perl "$QUELT_TMP/grab.pl" "$lock_dir/KORVANE.LCK" "$marks/grabbed" 2>/dev/null
@@ -168,12 +162,12 @@ wait "$grabber" "$holder" 2>/dev/null
 check_eq "after rm KORVANE.LCK: the owner's next run writes ($(grep -v '^strace: ' "$QUELT_TMP/err"))" "$status" 0
 check "after rm KORVANE.LCK: the other user never got the new lock file" test ! -e "$marks/grabbed"
 check "after rm KORVANE.LCK: the new lock file removed" test ! -e "$lock_dir/KORVANE.LCK"
-[ "$status" = 0 ] && [ ! -e "$marks/grabbed" ] && [ ! -e "$lock_dir/KORVANE.LCK" ] && old_lock_ok=$((old_lock_ok + 1))
-figure "an old world-readable lock file, as the manual says" "$old_lock_ok/$old_lock_trials"
+trial_end
+tally old_lock "an old world-readable lock file, as the manual says"
 
 # ----- a lock file removed between the look before writing and its check
-gone_ok=0 gone_trials=2
-for trial in $(seq $gone_trials); do
+for trial in 1 2; do
+  trial_begin gone
   gone=$(dir_of 0 755)
   write_whole_record "$gone/KORVANE.INI" "$old_lines"
   : >"$gone/KORVANE.LCK"
@@ -189,6 +183,6 @@ for trial in $(seq $gone_trials); do
   status=$?
   check_eq "lock file gone before its check, trial $trial: written ($(grep -v '^strace: ' "$QUELT_TMP/err"))" "$status" 0
   check "lock file gone before its check, trial $trial: the new value in place" holds_line "$gone/KORVANE.INI" "&C .*"
-  [ "$status" = 0 ] && holds_line "$gone/KORVANE.INI" "&C .*" && gone_ok=$((gone_ok + 1))
+  trial_end
 done
-figure "a lock file gone between the look and its check: written" "$gone_ok/$gone_trials"
+tally gone "a lock file gone between the look and its check: written"

@@ -59,6 +59,9 @@ man_entry=$(awk '$6 ~ /^\.\/usr\/share\/man\/man1\/quelt\.1(\.gz)?$/ {print $6}'
 [ -n "$man_entry" ] && pass "manual page at $man_entry" || fail "no quelt.1 under ./usr/share/man/man1/"
 awk '$6 == "./usr/share/bash-completion/completions/quelt"' "$scratch/contents" | grep -q . &&
   pass "bash completion at ./usr/share/bash-completion/completions/quelt" || fail "no bash completion for quelt"
+awk '$6 == "./usr/share/quelt/ansible/quelt.py"' "$scratch/contents" | grep -q . &&
+  pass "Ansible module at ./usr/share/quelt/ansible/quelt.py" || fail "no Ansible module for quelt"
+check_eq "Recommends" "$(field Recommends)" bash-completion
 stray=$(awk '$6 != "./" && $6 !~ /^\.\/usr\// {print $6}' "$scratch/contents")
 [ -z "$stray" ] && pass "every file lies under ./usr/" || fail "files outside ./usr/: $stray"
 not_root=$(awk '$2 != "root/root" {print $2, $6}' "$scratch/contents")

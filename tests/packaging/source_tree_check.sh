@@ -1,13 +1,21 @@
 #!/usr/bin/env bash
-# Builds the Debian package from a copy of the source tree without .git (as
+# Makes the Debian package from a copy of the source tree without .git (as
 # from a release tarball) and checks what it takes from the tree itself: the
 # version, the changelog, and the date of every member, which outside a git
 # checkout is the date of the changelog's latest entry.
-# Usage: tests/packaging/source_tree_check.sh   (from the source root)
+# Usage: tests/packaging/source_tree_check.sh PROGRAM   (from the source root)
 # The copy is the working tree as it stands, less .git and every build tree
-# in it (a directory holding a CMakeCache.txt).
+# in it (a directory holding a CMakeCache.txt). The copy is configured, but
+# its program is not compiled again: PROGRAM, the one the build tree made
+# from the same sources, is put where the copy's build would leave it, and
+# only the compressed pages are made there. So the check builds nothing
+# that the other tests' run could wait on; what is compiled comes from the
+# tree alone either way (no rule of the build reads .git).
 set -uo pipefail
 source "$(dirname "$0")/../support/checks.sh"
+
+program=${1:?usage: tests/packaging/source_tree_check.sh PROGRAM}
+[ -x "$program" ] || { echo "source-tree-check: no program at $program" >&2; exit 1; }
 
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/quelt-source-tree.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
@@ -26,11 +34,12 @@ unset SOURCE_DATE_EPOCH
 
 build=$scratch/build
 if (cmake -S "$source" -B "$build" -DBUILD_TESTING=OFF &&
-    cmake --build "$build" -j "${JOBS:-2}" &&
+    cmake --build "$build" --target quelt_quelt.1_gz quelt_changelog_gz &&
+    cp "$program" "$build/quelt" &&
     cd "$build" && umask 022 && cpack -G DEB) >"$scratch/build.log" 2>&1; then
-  pass "configure, build and cpack in a tree without .git"
+  pass "configure and cpack in a tree without .git"
 else
-  fail "the package does not build in a tree without .git:"$'\n'"$(tail -n 20 "$scratch/build.log")"
+  fail "no package from a tree without .git:"$'\n'"$(tail -n 20 "$scratch/build.log")"
 fi
 if grep -q 'CMake Warning' "$scratch/build.log"; then
   fail "CMake warned:"$'\n'"$(grep -A4 'CMake Warning' "$scratch/build.log")"

@@ -3,7 +3,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screens/legal_values.h"
+#include "shared/legal_values.h"
 
 namespace quelt {
 namespace {

@@ -138,12 +138,13 @@ const InjectedError kInjectedErrors[] = {
 };
 
 // Failures that do not end the run: an owner the program may not give (""
-// above), the lock's release once the new file is in place, and the close
-// of the old file's read-only descriptor.
+// above), the lock's release once the new file is in place, the close of
+// the old file's read-only descriptor, and the close of an unnamed lock
+// file given up for a named one (opened as ".").
 bool Tolerated(const RecordedCall& call, const InjectedError& injected, bool afterPlacing) {
   if (injected.message[0] == '\0') return true;
   if (call.path == kLockFileName && afterPlacing) return true;
-  return call.call == FsCall::Close && call.path == kStartupFileName;
+  return call.call == FsCall::Close && (call.path == kStartupFileName || call.path == ".");
 }
 
 std::optional<InjectedError> InjectedFor(FsCall call) {
@@ -155,6 +156,15 @@ std::optional<InjectedError> InjectedFor(FsCall call) {
 
 // The renames unsupported: every one with this flag fails with this errno.
 std::vector<Fault> Unsupported(unsigned flags, int error) { return {Fault{FsCall::Rename, 0, error, flags}}; }
+
+// A disk like FAT through FUSE: no owners, no modes, no naming of an
+// unnamed file (as without /proc), no hard links, and with `flags` the
+// renames that carry them refused.
+std::vector<Fault> FatDisk(unsigned flags) {
+  return {Fault{FsCall::Fchown, 0, ENOSYS},       Fault{FsCall::Fchmod, 0, ENOSYS},
+          Fault{FsCall::LinkDescriptor, 0, ENOENT}, Fault{FsCall::Link, 0, EPERM},
+          Fault{FsCall::Rename, 0, EINVAL, flags}};
+}
 
 bool PutsFileInPlace(const RecordedCall& call) {
   return !call.failed && (call.call == FsCall::Rename || call.call == FsCall::Link);
@@ -178,6 +188,8 @@ TEST(StartupFileReplace, EveryFailingCallLeavesTheOldOrTheNewFileWhole) {
        "Link KORVANE.XNI KORVANE.INI"},
       {"first file, no-replace gives ENOSYS", false, Unsupported(RENAME_NOREPLACE, ENOSYS),
        "Link KORVANE.XNI KORVANE.INI"},
+      {"first file on a FAT-like disk", false, FatDisk(RENAME_NOREPLACE), "Rename KORVANE.XNI KORVANE.INI flags 0"},
+      {"replacing on a FAT-like disk", true, FatDisk(RENAME_EXCHANGE), "Rename KORVANE.XNI KORVANE.INI flags 0"},
   };
   for (const Setup& setup : setups) {
     SCOPED_TRACE(setup.name);
@@ -216,6 +228,14 @@ TEST(StartupFileReplace, EveryFailingCallLeavesTheOldOrTheNewFileWhole) {
       ASSERT_TRUE(error.has_value());
       EXPECT_EQ(error->message(), injected->message);
       EXPECT_EQ(error->place.module, 0x0012);
+      // No stop leaves a file unnamed: the lock file always goes, and a
+      // scratch file left is one the message names (the new settings, the
+      // old file kept, or what could not be done with it).
+      EXPECT_FALSE(rig.dir.Exists(kLockFileName));
+      if (rig.dir.Exists(kScratchFileName)) {
+        EXPECT_NE(error->detail.find(kScratchFileName), std::string::npos)
+            << NameState(rig.dir, kScratchFileName) << " left; " << error->detail;
+      }
       EXPECT_EQ(rig.Ini(), index <= placingIndex ? before : "file:" + kNewFile);
       // Once the new file has the name, the message says so, and says what
       // could not be done; or, where the name could not be looked at, that
@@ -573,7 +593,8 @@ TEST(StartupFileReplace, ARunSaysWhetherTheNewFileIsInPlaceWhateverFailsAfterIt)
   const std::string editedEntry = "KORVANE.INI=" + edited + "\n";
   const std::vector<Case> cases = {
       {"nothing fails", {}, 0, true, "", editedEntry},
-      {"the exchange fails", {Fault{FsCall::Rename, 1, EIO}}, 1, false, "KORVANE.INI: Input/output error",
+      {"the exchange fails", {Fault{FsCall::Rename, 1, EIO}}, 1, false,
+       "KORVANE.INI: Input/output error; the new settings are in KORVANE.XNI",
        "KORVANE.INI=" + kOldFile + "\nKORVANE.XNI=" + edited + "\n"},
       {"the directory's flush fails", {Fault{FsCall::SyncDirectory, 1, EIO}}, 1, true,
        "KORVANE.INI is the new file: the new settings are in place, but the directory could not be flushed to the "

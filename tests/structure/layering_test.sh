@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Each source folder includes only itself and the folders below it:
-# driver -> screens, startup_file -> shared -> console -> platform.
+# driver -> screens, startup_file -> console -> platform, and shared, which
+# the driver, the screens and the start-up file use and which uses nothing.
 # The screens and the start-up file sit side by side and do not use each
 # other. platform/terminal is the terminal back end, used by the driver's
 # main alone, and the only folder that includes curses. Every include names its header from the source root, so that
@@ -9,8 +10,9 @@
 # Usage: tests/structure/layering_test.sh [ROOT]   check the tree at ROOT
 #        tests/structure/layering_test.sh --self-test
 # The self-test plants, in a scratch copy of the tree, one include from each
-# folder into each other folder, and wants each one the table does not allow
-# to fail the check, and each one it allows to pass.
+# folder into each other folder, and wants the check's verdict on each to be
+# the one written out in its own grid (wanted_grid), not the one the table
+# gives: a wrong table fails it.
 set -u
 here=$(cd "$(dirname "$0")" && pwd)
 source_root=$(cd "$here/../.." && pwd)
@@ -21,7 +23,7 @@ declare -A may_use=(
   [driver]="screens startup_file shared console platform"
   [screens]="shared console platform"
   [startup_file]="shared console platform"
-  [shared]="console platform"
+  [shared]=""
   [console]="platform"
   [platform]=""
   [platform/terminal]="platform"
@@ -87,6 +89,33 @@ check() {
   return "$bad"
 }
 
+# The self-test's verdicts for an include from the row's folder into the
+# column's, written out apart from the table above.
+wanted_columns="driver screens startup_file shared console platform platform/terminal"
+wanted_grid=(
+  "driver            -    pass pass pass pass pass fail"
+  "screens           fail -    fail pass pass pass fail"
+  "startup_file      fail fail -    pass pass pass fail"
+  "shared            fail fail fail -    fail fail fail"
+  "console           fail fail fail fail -    pass fail"
+  "platform          fail fail fail fail fail -    fail"
+  "platform/terminal fail fail fail fail fail pass -"
+)
+
+# wanted_verdict FROM TO: prints pass or fail, as the grid says.
+wanted_verdict() {
+  local row column verdicts index=0
+  for row in "${wanted_grid[@]}"; do
+    read -r -a verdicts <<<"$row"
+    [ "${verdicts[0]}" = "$1" ] || continue
+    for column in $wanted_columns; do
+      index=$((index + 1))
+      [ "$column" = "$2" ] && { echo "${verdicts[$index]}"; return 0; }
+    done
+  done
+  echo "no verdict"
+}
+
 scratch=""
 # A header of FOLDER to plant an include of (not one of a subfolder).
 some_header() { find "$1" -maxdepth 1 -name '*.h' | LC_ALL=C sort | head -n 1; }
@@ -112,7 +141,11 @@ self_test() {
       output=$(check "$scratch")
       status=$?
       rm -f "$scratch/$from/planted_include.cpp"
-      if allowed "$from/planted_include.cpp" "$to"; then wanted=0; else wanted=1; fi
+      case $(wanted_verdict "$from" "$to") in
+        pass) wanted=0 ;;
+        fail) wanted=1 ;;
+        *) echo "not ok: $from -> $to: no verdict in the grid"; failures=$((failures + 1)); continue ;;
+      esac
       if [ "$wanted" -eq 1 ] && [ "$status" -eq 1 ] && grep -qF "$from/planted_include.cpp:1:" <<<"$output"; then
         echo "ok: $from -> $to fails"
       elif [ "$wanted" -eq 0 ] && [ "$status" -eq 0 ]; then
@@ -155,7 +188,7 @@ self_test() {
       failures=$((failures + 1))
     fi
   done
-  [ "$failures" -eq 0 ] && echo "layering self-test: every planted include judged as the table says"
+  [ "$failures" -eq 0 ] && echo "layering self-test: every planted include judged as the grid says"
   [ "$failures" -eq 0 ]
 }
 

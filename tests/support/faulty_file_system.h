@@ -21,14 +21,14 @@ namespace quelt::testing {
 
 enum class FsCall {
   Open, Read, Write, Fsync, Close, Dup, Fstat, Fchmod, Fchown, Flock, Flistxattr, Fgetxattr, Fsetxattr,
-  Stat, Lstat, ReadlinkOf, Unlink, Rename, Link, SyncDirectory, OpenDirectory, Fremovexattr, LinkDescriptor,
+  Stat, Lstat, ReadlinkOf, Unlink, Rename, Link, SyncDirectory, OpenDirectory, Fremovexattr, LinkDescriptor, Access,
 };
 
 inline const char* CallName(FsCall call) {
   static constexpr const char* kNames[] = {
       "Open",  "Read",  "Write",    "Fsync",  "Close",  "Dup",  "Fstat",         "Fchmod",       "Fchown", "Flock",
       "Flistxattr", "Fgetxattr", "Fsetxattr", "Stat", "Lstat", "ReadlinkOf", "Unlink", "Rename", "Link",
-      "SyncDirectory", "OpenDirectory", "Fremovexattr", "LinkDescriptor"};
+      "SyncDirectory", "OpenDirectory", "Fremovexattr", "LinkDescriptor", "Access"};
   return kNames[static_cast<int>(call)];
 }
 
@@ -133,10 +133,10 @@ class FaultyFileSystem : public FileSystem {
     return Pass(OnFd(FsCall::Fremovexattr, fd), [&] { return real_.Fremovexattr(fd, name); });
   }
   // Counted as an Open of the name the path-only descriptor was opened by.
-  int Reopen(int pathFd, int flags) override {
+  int Reopen(int pathFd, const char* byName, int flags) override {
     const std::string name = names_.count(pathFd) ? names_[pathFd] : std::string();
     const int fd = Pass(RecordedCall(FsCall::Open, name, {}, static_cast<unsigned>(flags)),
-                        [&] { return real_.Reopen(pathFd, flags); });
+                        [&] { return real_.Reopen(pathFd, byName, flags); });
     if (fd >= 0) names_[fd] = name;
     return fd;
   }
@@ -151,6 +151,9 @@ class FaultyFileSystem : public FileSystem {
   }
   int Lstat(const char* path, struct stat* info) override {
     return Pass(RecordedCall(FsCall::Lstat, path), [&] { return real_.Lstat(path, info); });
+  }
+  int Access(const char* path, int mode) override {
+    return Pass(RecordedCall(FsCall::Access, path), [&] { return real_.Access(path, mode); });
   }
   ssize_t ReadlinkOf(int fd, char* buffer, size_t size) override {
     return Pass(OnFd(FsCall::ReadlinkOf, fd), [&] { return real_.ReadlinkOf(fd, buffer, size); });

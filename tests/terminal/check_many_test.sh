@@ -113,8 +113,9 @@ check_eq "json: every byte of the name back" "$(printf '%s\n' "$out" | jq -c '.f
   "$(printf '%s' "$name" | od -An -tu1 -v | xargs | tr ' ' ,  | sed 's/^/[/; s/$/]/')"
 
 # ----- colours: --color=always against the renditions the table's values
-# must carry; into a pipe, auto gives none.
-out=$("$QUELT" --check --color=always "$s")
+# must carry, on a 16-colour TERM (a 256-colour one gets the PC's colours:
+# pc_colours_test.sh); into a pipe, auto gives none.
+out=$(TERM=xterm-16color "$QUELT" --check --color=always "$s")
 esc=$'\033'
 rows=(
   "A Display utility: screen          ${esc}[0m7${esc}[0m       ${esc}[0m7${esc}[0m   ${esc}[0;93;44m30 = 14 on 1${esc}[0m"
@@ -133,8 +134,23 @@ for form in "" --color=auto --color=never "--color=always --color=never"; do
   out=$("$QUELT" --check $form "$n" "$s" | od -c)
   check "--check $form into a pipe: no escape" test -z "$(grep -F '033' <<<"$out")"
 done
-out=$("$QUELT" --check --format=json --color=always "$n")
-check "--format=json --color=always: no escape" test -z "$(printf '%s' "$out" | grep -F "$esc")"
+# One form of the answer: two at once, or colours beside another than the
+# text, are a usage error, and no file is checked; asked for JSON, the
+# answer is one object whose error is the usage error.
+for pair in "--format=json --color=always" "--brief --color=always" "-q --brief" "-q --format=json" \
+            "--format=text --brief" "--brief --quiet"; do
+  # shellcheck disable=SC2086
+  out=$("$QUELT" --check $pair "$n" 2>"$QUELT_TMP/errors")
+  check_eq "--check $pair: a usage error" "$?" 2
+  said=$(head -n 1 "$QUELT_TMP/errors")
+  check_contains "--check $pair: said" "$said" " does not go with "
+  if [[ $pair == *json* ]]; then
+    check_eq "--check $pair: one JSON object, the usage error" "$(jq -c '[keys, .error.message]' <<<"$out")" \
+      "$(jq -cn --arg m "${said#quelt: }" '[["error"], $m]')"
+  else
+    check_eq "--check $pair: no report" "$out" ""
+  fi
+done
 
 # On a terminal: auto colours, NO_COLOR and never do not.
 cell_of() {  # the pane position of TEXT in the row starting with ROW
@@ -177,7 +193,6 @@ for row in "0|$n $s" "1|$n $w" "1|$e" "2|--frobnicate $n"; do
   check_eq "-q ${words[*]#"$root/"}: status" "$?" "${row%%|*}"
   [ "${row%%|*}" = 2 ] || check_eq "-q ${words[*]#"$root/"}: says nothing" "$out" ""
 done
-check_eq "--quiet --format=json: says nothing" "$("$QUELT" --check --quiet --format=json "$w" 2>&1)" ""
 
 # ----- standard input: "-" and /dev/stdin from a pipe or a redirection,
 # read with the same bound and rules as a file; a terminal refused.

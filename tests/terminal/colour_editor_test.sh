@@ -21,28 +21,28 @@ start_colour_editor() {
 start_colour_editor || exit 1
 
 check_eq "header" "$(grid_text 1 1 37)" " PF   Attribute             Fore Back"
-check_eq "header in red" "$(grid_style 1 2)" "fg=$(pc_colour 4) bg=0"
-check_eq "header's last letter in red" "$(grid_style 1 37)" "fg=$(pc_colour 4) bg=0"
+check_eq "header in red" "$(grid_style 1 2)" "fg=$(pc_colour 4) bg=$(pc_colour 0)"
+check_eq "header's last letter in red" "$(grid_style 1 37)" "fg=$(pc_colour 4) bg=$(pc_colour 0)"
 check_eq "panel line 1" "$(grid_text 3 1 27)" "  1 Display utility: screen"
-check_eq "panel in light blue" "$(grid_style 3 3)" "fg=$panel bg=0"
-check_eq "panel's prompt in light blue" "$(grid_style 16 4)" "fg=$panel bg=0"
+check_eq "panel in light blue" "$(grid_style 3 3)" "fg=$panel bg=$(pc_colour 0)"
+check_eq "panel's prompt in light blue" "$(grid_style 16 4)" "fg=$panel bg=$(pc_colour 0)"
 check_eq "item 3 from the file: 14 on 1" "$(grid_text 5 1 40)" "  3 Cmd window: frame         14    1  X"
-check_eq "item 3's numbers in light blue" "$(grid_style 5 32)" "fg=$panel bg=0"
+check_eq "item 3's numbers in light blue" "$(grid_style 5 32)" "fg=$panel bg=$(pc_colour 0)"
 check_eq "item 3's X in 14 on 1" "$(grid_style 5 40)" "fg=$(pc_colour 14) bg=$(pc_colour 1)"
 check_eq "item 4 built in: 7 on 4" "$(grid_text 6 30 11)" "  7    4  X"
 check_eq "item 4's X in 7 on 4" "$(grid_style 6 40)" "fg=$(pc_colour 7) bg=$(pc_colour 4)"
 check_eq "item 7's X in 0 on 7" "$(grid_style 9 40)" "fg=$(pc_colour 0) bg=$(pc_colour 7)"
 check_eq "indicator" "$(grid_cells 11 30 7)" "INSERT "
-check_eq "indicator in light blue" "$(grid_style 11 30)" "fg=$panel bg=0"
+check_eq "indicator in light blue" "$(grid_style 11 30)" "fg=$panel bg=$(pc_colour 0)"
 check_eq "legal values" "$(grid_text 19 13 25)" "Legal values:   0-15  0-7"
 check_eq "colour strip" "$(grid_text 22 1 37)" "  1 2 3 4 5 6 7 8 9 10 11 12 13 14 15"
 # Each number of the strip in its own colour: where its digits stand.
 for case in "1 3" "4 9" "7 15" "8 17" "9 19" "10 21" "12 28" "14 34" "15 37"; do
   read -r colour column <<<"$case"
-  check_eq "strip: $colour in its colour" "$(grid_style 22 "$column")" "fg=$(pc_colour "$colour") bg=0"
+  check_eq "strip: $colour in its colour" "$(grid_style 22 "$column")" "fg=$(pc_colour "$colour") bg=$(pc_colour 0)"
 done
 check_eq "foot line" "$(grid_text 24 5 30)" "Black=0  Gray=8  Default=<esc>"
-check_eq "foot line in grey" "$(grid_style 24 5)" "fg=$(pc_colour 7) bg=0"
+check_eq "foot line in grey" "$(grid_style 24 5)" "fg=$(pc_colour 7) bg=$(pc_colour 0)"
 
 open_field F3 5 31 && note "F3 opens the foreground field"
 check_eq "foreground field blank" "$(grid_cells 5 31 3)" "   "

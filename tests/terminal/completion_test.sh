@@ -24,7 +24,6 @@ cd "$work" || exit 1
 while IFS='|' read -r line wanted; do
   check_eq "completion of '$line'" "$(offered "$line")" "$wanted"
 done <<'EOF_TABLE'
-quelt --di|--directory= --display=
 quelt --dis|--display=
 quelt --display=m|multi
 quelt --display |adapter single multi
@@ -37,18 +36,34 @@ quelt --set C|C=
 quelt --display=adapter --set A=|1 7 9 15 112 120 default
 quelt --display=adapter --set A=1|1 15 112 120
 quelt --display=single --set=G=|7 15 112 120 default
-quelt --display=multi --set H=|default
+quelt --display=multi --set H=|0/ 1/ 2/ 3/ 4/ 5/ 6/ 7/ 8/ 9/ 10/ 11/ 12/ 13/ 14/ 15/ default
+quelt --display=multi --set H=1|1/ 10/ 11/ 12/ 13/ 14/ 15/
+quelt --display=multi --set=C=15/|15/0 15/1 15/2 15/3 15/4 15/5 15/6 15/7
+quelt --display=multi --set C=0/|0/1 0/2 0/3 0/4 0/5 0/6 0/7
+quelt --set multi.H=14/|14/0 14/1 14/2 14/3 14/4 14/5 14/6 14/7
+quelt --display=multi --set adapter.A=|1 7 9 15 112 120 default
+quelt --set m|main-screen-menu= message-stripe= multi.
+quelt --set single.cm|single.cmd-window-frame= single.cmd-window-interior=
+quelt --set e|edit-mode=
+quelt --set edit-mode=|insert replace
 quelt --set H=d|default
 quelt -C d|dirA dirB
 quelt --directory=dirB|dirB
 quelt --check K|KORVANE.INI
 quelt --check=KOR|KORVANE.INI
 quelt --dry|--dry-run
+quelt --di|--directory= --display= --diff
+quelt --l|--list
+quelt --list --file=K|KORVANE.INI
+quelt --list --file K|KORVANE.INI
 quelt --check --form|--format=
 quelt --check --format=|text json
 quelt --check --format j|json
 quelt --check --color=a|auto always
 quelt --check --color=n|never
+quelt --pal|--palette=
+quelt --palette=|pc terminal
+quelt --palette t|terminal
 quelt --check KORVANE.INI K|KORVANE.INI
 quelt --check --b|--brief
 quelt --get e|edit-mode
@@ -67,7 +82,7 @@ check_eq "the long options are those of --help" "$offered_options" "$help_option
 empty=$(quelt_new_dir)
 letters=(A B C D E F G H)
 index=0
-for word in $(offered "quelt --set " | tr ' ' '\n' | grep -v '^[A-H]=$'); do
+for word in $(offered "quelt --set " | tr ' ' '\n' | grep -vE '^([A-H]=|edit-mode=|[a-z]+\.)$'); do
   said=$("$QUELT" -C "$empty" --display=adapter --dry-run --set "${word}120" 2>&1 | sed -n 2p)
   check_eq "item name ${word%=}" "${said%% *}" "${letters[index]}"
   index=$((index + 1))
@@ -88,6 +103,19 @@ for kind in adapter single; do
   check_eq "the renditions offered on $kind are those taken" \
     "$(offered "quelt --display=$kind --set A=" | sed 's/ default$//')" "${taken# }"
 done
+
+# Every pair offered on multi, foreground then background, is taken, and
+# they are all the pairs that are legal there (16 x 8, less 0 on 0).
+pairs=0
+refused=""
+for foreground in $(offered "quelt --display=multi --set A=" | sed 's/ default$//'); do
+  for pair in $(offered "quelt --display=multi --set A=$foreground"); do
+    "$QUELT" -C "$empty" --display=multi --dry-run --set "A=$pair" >/dev/null 2>&1 || refused="$refused $pair"
+    pairs=$((pairs + 1))
+  done
+done
+check_eq "the colour pairs offered on multi are taken" "$refused" ""
+check_eq "every legal colour pair is offered on multi" "$pairs" 127
 
 # A Tab in an interactive bash that has loaded the file.
 QUELT_RUNS=$((QUELT_RUNS + 1))

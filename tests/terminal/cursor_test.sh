@@ -43,21 +43,21 @@ underlined_cells() {
 blue=$(pc_colour 9)
 quelt_start
 to_menu y || exit 1
-check_eq "menu: the mark at the prompt" "$(cursor_style)" "fg=$(pc_colour 7) bg=0 underline"
+check_eq "menu: the mark at the prompt" "$(cursor_style)" "fg=$(pc_colour 7) bg=$(pc_colour 0) underline"
 check_eq "menu: the terminal's cursor hidden" "$(pane_flag cursor_flag)" 0
 open_field F1 3 31 || exit 1
-check_eq "field: the mark on its first cell" "$(cursor_style)" "fg=$blue bg=0 underline"
+check_eq "field: the mark on its first cell" "$(cursor_style)" "fg=$blue bg=$(pc_colour 0) underline"
 send_text 1
-wait_cursor 3 32 && check_eq "field, 1 typed: the mark on the next cell" "$(cursor_style)" "fg=$blue bg=0 underline"
-check_eq "field, 1 typed: the 1 not underlined" "$(grid_style 3 31)" "fg=$blue bg=0"
+wait_cursor 3 32 && check_eq "field, 1 typed: the mark on the next cell" "$(cursor_style)" "fg=$blue bg=$(pc_colour 0) underline"
+check_eq "field, 1 typed: the 1 not underlined" "$(grid_style 3 31)" "fg=$blue bg=$(pc_colour 0)"
 send BSpace
 wait_cursor 3 31 && check_eq "field, Backspace: the mark back on the first cell" "$(cursor_style)" \
-  "fg=$blue bg=0 underline"
+  "fg=$blue bg=$(pc_colour 0) underline"
 send Escape
 wait_menu y || exit 1
 # The menu's own cells only: the mark is the one underlined cell.
 check_eq "menu again: one cell underlined, the cursor's" "$(underlined_cells)" 1
-check_eq "menu again: the item row's cells plain" "$(grid_style 3 31)" "fg=$blue bg=0"
+check_eq "menu again: the item row's cells plain" "$(grid_style 3 31)" "fg=$blue bg=$(pc_colour 0)"
 send Escape
 check_eq "Esc: exit status" "$(wait_exit)" 0
 terminal_given_back "Esc"

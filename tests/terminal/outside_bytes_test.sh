@@ -66,7 +66,8 @@ ln -s "$hostile/target.ini" "$dir/KORVANE.INI"
 start -d "$dir"
 to_menu y && send F10
 check_eq "link text: exit status" "$(wait_exit)" 1
-check_eq "link text: the second line, escaped" "$(sed -n 2p "$QUELT_META/stderr")" "KORVANE.INI -> $shown/target.ini: read-only"
+check_eq "link text: the second line, escaped" "$(sed -n 2p "$QUELT_META/stderr")" \
+  "KORVANE.INI -> $shown/target.ini: read-only; the new settings are in $shown/KORVANE.XNI"
 after_run "link text"
 
 # ----- the directory's name in "wrote ..."

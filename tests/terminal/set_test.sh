@@ -16,7 +16,7 @@ printf 'KORVANE Start-up file created/revised 01-01-2020\r\n&C 15,120,31\r\n# ke
 out=$(env -i setsid "$QUELT" -C "$dir" --display=multi --set A=15/1 --set cmd-window-frame='15 on 4' \
   --edit-mode=replace <&- 2>"$QUELT_TMP/err")
 check_eq "no terminal: exit status" "$?" 0
-check_eq "no terminal: what changed" "$out" "$(printf 'A multi-colour 30 -> 31\nC multi-colour 31 -> 79\nedit mode INSERT -> REPLACE')"
+check_eq "no terminal: what changed" "$out" "$(printf 'A multi-colour 30 -> 31 (14/1 -> 15/1)\nC multi-colour 31 -> 79 (15/1 -> 15/4)\nedit mode INSERT -> REPLACE')"
 check_eq "no terminal: nothing on stderr" "$(cat "$QUELT_TMP/err")" ""
 check "no terminal: the file as F10 on a multi-colour monitor writes it" \
   same_content "$dir/KORVANE.INI" "$(expected_file 'KORVANE Start-up file created/revised 01-01-2020' '%E' '%C' '&A 7,7,31' '&C 15,120,79')"
@@ -38,7 +38,7 @@ check_eq "the same again: same inode, size, time and bytes" "$(identity "$dir/KO
 # A dry run says what would change and writes nothing.
 out=$(env -i setsid "$QUELT" -C "$dir" --display=adapter --set H=1 --set a=default --dry-run </dev/null 2>&1)
 check_eq "dry run: exit status" "$?" 0
-check_eq "dry run: what would change" "$out" "H adapter 112 -> 1"
+check_eq "dry run: what would change" "$out" "H adapter would change 112 -> 1"
 check_eq "dry run: nothing written" "$(identity "$dir/KORVANE.INI")" "$before"
 
 # An illegal value among legal ones: a usage error naming the item, the

@@ -19,22 +19,22 @@ for size in 80x25 80x24 90x27; do
   check_eq "$size line 14" "$(grid_text 14 18 44)" "This program creates or revises KORVANE.INI,"
   check_eq "$size line 15" "$(grid_text 15 25 30)" "the start-up file for KORVANE."
   check_eq "$size prompt" "$(grid_text 20 40 17)" "Press any key ..."
-  check_eq "$size title colours" "$(grid_style 10 35)" "fg=$white bg=0"
-  check_eq "$size line 15 colours" "$(grid_style 15 54)" "fg=$white bg=0"
-  check_eq "$size prompt colours" "$(grid_style 20 40)" "fg=$grey bg=0"
+  check_eq "$size title colours" "$(grid_style 10 35)" "fg=$white bg=$(pc_colour 0)"
+  check_eq "$size line 15 colours" "$(grid_style 15 54)" "fg=$white bg=$(pc_colour 0)"
+  check_eq "$size prompt colours" "$(grid_style 20 40)" "fg=$grey bg=$(pc_colour 0)"
   read -r row column <<<"$(grid_to_pane 20 59)"
   check_eq "$size cursor after the prompt" "$(pane_flag cursor_y) $(pane_flag cursor_x)" "$((row - 1)) $((column - 1))"
   # The cursor as the PC shows it, an underline in the prompt's colour,
   # drawn into the cell: the terminal's own cursor, in the terminal's
   # colour, could be black on the black screen.
-  check_eq "$size cursor drawn" "$(cursor_style)" "fg=$grey bg=0 underline"
+  check_eq "$size cursor drawn" "$(cursor_style)" "fg=$grey bg=$(pc_colour 0) underline"
   check_eq "$size terminal's cursor hidden" "$(pane_flag cursor_flag)" 0
 done
 
 # In 90x27 the grid starts at pane row 2, column 6: the cells left of it
 # show the border colour.
 check_eq "border left of the screen" "$(pane_style 11 5 | cut -d' ' -f2)" "bg=$red"
-check_eq "screen starts after the border" "$(pane_style 11 6 | cut -d' ' -f2)" "bg=0"
+check_eq "screen starts after the border" "$(pane_style 11 6 | cut -d' ' -f2)" "bg=$(pc_colour 0)"
 
 ticks=$(cpu_ticks)
 wakeups=$(quelt_wakeups)

@@ -64,7 +64,8 @@ check_eq "the overflow: nothing made" "$(ls "$dir")" KORVANE.INI
 # traced), what is traced (scratch: KORVANE.XNI by its relative name and
 # its descriptor's path; name: the relative name alone), the message, the
 # detail after "quelt: DIR/", and what KORVANE.INI is after (the old file,
-# or the new one once the swap was done).
+# or the new one once the swap was done). A complete scratch file left
+# before the swap is named as holding the new settings.
 if can_strace; then
   write_cases=(
     "open, read-only file system|openat:error=EROFS|scratch|Disk Write Protect|KORVANE.XNI: Read-only file system|old"
@@ -76,9 +77,9 @@ if can_strace; then
     "close|close:error=EIO:when=1|scratch|Disk Media Error|KORVANE.XNI: Input/output error|old"
     "the old file's bits|fchmod:error=EIO|scratch|Disk Media Error|KORVANE.XNI (permission bits): Input/output error|old"
     "the old file's owner|fchown:error=EIO|scratch|Disk Media Error|KORVANE.XNI (owner): Input/output error|old"
-    "the scratch name looked at before the swap|newfstatat:error=EIO:when=2|name|Disk Media Error|KORVANE.XNI: Input/output error|old"
-    "rename, another device|renameat2:error=EXDEV|name|Disk Media Error|KORVANE.INI: Invalid cross-device link|old"
-    "rename, permission|renameat2:error=EACCES|name|Access denied|KORVANE.INI: Permission denied|old"
+    "the scratch name looked at before the swap|newfstatat:error=EIO:when=2|name|Disk Media Error|KORVANE.XNI: Input/output error; the new settings are in DIR/KORVANE.XNI|old"
+    "rename, another device|renameat2:error=EXDEV|name|Disk Media Error|KORVANE.INI: Invalid cross-device link; the new settings are in DIR/KORVANE.XNI|old"
+    "rename, permission|renameat2:error=EACCES|name|Access denied|KORVANE.INI: Permission denied; the new settings are in DIR/KORVANE.XNI|old"
     "the old copy's removal|unlinkat:error=EIO:when=2|name|Disk Media Error|KORVANE.INI is the new file: the new settings are in place and flushed to the disk, but the old file could not be removed from DIR/KORVANE.XNI (Input/output error)|new"
   )
   for case in "${write_cases[@]}"; do

@@ -1,6 +1,7 @@
 // Renditions: attribute bytes and border colours as terminal colours and
-// attributes, on colour terminals of each kind and in monochrome, with the
-// colour pairs they make and the stand-ins once the pairs run out.
+// attributes, on colour terminals of each depth and in monochrome, with the
+// colour pairs they make, the pairs a 256-colour terminal needs, and the
+// stand-ins once the pairs run out.
 #include "platform/terminal/renditions.h"
 
 #include <gtest/gtest.h>
@@ -24,8 +25,8 @@ using rendition::kReverse;
 using rendition::kUnderline;
 
 // Terminal colour numbers (ANSI order).
-constexpr short kBlack = 0, kRed = 1, kGreen = 2, kCyan = 6, kWhite = 7, kBlue = 4, kYellow = 3;
-constexpr short kBrightBlue = 12, kBrightYellow = 11, kBrightWhite = 15;
+constexpr int kBlack = 0, kRed = 1, kGreen = 2, kCyan = 6, kWhite = 7, kBlue = 4, kYellow = 3;
+constexpr int kBrightBlue = 12, kBrightYellow = 11, kBrightWhite = 15;
 
 // A terminal that records the pairs it is asked to make, and takes at most
 // `room` of them.
@@ -34,7 +35,7 @@ class FakeTerminal {
   explicit FakeTerminal(int room = 1000) : room_(room) {}
 
   Renditions::MakePair Maker() {
-    return [this](short pair, short foreground, short background) {
+    return [this](short pair, int foreground, int background) {
       ++requests_;
       if (static_cast<int>(made_.size()) >= room_) return false;
       made_[pair] = {foreground, background};
@@ -42,9 +43,9 @@ class FakeTerminal {
     };
   }
   // The colours of a pair the look uses; (-1, -1) for pair 0 or one never made.
-  std::pair<short, short> Colours(const Look& look) const {
+  std::pair<int, int> Colours(const Look& look) const {
     const auto found = made_.find(look.pair);
-    return found == made_.end() ? std::pair<short, short>{-1, -1} : found->second;
+    return found == made_.end() ? std::pair<int, int>{-1, -1} : found->second;
   }
   size_t made() const { return made_.size(); }
   int requests() const { return requests_; }
@@ -52,21 +53,21 @@ class FakeTerminal {
  private:
   int room_;
   int requests_ = 0;
-  std::map<short, std::pair<short, short>> made_;
+  std::map<short, std::pair<int, int>> made_;
 };
 
 struct ColourCase {
   uint8_t attribute;
   uint8_t attributes;
-  short foreground;
-  short background;
+  int foreground;
+  int background;
 };
 
-void ExpectColours(int colours, const std::vector<ColourCase>& cases) {
+void ExpectColours(ColourDepth depth, const std::vector<ColourCase>& cases) {
   FakeTerminal terminal;
-  Renditions renditions(false, colours, 256, terminal.Maker());
+  Renditions renditions(false, depth, 256, terminal.Maker());
   for (const ColourCase& c : cases) {
-    SCOPED_TRACE(testing::Message() << colours << " colours, attribute " << std::hex << int(c.attribute));
+    SCOPED_TRACE(testing::Message() << "depth " << int(depth) << ", attribute " << std::hex << int(c.attribute));
     const Look look = renditions.ForAttribute(c.attribute);
     EXPECT_EQ(look.attributes, c.attributes);
     EXPECT_NE(look.pair, 0);
@@ -76,31 +77,93 @@ void ExpectColours(int colours, const std::vector<ColourCase>& cases) {
 }
 
 TEST(RenditionsTest, SixteenColoursShowBrightForegroundsAsColours) {
-  const std::vector<ColourCase> cases = {
+  ExpectColours(ColourDepth::kSixteen, {
       {0x07, 0, kWhite, kBlack},           {0x1E, 0, kBrightYellow, kBlue},     {0x4F, 0, kBrightWhite, kRed},
       {0x09, 0, kBrightBlue, kBlack},      {0x03, 0, kCyan, kBlack},            {0x26, 0, kYellow, kGreen},
       {0x87, kBlink, kWhite, kBlack},      {0xF0, kBlink, kBlack, kWhite},      {0x00, 0, kBlack, kBlack},
       {0x11, 0, kBlue, kBlue},
-  };
-  ExpectColours(16, cases);
-  ExpectColours(256, cases);
+  });
 }
 
-TEST(RenditionsTest, EightColoursAndDirectColourShowBrightForegroundsAsBold) {
-  // A direct-colour terminal would take 8..15 as RGB values, so it gets the
-  // eight colours too.
-  const std::vector<ColourCase> cases = {
+TEST(RenditionsTest, EightColoursShowBrightForegroundsAsBold) {
+  ExpectColours(ColourDepth::kEight, {
       {0x07, 0, kWhite, kBlack},           {0x1E, kBold, kYellow, kBlue},        {0x4F, kBold, kWhite, kRed},
       {0x09, kBold, kBlue, kBlack},        {0x88, kBold | kBlink, kBlack, kBlack}, {0x70, 0, kBlack, kWhite},
+  });
+}
+
+// The 256-colour entries (written out, not computed by the code under test)
+// nearest to the PC's: brown AF5F00, the greys 585858 and A8A8A8, blue 0000AF.
+TEST(RenditionsTest, TwoHundredFiftySixColoursShowTheSharedEntriesNearestThePcs) {
+  ExpectColours(ColourDepth::kShared, {
+      {0x67, 0, 248, 130},   // 7 on 6: AAAAAA on AA5500 as A8A8A8 on AF5F00
+      {0x08, 0, 240, 16},    // 8 on 0: 555555 as 585858, black as 000000
+      {0x1E, 0, 227, 19},    // 14 on 1: FFFF55 as FFFF5F, 0000AA as 0000AF
+      {0x4F, 0, 231, 124},   // 15 on 4: white, AA0000 as AF0000
+      {0x2C, 0, 203, 34},    // 12 on 2: FF5555 as FF5F5F, 00AA00 as 00AF00
+      {0x3D, 0, 207, 37},    // 13 on 3: FF55FF as FF5FFF, 00AAAA as 00AFAF
+      {0x59, 0, 63, 127},    // 9 on 5: 5555FF as 5F5FFF, AA00AA as AF00AF
+      {0x7A, 0, 83, 248},    // 10 on 7: 55FF55 as 5FFF5F
+      {0x0B, 0, 87, 16},     // 11: 55FFFF as 5FFFFF
+      {0x87, kBlink, 248, 16},
+  });
+}
+
+TEST(RenditionsTest, DirectColourShowsThePcsOwnValues) {
+  // Values below 256 would name palette entries: black and blue are raised
+  // by one step of green.
+  ExpectColours(ColourDepth::kDirect, {
+      {0x67, 0, 0xAAAAAA, 0xAA5500},
+      {0x1E, 0, 0xFFFF55, 0x0001AA},
+      {0x08, 0, 0x555555, 0x000100},
+  });
+}
+
+TEST(RenditionsTest, TheDepthFollowsTheTerminalAndTheChoiceOfPalette) {
+  struct Case {
+    int colours;
+    bool ownPalette;
+    ColourDepth depth;
   };
-  ExpectColours(8, cases);
-  ExpectColours(257, cases);
-  ExpectColours(1 << 24, cases);
+  const Case cases[] = {
+      {8, false, ColourDepth::kEight},     {8, true, ColourDepth::kEight},
+      {16, false, ColourDepth::kSixteen},  {16, true, ColourDepth::kSixteen},
+      {88, false, ColourDepth::kSixteen},  // a cube of its own
+      {256, false, ColourDepth::kShared},  {256, true, ColourDepth::kSixteen},
+      {1 << 24, false, ColourDepth::kDirect},
+      // A direct-colour entry's own palette is sure for 0-7 alone.
+      {1 << 24, true, ColourDepth::kEight},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DepthFor(c.colours, c.ownPalette), c.depth) << c.colours << " colours, own palette " << c.ownPalette;
+  }
+}
+
+// Every attribute a screen can hold (16 foregrounds on 8 backgrounds) and
+// every border colour get pairs of their own from the 255 that a terminal
+// with 256 pairs gives, so that no stand-in is ever needed there.
+TEST(RenditionsTest, TheSharedColoursFitInTwoHundredFiftyFivePairs) {
+  FakeTerminal terminal(255);
+  Renditions renditions(false, ColourDepth::kShared, 256, terminal.Maker());
+  for (int attribute = 0; attribute < 256; ++attribute) {
+    const Look look = renditions.ForAttribute(static_cast<uint8_t>(attribute));
+    const int foreground = attribute & 15;
+    const int background = (attribute >> 4) & 7;
+    ASSERT_EQ(terminal.Colours(look), std::make_pair(renditions.TerminalColour(foreground),
+                                                     renditions.TerminalColour(background)))
+        << attribute;
+    ASSERT_FALSE(look.blank) << attribute;
+  }
+  for (int border = 0; border < 16; ++border) {
+    const Look look = renditions.ForBorder(static_cast<uint8_t>(border));
+    ASSERT_EQ(terminal.Colours(look), std::make_pair(renditions.TerminalColour(border), renditions.TerminalColour(border)));
+  }
+  EXPECT_EQ(terminal.made(), 16u * 8u + 8u) << "the 128 attributes' pairs and the eight bright borders";
 }
 
 TEST(RenditionsTest, PairsAreMadeOncePerColours) {
   FakeTerminal terminal;
-  Renditions renditions(false, 8, 256, terminal.Maker());
+  Renditions renditions(false, ColourDepth::kEight, 256, terminal.Maker());
   const Look first = renditions.ForAttribute(0x1E);
   EXPECT_EQ(renditions.ForAttribute(0x1E), first);
   EXPECT_EQ(renditions.ForAttribute(0x16).pair, first.pair) << "yellow and bright yellow are one colour here";
@@ -111,7 +174,7 @@ TEST(RenditionsTest, PairsAreMadeOncePerColours) {
 TEST(RenditionsTest, OncePairsRunOutOneWithTheSameBackgroundStandsIn) {
   // Room for pairs 1 and 2 only.
   FakeTerminal terminal;
-  Renditions renditions(false, 16, 3, terminal.Maker());
+  Renditions renditions(false, ColourDepth::kSixteen, 3, terminal.Maker());
   const Look whiteOnBlack = renditions.ForAttribute(0x07);
   const Look whiteOnBlue = renditions.ForAttribute(0x17);
   EXPECT_EQ(terminal.made(), 2u);
@@ -128,7 +191,7 @@ TEST(RenditionsTest, OncePairsRunOutOneWithTheSameBackgroundStandsIn) {
 
 TEST(RenditionsTest, ARefusedPairIsNotCountedAsMade) {
   FakeTerminal refusing(0);
-  Renditions renditions(false, 16, 256, refusing.Maker());
+  Renditions renditions(false, ColourDepth::kSixteen, 256, refusing.Maker());
   EXPECT_EQ(renditions.ForAttribute(0x1E), (Look{0, 0, false}));
   EXPECT_EQ(renditions.ForAttribute(0x11), (Look{0, 0, false})) << "pair 0 is not a stand-in";
   // Asked again each time, as the terminal may take it later.
@@ -138,18 +201,20 @@ TEST(RenditionsTest, ARefusedPairIsNotCountedAsMade) {
 
 TEST(RenditionsTest, BordersAreBlanksInTheBorderColour) {
   struct Case {
-    int colours;
+    ColourDepth depth;
     uint8_t border;
-    short colour;
+    int colour;
   };
   const Case cases[] = {
-      {16, 0, kBlack}, {16, 1, kBlue}, {16, 9, kBrightBlue}, {16, 14, kBrightYellow},
-      {8, 1, kBlue},   {8, 9, kBlue},  {8, 14, kYellow},     {1 << 24, 15, kWhite},
+      {ColourDepth::kSixteen, 0, kBlack}, {ColourDepth::kSixteen, 1, kBlue},
+      {ColourDepth::kSixteen, 9, kBrightBlue}, {ColourDepth::kSixteen, 14, kBrightYellow},
+      {ColourDepth::kEight, 1, kBlue},   {ColourDepth::kEight, 9, kBlue},  {ColourDepth::kEight, 14, kYellow},
+      {ColourDepth::kShared, 4, 124},    {ColourDepth::kShared, 8, 240},   {ColourDepth::kDirect, 6, 0xAA5500},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.colours << " colours, border " << int(c.border));
+    SCOPED_TRACE(testing::Message() << "depth " << int(c.depth) << ", border " << int(c.border));
     FakeTerminal terminal;
-    Renditions renditions(false, c.colours, 256, terminal.Maker());
+    Renditions renditions(false, c.depth, 256, terminal.Maker());
     const Look look = renditions.ForBorder(c.border);
     EXPECT_TRUE(look.blank);
     EXPECT_EQ(look.attributes, 0);
@@ -178,7 +243,7 @@ TEST(RenditionsTest, MonochromeUsesAttributesAloneAndMakesNoPairs) {
       {0x08, {kBold, 0, false}},
   };
   FakeTerminal terminal;
-  Renditions renditions(true, 256, 256, terminal.Maker());
+  Renditions renditions(true, ColourDepth::kShared, 256, terminal.Maker());
   for (const Case& c : cases) EXPECT_EQ(renditions.ForAttribute(c.attribute), c.look) << std::hex << int(c.attribute);
   EXPECT_EQ(renditions.ForBorder(9), Look{});
   EXPECT_EQ(terminal.requests(), 0);

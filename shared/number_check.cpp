@@ -1,6 +1,6 @@
 // Syntax check for typed numbers: one left-to-right pass with flags and
 // counters, then the value from the same conversion the start-up file uses.
-#include "screens/number_check.h"
+#include "shared/number_check.h"
 
 #include <algorithm>
 #include <cstddef>

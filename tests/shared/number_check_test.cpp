@@ -1,5 +1,5 @@
 // Tests for the syntax check of typed numbers.
-#include "screens/number_check.h"
+#include "shared/number_check.h"
 
 #include <gtest/gtest.h>
 

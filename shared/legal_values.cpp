@@ -1,10 +1,10 @@
 // The editors' legal values, in one table per kind and two ranges.
-#include "screens/legal_values.h"
+#include "shared/legal_values.h"
 
 #include <algorithm>
 #include <array>
 
-#include "screens/number_check.h"
+#include "shared/number_check.h"
 #include "shared/number_conversion.h"
 #include "shared/run_state.h"
 
