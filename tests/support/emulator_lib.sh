@@ -213,8 +213,6 @@ emu_start() {
   eval "$(xdotool getwindowgeometry --shell "$EMU_WINDOW")"
   EMU_WIDTH=$WIDTH
   EMU_HEIGHT=$HEIGHT
-  EMU_X=$X
-  EMU_Y=$Y
   EMU_ROWS=24
 }
 
@@ -223,7 +221,7 @@ emu_start() {
 # press and the release, so that the release comes after the signal.
 emu_click_ctrl_c() {
   local x=$(((2 * $2 - 1) * EMU_WIDTH / 160)) y=$(((2 * $1 - 1) * EMU_HEIGHT / (2 * EMU_ROWS)))
-  emu_point "$x" "$y"
+  xdotool mousemove --window "$EMU_WINDOW" "$x" "$y"
   if [ "${3:-}" = inside ]; then
     xdotool mousedown 1 key ctrl+c mouseup 1
   else
@@ -232,23 +230,12 @@ emu_click_ctrl_c() {
 }
 
 emu_type() { xdotool type --delay 5 -- "$1" && xdotool key Return; }
-# emu_point X Y: the pointer moved to that point of the window, and there
-# before any button is pressed.
-emu_point() {
-  xdotool mousemove --window "$EMU_WINDOW" "$1" "$2"
-  emu_wait_for "the pointer at $1,$2" 5 emu_pointer_at "$(($1 + EMU_X))" "$(($2 + EMU_Y))"
-}
-emu_pointer_at() {
-  local X Y SCREEN WINDOW
-  eval "$(xdotool getmouselocation --shell)"
-  [ "$X" = "$1" ] && [ "$Y" = "$2" ]
-}
 emu_key() { xdotool key "$@"; }
 
 emu_click() {
   local row=$1 column=$2 delay=$3
   local x=$(((2 * column - 1) * EMU_WIDTH / 160)) y=$(((2 * row - 1) * EMU_HEIGHT / (2 * EMU_ROWS)))
-  emu_point "$x" "$y"
+  xdotool mousemove --window "$EMU_WINDOW" "$x" "$y"
   if [ "$delay" -eq 0 ]; then
     xdotool mousedown 1 mouseup 1
   else
@@ -378,8 +365,8 @@ emu_after_run() {
 # default leaves the mouse to screen.
 emu_endings() {
   local emulator=$1 limit_ms=${2:-400}
-  local clickless=$EMU_CLICKLESS
   emu_start "$emulator" || return 1
+  local clickless=$EMU_CLICKLESS
   emu_probe || return 1
   EMU_BEFORE=$EMU_ANSWERS
   note "$emulator: before the runs: $EMU_BEFORE"
