@@ -13,7 +13,9 @@
 // Alt+key; a whole table entry; UTF-8 typing its code page 437 characters;
 // and a control sequence read by its grammar, one stroke however it is
 // formed (a table key, a click, or no key), cut only by a byte outside the
-// grammar or by the time-out.
+// grammar or by the time-out. The terminal's answers (ESC [ ? and ESC [ >)
+// count as what the bytes gave, and outlast the time-out; 9Bh, read as
+// ESC [, may give what two bytes give.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -267,7 +269,7 @@ class Harness {
       : facts_(Chosen(choice).facts), legacyMouse_(legacyMouse), decoder_(Chosen(choice).table, legacyMouse) {}
 
   void Chunk(std::string_view bytes, bool timeOutAfter) {
-    const bool fromNothing = !decoder_.Pending();
+    const bool fromNothing = NothingHeld();
     const size_t strokesBefore = strokes_.size();
     for (char byte : bytes) FeedOne(static_cast<uint8_t>(byte));
     if (!timeOutAfter) return;
@@ -284,23 +286,30 @@ class Harness {
     if (!pendingBefore) FUZZ_CHECK(made == 0);
     if (pendingBefore) FUZZ_CHECK(made >= 1);
     loneEsc_ = false;
-    StretchEnds(true);
+    // An answer under way outlasts the time-out.
+    if (decoder_.Held().empty()) StretchEnds(true);
   }
 
   void Finish() {
     TimeOut();
-    FUZZ_CHECK(strokes_.size() <= bytesFed_);
-    if (bytesFed_ > 0) FUZZ_CHECK(!strokes_.empty());
+    // An answer under way ends at its last byte.
+    if (!decoder_.Held().empty()) FeedOne('c');
+    FUZZ_CHECK(decoder_.Held().empty());
+    FUZZ_CHECK(strokes_.size() + answers_ <= bytesFed_);
+    if (bytesFed_ > 0) FUZZ_CHECK(!strokes_.empty() || answers_ > 0);
   }
 
  private:
+  bool NothingHeld() const { return !decoder_.Pending() && decoder_.Held().empty(); }
+
   size_t Drain() {
     while (const std::optional<KeyStroke> stroke = decoder_.Next()) strokes_.push_back(*stroke);
+    while (decoder_.NextAnswer()) ++answers_;
     return strokes_.size();
   }
 
   void FeedOne(uint8_t byte) {
-    const bool fromNothing = !decoder_.Pending();
+    const bool fromNothing = NothingHeld();
     const bool afterLoneEsc = loneEsc_;
     const size_t before = strokes_.size();
     decoder_.Feed(byte);
@@ -313,7 +322,11 @@ class Harness {
     } else if (afterLoneEsc) {
       AfterLoneEsc(byte, made, before);
     }
-    if (!decoder_.Pending()) StretchEnds(false);
+    if (NothingHeld()) StretchEnds(false);
+  }
+
+  static bool StartsAnswer(std::string_view bytes) {
+    return bytes.starts_with("\x1b[?") || bytes.starts_with("\x1b[>");
   }
 
   // Nothing is held any more: the bytes fed since nothing was held last gave
@@ -323,9 +336,12 @@ class Harness {
   // more, that byte is the only other one.
   void StretchEnds(bool timedOut) {
     const std::span<const KeyStroke> made = std::span<const KeyStroke>(strokes_).subspan(stretchStart_);
-    FUZZ_CHECK(made.size() >= (stretch_.empty() ? 0 : 1));
-    FUZZ_CHECK(made.size() <= stretch_.size());
-    if (StartsControlSequence(stretch_)) {
+    const size_t answers = answers_ - stretchAnswers_;
+    const size_t eightBit = static_cast<size_t>(std::count(stretch_.begin(), stretch_.end(), '\x9b'));
+    FUZZ_CHECK(made.size() + answers >= (stretch_.empty() ? 0 : 1));
+    FUZZ_CHECK(made.size() + answers <= stretch_.size() + eightBit);
+    if (StartsAnswer(stretch_)) FUZZ_CHECK(answers >= 1);
+    if (StartsControlSequence(stretch_) && !StartsAnswer(stretch_)) {
       const Sequence front = FrontSequence(stretch_, legacyMouse_);
       FUZZ_CHECK(timedOut || front.ending != Ending::kOpen);
       if (const std::optional<KeyStroke> promised = PromisedStroke(stretch_, front, legacyMouse_, facts_.strokes)) {
@@ -336,6 +352,7 @@ class Harness {
     }
     stretch_.clear();
     stretchStart_ = strokes_.size();
+    stretchAnswers_ = answers_;
   }
 
   // A byte below 80h other than ESC is a stroke at once, unless some longer
@@ -347,7 +364,7 @@ class Harness {
       return;
     }
     if (byte >= 0x80 || facts_.leadsOfLonger.contains(byte)) return;
-    FUZZ_CHECK(made == 1 && !decoder_.Pending());
+    FUZZ_CHECK(made == 1 && NothingHeld());
     const KeyStroke stroke = strokes_.back();
     const auto entry = facts_.strokes.find(std::string(1, static_cast<char>(byte)));
     if (entry != facts_.strokes.end()) {
@@ -364,7 +381,7 @@ class Harness {
   // with neither character nor key; ESC before another control byte or
   // another ESC is Esc itself.
   void AfterLoneEsc(uint8_t byte, size_t made, size_t before) {
-    if (byte == '[' || byte == 'O') return;
+    if (byte == '[' || byte == 'O' || byte == 0x9b) return;
     const std::string pair{static_cast<char>(kEsc), static_cast<char>(byte)};
     if (facts_.pairsOfLonger.contains(pair)) return;
     if (IsPrintable(byte)) {
@@ -420,6 +437,8 @@ class Harness {
   quelt::KeyDecoder decoder_;
   std::vector<KeyStroke> strokes_;
   size_t bytesFed_ = 0;
+  size_t answers_ = 0;  // answers the decoder gave
+  size_t stretchAnswers_ = 0;  // answers_ when the stretch began
   std::string stretch_;      // bytes fed since nothing was held
   size_t stretchStart_ = 0;  // the first stroke made from them
   bool loneEsc_ = false;  // exactly one ESC held, and no entry is ESC alone

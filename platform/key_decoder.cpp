@@ -3,6 +3,7 @@
 // UTF-8.
 #include "platform/key_decoder.h"
 
+#include <algorithm>
 #include <array>
 #include <string_view>
 #include <utility>
@@ -13,6 +14,11 @@ namespace quelt {
 namespace {
 
 constexpr uint8_t kEscByte = 0x1B;
+// The 8-bit control sequence introducer, read as ESC [.
+constexpr uint8_t k8BitCsi = 0x9B;
+constexpr std::string_view k7BitCsi = "\x1b[";
+// The largest first parameter an answer keeps.
+constexpr int kMaxAnswerParameter = 99999;
 // The bytes kept of one control sequence. One that grows past this is read
 // on to its end without keeping more, and is one stroke without a key, so a
 // stream of garbage cannot grow the buffer.
@@ -184,6 +190,27 @@ KeyStroke UnnamedSequenceStroke(std::string_view sequence, bool legacyMouse) {
   return {};
 }
 
+// Whether a mouse report presses a button (true) or lets one go (false);
+// nothing for every other stroke (the wheel and motion press nothing).
+std::optional<bool> ButtonChange(std::string_view sequence, bool legacyMouse) {
+  constexpr int kMotionOrWheel = 0x60;
+  if (legacyMouse && sequence.size() == kX10Length && sequence.starts_with(kX10Mouse)) {
+    const int button = ByteAt(sequence, 3) - 32;
+    if ((button & 3) == 3) return false;  // the older form's release
+    if ((button & kMotionOrWheel) == 0) return true;
+    return std::nullopt;
+  }
+  if (sequence.size() < 5 || !sequence.starts_with("\x1b[<")) return std::nullopt;
+  if (sequence.back() == 'm') return false;
+  if (sequence.back() != 'M') return std::nullopt;
+  int button = 0;
+  for (size_t i = 3; i < sequence.size() && sequence[i] >= '0' && sequence[i] <= '9' && button < 256; ++i) {
+    button = button * 10 + (sequence[i] - '0');
+  }
+  if ((button & kMotionOrWheel) == 0) return true;
+  return std::nullopt;
+}
+
 Match DecodeEscape(std::string_view held, bool timedOut) {
   if (held.size() == 1) return timedOut ? Match{1, kAsciiStrokes[kEscByte]} : kWait;
   const uint8_t next = ByteAt(held, 1);
@@ -254,6 +281,12 @@ bool LongerEntryExists(const Table& table, std::string_view held) {
   return next != table.end() && next->first.starts_with(held);
 }
 
+// True when some entry is the held bytes or starts with them.
+bool EntryBeginsWith(const Table& table, std::string_view held) {
+  const auto entry = table.lower_bound(held);
+  return entry != table.end() && entry->first.starts_with(held);
+}
+
 std::optional<Match> LongestEntry(const Table& table, std::string_view held) {
   for (size_t length = held.size(); length > 0; --length) {
     const auto entry = table.find(held.substr(0, length));
@@ -297,12 +330,31 @@ Match DecodeFront(const Table& table, std::string_view held, bool timedOut, bool
 KeyDecoder::KeyDecoder(std::vector<KeySequence> table, bool legacyMouseReports)
     : legacyMouseReports_(legacyMouseReports) {
   // emplace keeps the first of equal sequences: earlier entries win.
+  // A key sent with the 8-bit introducer is looked up as the 7-bit one,
+  // since the introducer is read so.
   for (KeySequence& sequence : table) {
-    if (!sequence.bytes.empty()) table_.emplace(std::move(sequence.bytes), sequence.stroke);
+    if (sequence.bytes.empty()) continue;
+    if (static_cast<uint8_t>(sequence.bytes[0]) == k8BitCsi) sequence.bytes.replace(0, 1, k7BitCsi);
+    table_.emplace(std::move(sequence.bytes), sequence.stroke);
   }
 }
 
+// True when the bytes held are the start of a UTF-8 character, which 9Bh
+// may continue.
+bool KeyDecoder::ContinuesCharacter() const {
+  return !inAnswer_ && !held_.empty() && FindUtf8Lead(ByteAt(held_, 0)) != nullptr;
+}
+
 void KeyDecoder::Feed(uint8_t byte) {
+  if (byte == k8BitCsi && !ContinuesCharacter()) {
+    for (const char c : k7BitCsi) Feed(static_cast<uint8_t>(c));
+    return;
+  }
+  if (inAnswer_) {
+    FeedAnswer(byte);
+    if (inAnswer_ || CsiStep(byte) == Step::kLast) return;
+    // A byte outside the grammar ended the answer: it is decoded afresh.
+  }
   if (overLong_ != 0) {
     const Step step = StepIn(overLong_, byte);
     if (step == Step::kMore) return;
@@ -311,6 +363,45 @@ void KeyDecoder::Feed(uint8_t byte) {
   }
   held_.push_back(static_cast<char>(byte));
   Decode(false);
+  // ESC [ and '?' or '>': an answer of the terminal begins, unless the
+  // table has keys that begin so (ESC [ ? 5 i on some VT terminals).
+  if (held_.size() == 3 && held_.starts_with(k7BitCsi) && (held_[2] == '?' || held_[2] == '>') &&
+      !EntryBeginsWith(table_, held_)) {
+    inAnswer_ = true;
+    answer_ = TerminalAnswer{held_[2] == '>', -1, '\0'};
+    firstParameterDone_ = false;
+  }
+}
+
+// One byte of an answer: its parameters (the first one kept) and its last
+// byte, which ends it; a byte outside the grammar ends it before itself.
+void KeyDecoder::FeedAnswer(uint8_t byte) {
+  const Step step = CsiStep(byte);
+  if (step == Step::kMore) {
+    if (!firstParameterDone_ && byte >= '0' && byte <= '9') {
+      answer_.first = std::min(kMaxAnswerParameter, std::max(answer_.first, 0) * 10 + (byte - '0'));
+    } else {
+      firstParameterDone_ = true;
+    }
+    return;
+  }
+  answer_.final = step == Step::kLast ? static_cast<char>(byte) : '\0';
+  answers_.push_back(answer_);
+  inAnswer_ = false;
+  held_.clear();
+}
+
+std::optional<TerminalAnswer> KeyDecoder::NextAnswer() {
+  if (answers_.empty()) return std::nullopt;
+  const TerminalAnswer answer = answers_.front();
+  answers_.pop_front();
+  return answer;
+}
+
+void KeyDecoder::ForgetHeld() {
+  held_.clear();
+  inAnswer_ = false;
+  buttonDown_ = false;
 }
 
 std::optional<KeyStroke> KeyDecoder::Next() {
@@ -320,11 +411,11 @@ std::optional<KeyStroke> KeyDecoder::Next() {
   return stroke;
 }
 
-bool KeyDecoder::Pending() const { return !held_.empty() || overLong_ != 0; }
+bool KeyDecoder::Pending() const { return (!held_.empty() && !inAnswer_) || overLong_ != 0; }
 
 void KeyDecoder::TimeOut() {
   if (overLong_ != 0) EndOverLong();
-  Decode(true);
+  if (!inAnswer_) Decode(true);
 }
 
 void KeyDecoder::Decode(bool timedOut) {
@@ -337,6 +428,10 @@ void KeyDecoder::Decode(bool timedOut) {
       return;
     }
     if (match.length == 0) return;
+    if (const std::optional<bool> down = ButtonChange(std::string_view(held_).substr(0, match.length),
+                                                      legacyMouseReports_)) {
+      buttonDown_ = *down;
+    }
     ready_.push_back(match.stroke);
     held_.erase(0, match.length);
   }

@@ -22,6 +22,18 @@ struct KeySequence {
   KeyStroke stroke;
 };
 
+// An answer of the terminal: ESC [ ? (primary) or ESC [ > (secondary),
+// parameters, and a final byte; its first parameter (-1 where it has none;
+// capped at 99999). The device attributes answers end in c: the primary
+// one, and the secondary, the terminal's identity.
+struct TerminalAnswer {
+  bool secondary = false;
+  int first = -1;
+  char final = 'c';
+  bool IsDeviceAttributes() const { return final == 'c'; }
+  bool operator==(const TerminalAnswer&) const = default;
+};
+
 // Control sequences are read by the terminal's own grammar, and each is one
 // stroke however it is formed, so that no part of one can ever pass for typed
 // characters:
@@ -55,7 +67,21 @@ struct KeySequence {
 // and Alt+Tab (ESC and CR, LF, BS, DEL or Tab), each one (0, 0) stroke.
 // Byte 0 (Ctrl+@) gives (0, 3), as Ctrl+2 does on a PC.
 //
-// Every byte fed ends up in exactly one stroke, at the latest at TimeOut().
+// The terminal's answers are no key strokes: a control sequence whose first
+// byte after ESC [ is '?' or '>' (the device attributes, a mode report) is
+// only ever sent by the terminal, gives no stroke, and is never cut by the
+// escape delay, so that an answer slowed on its way can never pass for keys;
+// except where the table has keys that begin with those bytes.
+// Each is kept for NextAnswer, with its first parameter and final byte; the
+// rest of an answer is read and not kept.
+//
+// The 8-bit control sequence introducer, byte 9Bh, is read as ESC [ wherever
+// it does not continue a UTF-8 character, so that a terminal set to 8-bit
+// controls has its answers, reports and keys taken as the 7-bit ones.
+//
+// Every byte fed ends up in exactly one stroke or answer, at the latest at
+// TimeOut(), except the bytes of an answer still under way. An answer cut
+// by a byte outside the grammar is kept with final byte 0.
 class KeyDecoder {
  public:
   // legacyMouseReports: the terminal sends X10 mouse reports (ESC [ M and
@@ -68,19 +94,29 @@ class KeyDecoder {
   std::optional<KeyStroke> Next();
   // True when Next() has a stroke to give.
   bool Ready() const { return !ready_.empty(); }
-  // True while bytes are held that could still grow into a longer sequence.
+  // An answer of the terminal, in the order they came.
+  std::optional<TerminalAnswer> NextAnswer();
+  // True while bytes are held that could still grow into a longer sequence
+  // and the escape delay would end it (an answer under way waits).
   bool Pending() const;
   // No more bytes came within the escape delay: resolves everything held.
   void TimeOut();
   // The bytes held of a sequence not yet ended (empty when none is), such
-  // as the first bytes of a mouse report whose rest has not come; and
-  // their end, for someone else has taken them and the rest.
+  // as the first bytes of a mouse report whose rest has not come (of an
+  // answer under way, its start: ESC [ and ? or >); and their end, for
+  // someone else has taken them and the rest, a release to come included.
   std::string_view Held() const { return held_; }
-  void ForgetHeld() { held_.clear(); }
+  void ForgetHeld();
+  // True while a mouse button is held: a press was reported whose release
+  // has not come (clicks are reported on the press, so the release is still
+  // to come).
+  bool ButtonDown() const { return buttonDown_; }
 
  private:
   void Decode(bool timedOut);
   void EndOverLong();
+  bool ContinuesCharacter() const;
+  void FeedAnswer(uint8_t byte);
 
   std::map<std::string, KeyStroke, std::less<>> table_;
   bool legacyMouseReports_;
@@ -89,6 +125,12 @@ class KeyDecoder {
   // bytes kept, whose rest is being read and dropped; 0 when there is none.
   char overLong_ = 0;
   std::deque<KeyStroke> ready_;
+  // The answer being read, while held_ is its start (ESC [ and ? or >).
+  bool inAnswer_ = false;
+  TerminalAnswer answer_;
+  bool firstParameterDone_ = false;
+  std::deque<TerminalAnswer> answers_;
+  bool buttonDown_ = false;
 };
 
 // The fixed part of every table: common xterm, VT and linux console

@@ -27,13 +27,14 @@ for group in "$@"; do
     # locales localedef makes, python3 for a writer through a shared mapping;
     # fusefat and dosfstools (mkfs.fat) for a start-up file on FAT.
     # The emulators suite: real terminal emulators (xterm, sakura on VTE,
-    # kitty, GNU screen inside xterm) on a virtual X server (xvfb), driven by
-    # xdotool and looked at with x11-utils, their windows' pixels read from
-    # xwd's dumps (x11-apps); kitty needs OpenGL 3.3, which Mesa's software
-    # renderer (libgl1-mesa-dri) gives it there.
+    # kitty, PuTTY's own terminal pterm, GNU screen and tmux inside it inside
+    # xterm) on a virtual X server (xvfb), driven by xdotool and looked at
+    # with x11-utils, their windows' pixels read from xwd's dumps (x11-apps);
+    # kitty needs OpenGL 3.3, which Mesa's software renderer (libgl1-mesa-dri)
+    # gives it there.
     test) packages+=(libgtest-dev tmux ncurses-term groff-base man-db "${package_tools[@]}" lintian strace util-linux
                      openssl procps inotify-tools acl attr time jq ansible-core patch locales python3 fusefat dosfstools
-                     xvfb xterm sakura kitty screen xdotool x11-utils x11-apps libgl1-mesa-dri fonts-dejavu-core) ;;
+                     xvfb xterm sakura kitty pterm screen xdotool x11-utils x11-apps libgl1-mesa-dri fonts-dejavu-core) ;;
     fuzz) packages+=(clang libclang-rt-dev) ;;
     # make bench: the peer programs measured beside the minimal curses one.
     bench) packages+=(dialog nano) ;;

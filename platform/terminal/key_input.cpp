@@ -20,7 +20,6 @@
 #include <thread>
 #include <utility>
 
-#include "platform/machine.h"
 #include "platform/terminal/terminal_signals.h"
 
 namespace quelt {
@@ -88,7 +87,7 @@ void KeyInput::Wait() {
   if (!WaitForInput(pending ? escapeDelayMs_ : -1) && pending) {
     const terminal_signals::HeldSignals held;
     decoder_.TimeOut();
-    terminal_signals::SetUnfinishedInput(decoder_.Held());
+    terminal_signals::SetUnfinishedInput(decoder_.Held(), decoder_.ButtonDown());
   }
 }
 
@@ -96,31 +95,20 @@ void KeyInput::Wait() {
 void KeyInput::ForgetUnfinishedIfTaken() {
   if (!terminal_signals::TakeUnfinishedTaken()) return;
   decoder_.ForgetHeld();
-  terminal_signals::SetUnfinishedInput({});
+  terminal_signals::SetUnfinishedInput({}, false);
 }
 
-void KeyInput::Collect(const PlaceClick& place) {
+std::vector<KeyStroke> KeyInput::TakeStrokes() {
+  std::vector<KeyStroke> strokes;
   while (const std::optional<KeyStroke> stroke = decoder_.Next()) {
     // Ctrl-L is the terminal's own key: the whole screen drawn again.
     if (*stroke == keys::CtrlL) {
       redrawAsked_ = true;
       continue;
     }
-    strokes_.push_back(stroke->IsClick() ? place(*stroke) : *stroke);
+    strokes.push_back(*stroke);
   }
-}
-
-std::optional<KeyStroke> KeyInput::Take() {
-  if (strokes_.empty()) return std::nullopt;
-  const KeyStroke stroke = strokes_.front();
-  strokes_.pop_front();
-  return stroke;
-}
-
-void KeyInput::DropAll() {
-  while (const std::optional<KeyStroke> stroke = Take()) {
-    if (*stroke == keys::Esc) throw QuitRequest{};
-  }
+  return strokes;
 }
 
 bool KeyInput::TakeRedraw() { return std::exchange(redrawAsked_, false); }
@@ -183,7 +171,7 @@ void KeyInput::ReadAvailable() {
       int waiting = 0;
       if (decoder_.Ready() || ::ioctl(tty_, FIONREAD, &waiting) != 0 || waiting <= 0) break;
     }
-    if (got) terminal_signals::SetUnfinishedInput(decoder_.Held());
+    if (got) terminal_signals::SetUnfinishedInput(decoder_.Held(), decoder_.ButtonDown());
   }
   if (got) return;
   if (count < 0 && (errno == EINTR || errno == EAGAIN)) return;

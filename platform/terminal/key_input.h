@@ -1,13 +1,12 @@
 // The key input: bytes read off the terminal with poll() and read() and
 // decoded by the key decoder, so nothing spins while the program waits; the
-// strokes queued until they are taken; the pipe through which the signal
-// handlers wake the wait; and the tones that had to wait for the one before,
-// sounded as they fall due during the wait. What a stroke means on the
-// screen (a click's cell on the grid, whether the screen shows at all) is
-// the terminal machine's to say, as each stroke comes in.
+// strokes and the terminal's answers handed out as they come; the pipe
+// through which the signal handlers wake the wait; and the tones that had to
+// wait for the one before, sounded as they fall due during the wait. What a
+// stroke means on the screen (a click's cell on the grid, whether the screen
+// shows at all) is the terminal machine's to say, as it takes each stroke.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -25,8 +24,6 @@ class KeyInput {
  public:
   // Sounds one tone on the terminal.
   using Beep = std::function<void()>;
-  // A click on the terminal's cell as the program takes it.
-  using PlaceClick = std::function<KeyStroke(KeyStroke click)>;
 
   // Reads `tty` (not owned), decoding by `keys`; `olderMouseReports`: the
   // older form of mouse report may come, and is taken whole. Without the
@@ -44,16 +41,16 @@ class KeyInput {
   // or the escape delay ends a sequence begun; sounds waiting tones as they
   // fall due meanwhile.
   void Wait();
-  // Queues the strokes decoded since the last time, clicks as `place` puts
-  // them; Ctrl-L, the terminal's own key, is kept apart for TakeRedraw.
-  void Collect(const PlaceClick& place);
-  // The next stroke queued, taken.
-  std::optional<KeyStroke> Take();
-  // Drops every stroke queued, for the screen does not show; an Esc among
-  // them throws QuitRequest.
-  void DropAll();
+  // The strokes decoded since the last time, in the order typed, clicks on
+  // the terminal's cells; Ctrl-L, the terminal's own key, is kept apart
+  // for TakeRedraw.
+  std::vector<KeyStroke> TakeStrokes();
+  // The terminal's next answer, taken.
+  std::optional<TerminalAnswer> TakeAnswer() { return decoder_.NextAnswer(); }
   // True once after Ctrl-L came: the whole screen is to be drawn again.
   bool TakeRedraw();
+  // A mouse button is held: the release of a press reported is to come.
+  bool ButtonDown() const { return decoder_.ButtonDown(); }
 
   // The bytes read of a sequence not yet ended: what the drain on the way
   // out is to take first (reply_drain.h). The signal handlers have them
@@ -77,7 +74,6 @@ class KeyInput {
   int wakeWrite_;
   int escapeDelayMs_;
   KeyDecoder decoder_;
-  std::deque<KeyStroke> strokes_;
   bool redrawAsked_ = false;  // Ctrl-L came
   ToneQueue tones_;
   Beep beep_;

@@ -4,7 +4,9 @@
 // return from a stop (what the signal handlers left taken up in the key
 // wait and before a draw); and the painter and the key input brought
 // together, for a click's cell and the strokes dropped while the notice
-// shows.
+// shows; and the conversation with the terminal: the questions asked first,
+// the mouse asked for once the answer says it is safe, and on the way out
+// a wait only for what can still come.
 #include "platform/terminal/terminal_machine.h"
 
 #include <curses.h>
@@ -13,6 +15,7 @@
 #include <sys/ioctl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -159,12 +162,12 @@ std::optional<bool> TerminalMachine::DecideMonochrome(std::string& error) {
 
 void TerminalMachine::SetSignalCleanup(void (*hook)()) { terminal_signals::SetCleanup(hook); }
 
-TerminalMachine::TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse,
+TerminalMachine::TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouseWanted,
                                  GiveBackCapabilities giveBack)
     : tty_(tty),
       saved_(saved),
       monochrome_(monochrome),
-      mouse_(mouse),
+      mouseWanted_(mouseWanted),
       giveBack_(std::move(giveBack)) {
   inUse_ = true;
 }
@@ -180,12 +183,12 @@ TerminalMachine::~TerminalMachine() {
 bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
   // Mouse reports asked for may come in the older form from a terminal
   // that does not know the SGR one: the decoder then takes those whole.
-  input_ = KeyInput::Open(tty_, std::move(keys), mouse_, [this] { Beep(); }, error);
+  input_ = KeyInput::Open(tty_, std::move(keys), mouseWanted_, [this] { Beep(); }, error);
   if (!input_) return false;
   const std::optional<WindowSize> reported = ReportedWindowSize(tty_);
   // The handlers go in before newterm, which then leaves them alone.
-  terminal_signals::Install(tty_, saved_, GiveBackBytes(giveBack_, reported ? reported->height : 0, mouse_),
-                            input_->WakeFd(), mouse_);
+  terminal_signals::Install(tty_, saved_, GiveBackBytes(giveBack_, reported ? reported->height : 0, false),
+                            input_->WakeFd());
 
   out_ = ::fdopen(::dup(tty_), "w");
   in_ = ::fdopen(::dup(tty_), "r");
@@ -218,11 +221,13 @@ bool TerminalMachine::Start(std::vector<KeySequence> keys, std::string& error) {
     return false;
   }
   SetProgramModes();
+  // Echo off first: an answer that came while the terminal still echoed
+  // would be shown on it.
+  AskTerminal();
   intrflush(stdscr, FALSE);
   keypad(stdscr, TRUE);
   typeahead(-1);  // draw whole screens even while keys are waiting
   curs_set(0);
-  SendMouseMode(true);
 
   int colours = 0;
   int pairs = 0;
@@ -260,14 +265,70 @@ void TerminalMachine::SetProgramModes() {
   def_prog_mode();  // what curses puts back when it takes the terminal again
 }
 
+// The questions, as the first output (curses has sent nothing yet; what
+// newterm wrote waits in its buffer): the answers come in with the keys,
+// and the mouse is asked for once they say it is safe (TakeAnswers).
+// Asked only where the mouse would be: elsewhere nothing depends on them.
+void TerminalMachine::AskTerminal() {
+  if (!mouseWanted_) return;
+  const terminal_signals::HeldSignals held;
+  for (const char* byte = kStartQuestions; *byte != '\0';) {
+    const ssize_t written = ::write(tty_, byte, std::strlen(byte));
+    if (written < 0 && errno == EINTR) continue;
+    if (written <= 0) return;  // no question, no answer owed
+    byte += written;
+  }
+  questionsAskedMs_ = MonotonicMs();
+  terminal_signals::SetAnswerOwed(true, questionsAskedMs_);
+}
+
+// The terminal's answers: its identity, then the primary answer, after
+// which the mouse is asked for, except from GNU screen (identity 83),
+// wherever its STY went: while a program there has the mouse, screen holds
+// a lone Esc until the next key comes, so Esc would not end a run. A
+// terminal that never answers is never asked for the mouse, and so never
+// makes an ending wait.
+void TerminalMachine::TakeAnswers() {
+  while (const std::optional<TerminalAnswer> answer = input_->TakeAnswer()) {
+    if (!answer->IsDeviceAttributes()) continue;
+    if (answer->secondary) {
+      identity_ = answer->first;
+      continue;
+    }
+    if (answered_ || !mouseWanted_) continue;  // not the start's
+    answered_ = true;
+    const terminal_signals::HeldSignals held;
+    terminal_signals::SetAnswerOwed(false);
+    if (identity_ == kGnuScreenIdentity) continue;
+    roundTripMs_ = static_cast<int>(std::min<long>(MonotonicMs() - questionsAskedMs_, kDrainLimitMs));
+    mouse_ = true;
+    SetGiveBackBytes();
+    terminal_signals::SetMouse(true, roundTripMs_);
+    SendMouseMode(true);
+  }
+}
+
+// What the terminal may still send, taken in while the program's modes
+// hold (after the mouse is turned off): nothing is awaited unless something
+// can still come, a click under way or the start's answers not yet in.
+void TerminalMachine::DrainOnTheWayOut() {
+  Outstanding outstanding;
+  outstanding.mouseOn = mouse_;
+  outstanding.reportUnderWay = input_->ButtonDown() || !input_->Unfinished().empty();
+  outstanding.answerOwed = mouseWanted_ && !answered_;
+  outstanding.sinceQuestionMs = MonotonicMs() - questionsAskedMs_;
+  outstanding.roundTripMs = roundTripMs_;
+  DrainReplies(tty_, PlanDrain(outstanding), input_->Unfinished());
+}
+
 void TerminalMachine::Restore() {
   if (screen_ != nullptr) {
     const terminal_signals::HeldSignals held;
     if (window_ == WindowSize{COLS, LINES}) {
-      // The mouse off first, and what the terminal still sends of it taken
-      // in while the program's modes hold.
+      // The mouse off first, and what the terminal still sends taken in
+      // while the program's modes hold.
       SendMouseMode(false);
-      if (mouse_) DrainReplies(tty_, kDrainLimitMs, input_->Unfinished());
+      DrainOnTheWayOut();
       keypad(stdscr, FALSE);  // sends rmkx
       curs_set(1);
       endwin();
@@ -279,7 +340,7 @@ void TerminalMachine::Restore() {
       EndCursesUnseen(out_, tty_);
       std::fputs(GiveBackBytes(giveBack_, window_.height, mouse_).c_str(), out_);
       std::fflush(out_);
-      if (mouse_) DrainReplies(tty_, kDrainLimitMs, input_->Unfinished());
+      DrainOnTheWayOut();
     }
     delscreen(screen_);
     screen_ = nullptr;
@@ -323,9 +384,16 @@ KeyStroke TerminalMachine::ReadKeyStroke() {
   for (;;) {
     if (FollowSignals()) Draw();
     DropHiddenStrokes();
-    if (const std::optional<KeyStroke> stroke = input_->Take()) return *stroke;
+    if (!strokes_.empty()) {
+      const KeyStroke stroke = strokes_.front();
+      strokes_.pop_front();
+      return stroke;
+    }
     input_->Wait();
-    input_->Collect([this](KeyStroke click) { return painter_->OnGrid(click); });
+    TakeAnswers();
+    for (const KeyStroke stroke : input_->TakeStrokes()) {
+      strokes_.push_back(stroke.IsClick() ? painter_->OnGrid(stroke) : stroke);
+    }
     DropHiddenStrokes();
   }
 }
@@ -335,7 +403,10 @@ KeyStroke TerminalMachine::ReadKeyStroke() {
 // Done as strokes come in, by what the window showed then, and again as
 // they are taken, by what it shows now.
 void TerminalMachine::DropHiddenStrokes() {
-  if (painter_->Shown() != Notice::kNone) input_->DropAll();
+  if (painter_->Shown() == Notice::kNone) return;
+  const bool esc = std::find(strokes_.begin(), strokes_.end(), keys::Esc) != strokes_.end();
+  strokes_.clear();
+  if (esc) throw QuitRequest{};
 }
 
 void TerminalMachine::Tone() {

@@ -12,6 +12,7 @@
 #include <termios.h>
 
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <optional>
 #include <string>
@@ -61,7 +62,7 @@ class TerminalMachine : public Machine {
   Date Today() const override;
 
  private:
-  TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouse, GiveBackCapabilities giveBack);
+  TerminalMachine(int tty, const termios& saved, bool monochrome, bool mouseWanted, GiveBackCapabilities giveBack);
 
   bool Start(std::vector<KeySequence> keys, std::string& error);
   void SetGiveBackBytes();
@@ -70,6 +71,9 @@ class TerminalMachine : public Machine {
   void DropHiddenStrokes();
   void Beep();
   void SendMouseMode(bool on);
+  void AskTerminal();
+  void TakeAnswers();
+  void DrainOnTheWayOut();
   void FollowWindowSize();
   bool FollowSignals();
   bool Reenter();
@@ -77,7 +81,15 @@ class TerminalMachine : public Machine {
   int tty_;
   termios saved_;
   bool monochrome_;
-  bool mouse_;  // the terminal reports clicks while the program has it
+  // The entry says the terminal reports clicks as the decoder takes them:
+  // the start's questions are asked, and their answer decides the mouse.
+  bool mouseWanted_;
+  bool mouse_ = false;  // the terminal reports clicks while the program has it
+  bool answered_ = false;  // the primary answer to the start's questions came
+  int identity_ = -1;      // the secondary answer's first parameter
+  long questionsAskedMs_ = 0;
+  int roundTripMs_ = -1;   // the start's questions to their primary answer
+  std::deque<KeyStroke> strokes_;  // taken from the key input, clicks on the grid
   bool ownPalette_ = false;  // the terminal's own colours, not the PC's
   GiveBackCapabilities giveBack_;  // what the give-back bytes are made of
   std::FILE* out_ = nullptr;

@@ -25,8 +25,13 @@ namespace {
 
 int tty = -1;
 int wakeFd = -1;
-bool mouseAsked = false;
 termios savedModes{};
+// What the drain on the way out is to wait for.
+volatile sig_atomic_t mouseOn = 0;
+volatile sig_atomic_t roundTrip = -1;
+volatile sig_atomic_t buttonDown = 0;
+volatile sig_atomic_t answerOwed = 0;
+volatile long questionsAskedMs = 0;
 // Bytes a handler reads, kept twice: a new text is written into the copy
 // not in use and then put in use, so a handler always finds a whole text.
 template <size_t Size>
@@ -85,9 +90,20 @@ void WriteRestore() {
   const std::string_view restore = restoreText.Get();
   WriteAll(tty, restore.data(), restore.size());
   // Still in the program's modes, so that the reports come in as they are.
-  if (mouseAsked) {
-    quelt::DrainReplies(tty, quelt::kDrainLimitMs, unfinishedText.Get());
+  const std::string_view unfinished = unfinishedText.Get();
+  quelt::Outstanding outstanding;
+  outstanding.mouseOn = mouseOn != 0;
+  outstanding.reportUnderWay = buttonDown != 0 || !unfinished.empty();
+  outstanding.answerOwed = answerOwed != 0;
+  outstanding.sinceQuestionMs = quelt::MonotonicMs() - questionsAskedMs;
+  outstanding.roundTripMs = roundTrip;
+  const quelt::DrainPlan plan = quelt::PlanDrain(outstanding);
+  if (plan.answers > 0) {
+    quelt::DrainReplies(tty, plan, unfinished);
+    // What the drain took is no longer owed after a stop.
     unfinishedTaken = 1;
+    answerOwed = 0;
+    buttonDown = 0;
   }
   ::tcsetattr(tty, TCSANOW, &savedModes);
 }
@@ -196,13 +212,15 @@ void InstallEndings() {
   ending_signals::AddOutside(&heldSet);
 }
 
-void Install(int terminal, const termios& modes, std::string_view bytes, int wake, bool mouse) {
+void Install(int terminal, const termios& modes, std::string_view bytes, int wake) {
   tty = terminal;
   wakeFd = wake;
-  mouseAsked = mouse;
+  mouseOn = 0;
+  roundTrip = -1;
+  answerOwed = 0;
   savedModes = modes;
   SetRestoreBytes(bytes);
-  SetUnfinishedInput({});
+  SetUnfinishedInput({}, false);
   unfinishedTaken = 0;
   resized = 0;
   resumed = 0;
@@ -221,7 +239,20 @@ void Install(int terminal, const termios& modes, std::string_view bytes, int wak
 
 void SetRestoreBytes(std::string_view bytes) { restoreText.Set(bytes); }
 
-void SetUnfinishedInput(std::string_view bytes) { unfinishedText.Set(bytes); }
+void SetUnfinishedInput(std::string_view bytes, bool down) {
+  unfinishedText.Set(bytes);
+  buttonDown = down ? 1 : 0;
+}
+
+void SetAnswerOwed(bool owed, long askedMs) {
+  if (owed) questionsAskedMs = askedMs;
+  answerOwed = owed ? 1 : 0;
+}
+
+void SetMouse(bool on, int roundTripMs) {
+  roundTrip = roundTripMs;
+  mouseOn = on ? 1 : 0;
+}
 
 bool TakeUnfinishedTaken() {
   const bool taken = unfinishedTaken != 0;

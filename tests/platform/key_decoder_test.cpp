@@ -98,7 +98,7 @@ TEST(KeyDecoderTest, BuiltinTableAndFixedRules) {
       // Unknown sequences are one stroke, never Esc and typed characters.
       {"modified F1", "\x1b[1;5P", {keys::None}},
       {"modified F5", "\x1b[15;2~", {keys::None}},
-      {"private marker and intermediate", "\x1b[?1 q", {keys::None}},
+      {"private marker and intermediate", "\x1b[=1 q", {keys::None}},
       {"unknown CSI, then text", "\x1b[200~ab", {keys::None, {97, 30}, {98, 48}}},
       {"unknown SS3", "\x1bOx", {keys::None}},
       {"SS3 with a modifier", "\x1bO5P", {keys::None}},
@@ -263,6 +263,83 @@ std::string X10(uint8_t button, uint8_t column, uint8_t row) {
   return "\x1b[M"s + static_cast<char>(button) + static_cast<char>(column) + static_cast<char>(row);
 }
 
+TEST(KeyDecoderTest, TheTerminalsAnswersAreNoStrokes) {
+  // Answers give no stroke, whatever their length and however the escape
+  // delay falls in them; 9Bh is ESC [ outside a UTF-8 character.
+  struct AnswerCase {
+    const char* name;
+    std::vector<std::string> parts;  // with the escape delay run out between them
+    std::vector<TerminalAnswer> answers;
+    std::vector<KeyStroke> strokes;
+  };
+  const std::vector<AnswerCase> cases = {
+      {"primary, then a key", {"\x1b[?1;2cx"}, {{false, 1, 'c'}}, {{'x', 45}}},
+      {"secondary: GNU screen", {"\x1b[>83;40903;0c"}, {{true, 83, 'c'}}, {}},
+      {"xterm's long primary", {"\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c"}, {{false, 64, 'c'}}, {}},
+      {"a mode report is an answer too", {"\x1b[?1000;2$y"}, {{false, 1000, 'y'}}, {}},
+      {"no parameters", {"\x1b[>c"}, {{true, -1, 'c'}}, {}},
+      {"a huge first parameter is capped", {"\x1b[>" + std::string(40, '9') + "c"}, {{true, 99999, 'c'}}, {}},
+      {"split by the delay", {"\x1b[?6", "2;22c"}, {{false, 62, 'c'}}, {}},
+      {"8-bit", {"\x9b?62;22c\x9b>1;4000;29c"}, {{false, 62, 'c'}, {true, 1, 'c'}}, {}},
+      {"8-bit key", {"\x9b" "A\x9b" "21~"}, {}, {keys::Up, keys::F(10)}},
+      {"8-bit click", {"\x9b<0;3;4M"}, {}, {keys::Click(4, 3)}},
+      {"9Bh inside a character", {"\xE2\x95\x9B"}, {}, {{0xBE, 0}}},
+      {"cut by Esc", {"\x1b[?1\x1bx"}, {{false, 1, '\0'}}, {keys::Key(45)}},
+      {"between keys", {"a\x1b[?1;2cb"}, {{false, 1, 'c'}}, {{'a', 30}, {'b', 48}}},
+  };
+  for (const AnswerCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    KeyDecoder decoder(BuiltinKeySequences());
+    std::vector<KeyStroke> strokes;
+    for (const std::string& part : c.parts) {
+      FeedAll(decoder, part);
+      decoder.TimeOut();
+      for (const KeyStroke& stroke : Drain(decoder)) strokes.push_back(stroke);
+    }
+    std::vector<TerminalAnswer> answers;
+    while (const std::optional<TerminalAnswer> answer = decoder.NextAnswer()) answers.push_back(*answer);
+    EXPECT_EQ(Show(strokes), Show(c.strokes));
+    EXPECT_EQ(answers, c.answers);
+    EXPECT_FALSE(decoder.Pending());
+    EXPECT_EQ(decoder.Held(), "");
+  }
+  // An answer under way is held as its start, for the drain on the way out.
+  KeyDecoder decoder(BuiltinKeySequences());
+  FeedAll(decoder, "\x1b[>41;3");
+  EXPECT_EQ(decoder.Held(), "\x1b[>");
+  EXPECT_FALSE(decoder.Pending());
+  // A terminfo key sent with the 8-bit introducer.
+  KeyDecoder eightBit({{"\x9b" "11~", keys::F(12)}});
+  FeedAll(eightBit, "\x9b" "11~");
+  EXPECT_EQ(Show(Drain(eightBit)), Show({keys::F(12)}));
+}
+
+TEST(KeyDecoderTest, AHeldButtonIsKnownUntilItsRelease) {
+  struct ButtonCase {
+    const char* name;
+    std::string bytes;
+    bool legacy;
+    bool down;
+  };
+  const ButtonCase cases[] = {
+      {"a press", "\x1b[<0;3;4M", false, true},
+      {"a press and its release", "\x1b[<0;3;4M\x1b[<0;3;4m", false, false},
+      {"another button's press", "\x1b[<2;3;4M", false, true},
+      {"a modified press", "\x1b[<4;3;4M", false, true},
+      {"the wheel", "\x1b[<64;3;4M", false, false},
+      {"motion with the button held keeps it", "\x1b[<0;3;4M\x1b[<32;4;4M", false, true},
+      {"older form: press", "\x1b[M ((", true, true},
+      {"older form: press and release", "\x1b[M ((\x1b[M#((", true, false},
+      {"older form: the wheel", "\x1b[M`((", true, false},
+      {"keys press nothing", "\x1b[Aab", false, false},
+  };
+  for (const ButtonCase& c : cases) {
+    KeyDecoder decoder(BuiltinKeySequences(), c.legacy);
+    FeedAll(decoder, c.bytes);
+    EXPECT_EQ(decoder.ButtonDown(), c.down) << c.name;
+  }
+}
+
 TEST(KeyDecoderTest, OlderMouseReports) {
   const std::vector<Case> cases = {
       {"press at the first cell", X10(32, 33, 33), {keys::Click(1, 1)}},
@@ -377,10 +454,12 @@ TEST(KeyDecoderTest, EscapeDelayBetweenKeys) {
 TEST(KeyDecoderTest, RandomStreamsAreConsumedWhole) {
   // Streams rich in the bytes that start, continue and break sequences. The
   // bytes fed between two moments when nothing is held give at least one
-  // stroke and at most one per byte: none is lost, none is split.
+  // stroke or answer and at most one per byte (9Bh counts as the two bytes
+  // ESC [): none is lost, none is split.
   const std::vector<std::string> interesting = {
       "\x1b", "[", "O", "<", "M", "m", "1", ";", "5", "~", "A", "P", " ", "-", "\r", "\x7f", "\xC3", "\xA9",
-      "\xE2", "\x82", "\x80", "\xF0", "\xFF", "\x1b[<0;", "\x1b[<64;", "\x1b[M", "\x1b[", "\x1bO", "12;7"};
+      "\xE2", "\x82", "\x80", "\xF0", "\xFF", "\x1b[<0;", "\x1b[<64;", "\x1b[M", "\x1b[", "\x1bO", "12;7",
+      "\x9b", "\x1b[?", "\x1b[>", "c"};
   std::mt19937 random(20240611);
   std::uniform_int_distribution<int> length(0, 100), percent(0, 99), anyByte(0, 255);
   std::uniform_int_distribution<size_t> pick(0, interesting.size() - 1);
@@ -390,8 +469,13 @@ TEST(KeyDecoderTest, RandomStreamsAreConsumedWhole) {
     const int pieces = length(random);
     size_t strokes = 0;
     size_t held = 0;  // bytes fed since nothing was held
+    const auto answers = [&] {
+      size_t count = 0;
+      while (decoder.NextAnswer()) ++count;
+      return count;
+    };
     const auto stretchEnds = [&] {
-      const size_t made = Drain(decoder).size() + strokes;
+      const size_t made = Drain(decoder).size() + answers() + strokes;
       ASSERT_GE(made, held > 0 ? 1u : 0u);
       ASSERT_LE(made, held);
       strokes = 0;
@@ -401,20 +485,31 @@ TEST(KeyDecoderTest, RandomStreamsAreConsumedWhole) {
       const std::string piece = percent(random) < 60 ? interesting[pick(random)] : std::string(1, anyByte(random));
       for (const char byte : piece) {
         decoder.Feed(static_cast<uint8_t>(byte));
-        ++held;
-        if (!decoder.Pending()) {
+        held += static_cast<uint8_t>(byte) == 0x9b ? 2 : 1;
+        if (!decoder.Pending() && decoder.Held().empty()) {
           stretchEnds();
         } else {
-          strokes += Drain(decoder).size();
+          strokes += Drain(decoder).size() + answers();
         }
       }
       if (percent(random) < 3) {
         decoder.TimeOut();
-        stretchEnds();
+        // An answer under way outlasts the escape delay.
+        if (decoder.Held().empty()) {
+          stretchEnds();
+        } else {
+          strokes += Drain(decoder).size() + answers();
+        }
       }
     }
     decoder.TimeOut();
     ASSERT_FALSE(decoder.Pending());
+    // An answer under way ends at its last byte.
+    if (!decoder.Held().empty()) {
+      decoder.Feed('c');
+      ++held;
+    }
+    ASSERT_EQ(decoder.Held(), "");
     stretchEnds();
     ASSERT_EQ(decoder.Next(), std::nullopt);
   }

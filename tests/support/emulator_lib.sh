@@ -7,8 +7,16 @@
 #                         chosen by the server) and in it the emulator,
 #                         80x24, running an interactive bash whose prompt is
 #                         logged; waits for its window and its first prompt.
-#                         EMULATOR: xterm, sakura, kitty, screen (GNU screen
-#                         with Debian's default settings inside xterm).
+#                         EMULATOR: xterm, sakura, kitty, pterm (PuTTY's own
+#                         terminal), screen (GNU screen with Debian's default
+#                         settings inside xterm), screen-nosty (the same, the
+#                         shell without STY, as after ssh, su - or sudo -i),
+#                         tmux-in-screen (tmux with its defaults inside that
+#                         screen), silent (xterm through a relay that drops
+#                         every device attributes question: a terminal that
+#                         never answers).
+#   EMU_WRAP              a command the program runs under in the emulator
+#                         (set before emu_start), such as the TIOCSTI refusal.
 #   emu_type TEXT         types TEXT and Enter into the emulator.
 #   emu_key KEY...        xdotool key names (Escape, F10, x ...).
 #   emu_click ROW COLUMN DELAY_MS   a left click on that cell (1-based), the
@@ -46,10 +54,15 @@ emu_cleanup() {
   local pid
   # GNU screen detaches when its window goes: its session is ended first,
   # and checked gone, so that no run leaves a shell behind.
-  if [ "${EMU_EMULATOR:-}" = screen ]; then
-    screen -S "quelt-emu-$$" -X quit >/dev/null 2>&1
-    emu_wait_for "the screen session quelt-emu-$$ to end" 10 emu_no_screen_session
+  if [ "${EMU_EMULATOR:-}" = tmux-in-screen ]; then
+    tmux -L "quelt-emu-$$" kill-server >/dev/null 2>&1
   fi
+  case ${EMU_EMULATOR:-} in
+    screen|screen-nosty|tmux-in-screen)
+      screen -S "quelt-emu-$$" -X quit >/dev/null 2>&1
+      emu_wait_for "the screen session quelt-emu-$$ to end" 10 emu_no_screen_session
+      ;;
+  esac
   for pid in "${EMU_PIDS[@]}"; do kill "$pid" 2>/dev/null; done
   for pid in "${EMU_PIDS[@]}"; do wait "$pid" 2>/dev/null; done
   rm -rf "$EMU_TMP"
@@ -77,12 +90,27 @@ emu_needs() {
   local emulator=$1 tool
   local tools=(Xvfb xdotool)
   case $emulator in
-    screen) tools+=(xterm screen) ;;
+    screen|screen-nosty) tools+=(xterm screen) ;;
+    tmux-in-screen) tools+=(xterm screen tmux) ;;
+    silent) tools+=(xterm python3) ;;
     *) tools+=("$emulator") ;;
   esac
   for tool in "${tools[@]}"; do
     command -v "$tool" >/dev/null 2>&1 || { skip "$emulator: $tool is not installed (make test installs it)"; exit 77; }
   done
+}
+
+# What the shell in the emulator differs in: the program sees tmux only
+# where tmux is the terminal there, and no STY in screen-nosty; the silent
+# terminal's probe ends with the status report instead of the question
+# that terminal drops.
+emu_shell_setting() {
+  case $EMU_EMULATOR in
+    tmux-in-screen) ;;
+    screen-nosty) echo 'unset TMUX STY' ;;
+    silent) echo "unset TMUX; export EMU_PROBE_ASK='\\033[5n' EMU_PROBE_END=n" ;;
+    *) echo 'unset TMUX' ;;
+  esac
 }
 
 # The shell in the emulator: bash without the user's start-up files, its
@@ -93,8 +121,9 @@ emu_write_shell() {
 PS1='emu\$ '
 HISTFILE=/dev/null
 set -o history
-export QUELT='$QUELT' EMU_TMP='$EMU_TMP' LC_ALL=C.UTF-8
-unset NO_COLOR TMUX
+export QUELT='$QUELT' EMU_TMP='$EMU_TMP' LC_ALL=C.UTF-8 EMU_WRAP='${EMU_WRAP:-}'
+unset NO_COLOR
+$(emu_shell_setting)
 PROMPT_COMMAND='emu_status=\$?; printf "%s %s %s\n" "\$emu_status" "\$EPOCHREALTIME" "\$(history 1 | sed "s/^ *[0-9]* *//")" >>"\$EMU_TMP/prompts"'
 source "\$EMU_TMP/functions"
 EOF
@@ -108,20 +137,22 @@ q() {
   dir=$(mktemp -d "$EMU_TMP/run.XXXXXX")
   if [ -e "$EMU_TMP/plant" ]; then
     mv "$EMU_TMP/plant" "$dir/KORVANE.INI"
-    (cd "$dir" && NO_COLOR=1 exec bash -c 'echo $$ >"$EMU_TMP/pid"; exec "$QUELT" "$@"' quelt "$@") 2> >(tee "$EMU_TMP/stderr" >&2)
+    (cd "$dir" && NO_COLOR=1 exec bash -c 'echo $$ >"$EMU_TMP/pid"; exec $EMU_WRAP "$QUELT" "$@"' quelt "$@") 2> >(tee "$EMU_TMP/stderr" >&2)
   else
-    (cd "$dir" && NO_COLOR=1 exec bash -c 'echo $$ >"$EMU_TMP/pid"; exec "$QUELT" "$@"' quelt "$@")
+    (cd "$dir" && NO_COLOR=1 exec bash -c 'echo $$ >"$EMU_TMP/pid"; exec $EMU_WRAP "$QUELT" "$@"' quelt "$@")
   fi
 }
 # probe: the terminal's answers, read in raw mode up to the device
-# attributes' answer (asked last, so every answer before it has come).
+# attributes' answer (asked last, so every answer before it has come; the
+# status report's where the terminal never answers that question).
 probe() {
   local saved answer mode
   saved=$(stty -g)
   stty raw -echo
   for mode in 1 25 66 1000 1002 1003 1006 1049; do printf '\033[?%s$p' "$mode"; done
-  printf '\033P$qr\033\\\033[c'
-  IFS= read -r -s -d c -t 3 answer
+  printf '\033P$qr\033\\'
+  printf "${EMU_PROBE_ASK:-\\033[c}"
+  IFS= read -r -s -d "${EMU_PROBE_END:-c}" -t 3 answer
   stty "$saved"
   printf '%s\n' "$answer" | od -An -c | tr -d '\n' >"$EMU_TMP/probe.new"
   mv "$EMU_TMP/probe.new" "$EMU_TMP/probe"
@@ -132,6 +163,9 @@ EOF
 emu_start() {
   local emulator=$1
   EMU_EMULATOR=$emulator
+  # Where the program asks for no clicks (see emu_endings).
+  EMU_CLICKLESS=""
+  case $emulator in screen|screen-nosty|tmux-in-screen|silent) EMU_CLICKLESS=yes ;; esac
   emu_write_shell
   export HOME=$EMU_TMP/home XDG_CONFIG_HOME=$EMU_TMP/home/.config
   mkdir -p "$HOME"
@@ -151,14 +185,24 @@ emu_start() {
         -o window_padding_width=0 -o placement_strategy=top-left -o enable_audio_bell=no \
         "${shell[@]}" >"$EMU_TMP/emu.log" 2>&1 &
       ;;
-    screen)
+    pterm) pterm -sb- -geometry 80x24 -fn "client:$font 11" -e "${shell[@]}" >"$EMU_TMP/emu.log" 2>&1 & ;;
+    screen|screen-nosty)
       # Debian's screen as installed: /etc/screenrc, no ~/.screenrc.
       xterm -geometry 80x24 -fa "$font" -fs 11 -e screen -S "quelt-emu-$$" "${shell[@]}" >"$EMU_TMP/emu.log" 2>&1 &
+      ;;
+    tmux-in-screen)
+      # tmux with its defaults (no configuration file) in that screen.
+      xterm -geometry 80x24 -fa "$font" -fs 11 -e screen -S "quelt-emu-$$" \
+        tmux -L "quelt-emu-$$" -f /dev/null new-session "${shell[*]}" >"$EMU_TMP/emu.log" 2>&1 &
+      ;;
+    silent)
+      xterm -geometry 80x24 -fa "$font" -fs 11 -e python3 "$(dirname "${BASH_SOURCE[0]}")/silent_terminal.py" \
+        "${shell[@]}" >"$EMU_TMP/emu.log" 2>&1 &
       ;;
   esac
   EMU_PIDS+=($!)
   local class=$emulator
-  [ "$emulator" = screen ] && class=xterm
+  case $emulator in screen*|tmux-in-screen|silent) class=xterm ;; esac
   EMU_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --class "$class" 2>/dev/null | head -n1)
   [ -n "$EMU_WINDOW" ] || { fail "$emulator: no window"; cat "$EMU_TMP/emu.log"; return 1; }
   emu_wait_for "$emulator's first prompt" 20 test -s "$EMU_TMP/prompts" || { cat "$EMU_TMP/emu.log"; return 1; }
@@ -223,14 +267,30 @@ emu_quelt() {
   emu_type "q $*"
   emu_wait_for "the program's start" 10 test -s "$EMU_TMP/pid" || return 1
   EMU_QUELT_PID=$(cat "$EMU_TMP/pid")
-  emu_wait_for "the program's first wait" 10 emu_quelt_waiting -1
+  emu_wait_for "the program's first wait" 10 emu_quelt_waiting -1 || return 1
+  emu_caught_up
+}
+# The terminal has answered the program's questions and taken the mouse
+# mode it then asked for (GTK and VTE terminals take what they read some
+# 10 ms later): a question put in the program's output now is answered
+# after all that, and the program reads the answer (which is no key) in
+# its wait. Not where the terminal never answers or no clicks are asked for.
+emu_caught_up() {
+  [ -z "$EMU_CLICKLESS" ] || return 0
+  local tty reads
+  tty=$(readlink "/proc/$EMU_QUELT_PID/fd/0") || return 1
+  reads=$(emu_reads)
+  printf '\033[c' >"$tty"
+  # ESC [ ? 1 c at the least, read a byte at a time.
+  emu_wait_for "the terminal's answer to a question in between" 10 emu_quelt_waiting "$((reads + 4))"
 }
 
 emu_past_title() {
   local reads
   reads=$(emu_reads)
   emu_key x
-  emu_wait_for "the menu" 10 emu_quelt_waiting "$reads"
+  emu_wait_for "the menu" 10 emu_quelt_waiting "$reads" || return 1
+  emu_caught_up
 }
 
 # emu_lines N FILE: FILE has N lines at least.
@@ -286,7 +346,7 @@ emu_after_run() {
 
 # emu_endings EMULATOR: every way out of a run, each followed by the look at
 # what the terminal was left with.
-#   esc, f10           the keys at the menu (Esc timed to the next prompt)
+#   esc, f10           the keys at the menu (each timed to the next prompt)
 #   click-esc-N        a click on the <esc> line, the button held N ms
 #   click-line-10      a click on line 10 (write and end)
 #   typed-after        a click on <esc> and `true` typed at once after it
@@ -299,26 +359,39 @@ emu_after_run() {
 #   ctrl-z-fg          Ctrl-Z at the menu, `fg` in the shell, then Esc
 #   error-stop         a KORVANE.INI whose number overflows: the title's key,
 #                      then the error stop
-# Inside GNU screen the program asks for no clicks: a click there must
-# change nothing, and Esc then ends the run.
+# Inside GNU screen (its answer says so, STY or not), and where the terminal
+# never answers, the program asks for no clicks: a click there must change
+# nothing, and Esc then ends the run. So in tmux inside screen, whose
+# default leaves the mouse to screen.
 emu_endings() {
   local emulator=$1 limit_ms=${2:-400}
   emu_start "$emulator" || return 1
+  local clickless=$EMU_CLICKLESS
   emu_probe || return 1
   EMU_BEFORE=$EMU_ANSWERS
   note "$emulator: before the runs: $EMU_BEFORE"
   EMU_LEFT=0
   local clicks=0 ending delay t0 ms status
   local endings=(esc f10 click-line-10 typed-after term click-ctrl-c press-ctrl-c ctrl-z-fg error-stop)
-  # In GNU screen a key typed within its wait after Esc makes an Alt key of
-  # the two: keys typed at once after Esc are no way out there.
-  [ "$emulator" = screen ] && endings=(esc f10 click-line-10 term click-ctrl-c press-ctrl-c ctrl-z-fg error-stop)
+  # Without clicks, a key typed at once after the Esc that ends the run
+  # makes an Alt key of the two (in the program, or in GNU screen's own
+  # wait): keys typed at once after Esc are no way out there.
+  [ -n "$clickless" ] && endings=(esc f10 click-line-10 term click-ctrl-c press-ctrl-c ctrl-z-fg error-stop)
   for delay in 0 0 0 0 0 0 5 5 5 5 5 5 50; do endings+=("click-esc-$delay"); done
   for ending in "${endings[@]}"; do
     rm -f "$EMU_TMP/stderr"
     [ "$ending" = error-stop ] && printf '&C 4E4\r\n' >"$EMU_TMP/plant"
     emu_quelt || return 1
     if [ "$ending" != error-stop ]; then emu_past_title || return 1; fi
+    # pterm takes a button for down from its reported press until it
+    # reports the release; where the release came after the mouse was
+    # turned off (a run that ended at the press), it drops the next press
+    # it would report, in the next run. A click on no line first puts it
+    # right; elsewhere that click does nothing either.
+    if [ "$emulator" = pterm ] && [ "$ending" != error-stop ]; then
+      emu_click 23 70 0
+      emu_caught_up || return 1
+    fi
     t0=$EPOCHREALTIME
     status=0
     case $ending in
@@ -345,19 +418,19 @@ emu_endings() {
         case $ending in typed-after|click-line-10) delay=0 ;; esac
         clicks=$((clicks + 1))
         if [ "$ending" = click-line-10 ]; then emu_click 12 25 0; else emu_click 14 28 "$delay"; fi
-        # Inside GNU screen no clicks are asked for: the click is the
-        # terminal's own, and Esc ends the run.
-        [ "$emulator" = screen ] && emu_key Escape
+        # Without clicks asked for, the click is the terminal's own, and
+        # Esc ends the run.
+        [ -n "$clickless" ] && emu_key Escape
         [ "$ending" = typed-after ] && emu_type true
         ;;
     esac
     emu_wait_prompt || return 1
     set -- $EMU_PROMPT
     check_eq "$ending: the run's status" "$1" "$status"
-    if [ "$ending" = esc ]; then
+    if [ "$ending" = esc ] || [ "$ending" = f10 ]; then
       ms=$(awk -v a="$t0" -v b="$2" 'BEGIN { printf "%d", (b - a) * 1000 }')
-      figure "$emulator: Esc to the shell's next prompt" "$ms ms"
-      check "esc: the prompt within $limit_ms ms of Esc (took $ms ms)" test "$ms" -le "$limit_ms"
+      figure "$emulator: ${ending^^} to the shell's next prompt" "$ms ms"
+      check "$ending: the prompt within $limit_ms ms of the key (took $ms ms)" test "$ms" -le "$limit_ms"
     fi
     case $ending in
       f10) check "f10: the file written" test -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI" ;;
@@ -368,7 +441,7 @@ emu_endings() {
           grep -qE '^(quelt: )?Overflow at address [0-9A-F]{4}:[0-9A-F]{4}$' "$EMU_TMP/stderr"
         ;;
       click-line-10)
-        if [ "$emulator" = screen ]; then
+        if [ -n "$clickless" ]; then
           check "click-line-10: nothing written, the click is screen's own" test ! -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI"
         else
           check "click-line-10: the file written" test -e "$(ls -d "$EMU_TMP"/run.*)/KORVANE.INI"

@@ -88,12 +88,16 @@ TEST(ReplyDrainTest, TakesReportsAndTheAnswerAndLeavesTheRest) {
       {"xterm's long answer", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28cls", "ls", "ls"},
       {"an answer longer than any", "\x1b[?" + std::string(80, '1') + "c",
        "\x1b[?" + std::string(80, '1') + "c", ""},
+      // A terminal set to 8-bit controls: 9Bh for ESC [.
+      {"8-bit release and answer, then keys", "\x9b<0;28;14m\x9b?1;2cls", "ls", "ls"},
+      {"8-bit answer after a key", "q\x9b?62;22c", "q", ""},
+      {"a secondary answer before the primary", "\x1b[>83;40903;0c\x1b[?1;2cls", "ls", "ls"},
   };
   for (const Case& c : cases) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     ASSERT_EQ(::write(pty.master, c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
-    DrainReplies(pty.slave, 300);
+    DrainReplies(pty.slave, DrainPlan{true, 1, 300});
     EXPECT_EQ(Pty::Waiting(pty.master), "\x1b[c") << c.name << ": the question asked";
     EXPECT_EQ(Pty::Waiting(pty.slave), pushBack ? c.left : c.leftUnpushed) << c.name;
   }
@@ -123,9 +127,103 @@ TEST(ReplyDrainTest, BytesReadAlreadyAreTakenAsTheStartOfWhatComes) {
     Pty pty;
     ASSERT_GE(pty.slave, 0);
     ASSERT_EQ(::write(pty.master, c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
-    DrainReplies(pty.slave, 300, c.begun);
+    DrainReplies(pty.slave, DrainPlan{true, 1, 300}, c.begun);
     EXPECT_EQ(Pty::Waiting(pty.master), "\x1b[c") << c.name << ": the question asked";
     EXPECT_EQ(Pty::Waiting(pty.slave), pushBack ? c.left : c.leftUnpushed) << c.name;
+  }
+}
+
+TEST(ReplyDrainTest, PastesOfAnyLengthAroundTheAnswerKeepTheirOrder) {
+  // Keys pasted before the answer came (the terminal far away) and after
+  // it: every byte back in the input in the order typed, and no answer.
+  if (!CanPushBack()) GTEST_SKIP() << "TIOCSTI is refused here";
+  for (const size_t before : {100, 300, 700, 1500}) {
+    for (const size_t after : {0, 300, 1500}) {
+      std::string paste;
+      for (size_t i = 0; paste.size() < before + after; ++i) paste += "line " + std::to_string(i) + "\r";
+      paste.resize(before + after);
+      Pty pty;
+      ASSERT_GE(pty.slave, 0);
+      const std::string sent = "\x1b[<0;28;14m" + paste.substr(0, before) + "\x1b[?1;2c" + paste.substr(before);
+      ASSERT_EQ(::write(pty.master, sent.data(), sent.size()), static_cast<ssize_t>(sent.size()));
+      DrainReplies(pty.slave, DrainPlan{true, 1, 300});
+      EXPECT_EQ(Pty::Waiting(pty.slave), paste) << before << " bytes before the answer, " << after << " after";
+    }
+  }
+}
+
+TEST(ReplyDrainTest, TheStartsAnswersAreAwaitedWithoutAQuestion) {
+  // The run ends before the start's answers came: both are taken, and no
+  // question is asked; a question on top of them awaits two primary answers.
+  struct Case {
+    const char* name;
+    DrainPlan plan;
+    std::string sent;
+    std::string asked;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"the start's two answers", {false, 1, 300}, "\x1b[>83;40903;0c\x1b[?1;2cls", "", "ls"},
+      {"start's and the way out's", {true, 2, 300}, "\x1b[?1;2c\x1b[<0;1;1m\x1b[?1;2cls", "\x1b[c", "ls"},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    ASSERT_EQ(::write(pty.master, c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+    DrainReplies(pty.slave, c.plan);
+    EXPECT_EQ(Pty::Waiting(pty.master), c.asked) << c.name;
+    EXPECT_EQ(Pty::Waiting(pty.slave), c.left) << c.name;
+  }
+}
+
+TEST(ReplyDrainTest, PastTheWaitOnlyAnswersAlreadyInAreTaken) {
+  // The start's answers are in the input (a signal ended the run before
+  // they were read): taken at once. Keys first: nothing is read but the
+  // first byte, which goes back in its place.
+  struct Case {
+    const char* name;
+    std::string sent;
+    std::string left;
+  };
+  const Case cases[] = {
+      {"the answers, then keys", "\x1b[>84;0;0c\x1b[?1;2cls", "ls"},
+      {"keys before anything", "ls\x1b[?1;2c", "ls\x1b[?1;2c"},
+      {"an Alt key", "\x1bxy", "\x1bxy"},
+  };
+  for (const Case& c : cases) {
+    Pty pty;
+    ASSERT_GE(pty.slave, 0);
+    ASSERT_EQ(::write(pty.master, c.sent.data(), c.sent.size()), static_cast<ssize_t>(c.sent.size()));
+    const auto start = std::chrono::steady_clock::now();
+    DrainReplies(pty.slave, DrainPlan{false, 1, 0});
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(20)) << c.name;
+    if (CanPushBack()) {
+      EXPECT_EQ(Pty::Waiting(pty.slave), c.left) << c.name;
+    }
+  }
+}
+
+TEST(ReplyDrainTest, NothingIsAwaitedUnlessSomethingCanStillCome) {
+  struct Case {
+    const char* name;
+    Outstanding outstanding;
+    DrainPlan plan;
+  };
+  const Case cases[] = {
+      {"the mouse on, no click under way", {true, false, false, 900, 2}, {false, 0, 0}},
+      {"a click under way, 2 ms round trip", {true, true, false, 900, 2}, {true, 1, 58}},
+      {"a click under way, 40 ms round trip", {true, true, false, 900, 40}, {true, 1, 210}},
+      {"a click under way, 300 ms round trip", {true, true, false, 900, 300}, {true, 1, kDrainLimitMs}},
+      {"never answered, the run long over", {false, false, true, 2500, -1}, {false, 0, 0}},
+      {"never answered, 900 ms after the questions", {false, false, true, 900, -1}, {false, 1, 0}},
+      {"never answered, 30 ms after the questions", {false, false, true, 30, -1}, {false, 1, 45}},
+      {"answered, no mouse (GNU screen)", {false, true, false, 900, 1}, {false, 0, 0}},
+  };
+  for (const Case& c : cases) {
+    const DrainPlan plan = PlanDrain(c.outstanding);
+    EXPECT_EQ(plan.ask, c.plan.ask) << c.name;
+    EXPECT_EQ(plan.answers, c.plan.answers) << c.name;
+    EXPECT_EQ(plan.limitMs, c.plan.limitMs) << c.name;
   }
 }
 
@@ -133,7 +231,7 @@ TEST(ReplyDrainTest, NoAnswerEndsAtTheLimitAndTakesNothingLater) {
   Pty pty;
   ASSERT_GE(pty.slave, 0);
   const auto start = std::chrono::steady_clock::now();
-  DrainReplies(pty.slave, 100);
+  DrainReplies(pty.slave, DrainPlan{true, 1, 100});
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(100));
   EXPECT_LT(took, std::chrono::milliseconds(1000));
@@ -158,7 +256,7 @@ TEST(ReplyDrainTest, BytesTheTerminalSendsMeanwhileAreAwaited) {
     if (::write(pty.master, "\x1b[?65;1;9cls", 12) != 12) ::_exit(1);
     ::_exit(0);
   }
-  DrainReplies(pty.slave, 1000);
+  DrainReplies(pty.slave, DrainPlan{true, 1, 1000});
   int status = 0;
   ::waitpid(child, &status, 0);
   EXPECT_EQ(Pty::Waiting(pty.slave), "ls");
