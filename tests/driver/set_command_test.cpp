@@ -327,6 +327,26 @@ TEST(SetCommand, WhatStopsARunOrTheWriteStopsTheSetAndNothingIsMade) {
   }
 }
 
+// A cell is set once: A= under the display kind and KIND.A= of that kind
+// name the same one, in either order; another kind's A is another cell.
+TEST(SetCommand, ACellNamedTwiceInTwoFormsIsAUsageError) {
+  // The kinds A= is given with, under --display=adapter: none, or its own.
+  const struct {
+    std::vector<std::optional<DisplayKind>> kinds;
+    std::string error;
+  } cases[] = {
+      {{{}, DisplayKind::kMonochromeAdapter}, "item A (Display utility: screen) is set twice"},
+      {{DisplayKind::kMonochromeAdapter, {}}, "item A (Display utility: screen) is set twice"},
+      {{{}, DisplayKind::kSingleColourMonitor}, ""},
+  };
+  for (const auto& c : cases) {
+    Options options = SetOptions({});
+    for (const std::optional<DisplayKind> kind : c.kinds) options.settings.push_back({Item(1), "7", kind});
+    SetJob job;
+    EXPECT_EQ(MakeSetJob(options, DisplayKind::kMonochromeAdapter, job), c.error);
+  }
+}
+
 // A FIFO or a directory under the start-up file's name is no file to the
 // reader, but it stands in the write's way: the set is refused by what it
 // is, and nothing is made beside it, not even KORVANE.XNI.
