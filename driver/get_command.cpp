@@ -81,7 +81,13 @@ GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& jo
   // the note tells them from a file's (--check -q exits 1 without one).
   report.found = state.startupFileFound;
   if (!report.found) {
-    report.error += PrintableText("note: no " + job.directoryShown + kStartupFileName + "; these are the built-in values") +
+    // A FIFO or a directory under the name is there, but no file to read.
+    struct stat info {};
+    const std::string shown = job.directoryShown + kStartupFileName;
+    const bool other = fileSystem.Lstat(kStartupFileName, &info) == 0 && !S_ISREG(info.st_mode) && !S_ISLNK(info.st_mode);
+    report.error += PrintableText("note: " + (other ? shown + " is " + KindOf(info.st_mode) + ", not an ordinary file"
+                                                    : "no " + shown) +
+                                  "; these are the built-in values") +
                     "\n";
   }
   Values(job, state, report);

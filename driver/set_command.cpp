@@ -106,6 +106,10 @@ std::string MakeSetJob(const Options& options, std::optional<DisplayKind> kind, 
   job.diff = options.diff;
   for (const Setting& setting : options.settings) {
     const DisplayKind on = setting.kind ? *setting.kind : kind.value();
+    // A= under --display and KIND.A= of that same kind name one cell.
+    for (const ItemValue& earlier : job.values) {
+      if (earlier.item == setting.item && earlier.kind == on) return "item " + ItemShown(setting.item) + " is set twice";
+    }
     std::string error;
     const auto value = AttributeFromText(on, setting.item, setting.value, error);
     if (!value) return error;

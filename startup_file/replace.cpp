@@ -179,6 +179,19 @@ std::optional<ErrorStop> ReplaceOldFile(const ReplacePlace& place, const struct 
   return FinishExchange(place, exchanged, oldNow);
 }
 
+// What holds the start-up name where there was no file at start, left
+// alone: another file that has appeared since, or one that is not an
+// ordinary file (a FIFO, a directory), which the reader took for none.
+[[noreturn]] void NotReplaced(const ReplacePlace& place) {
+  struct stat there {};
+  const char* name = place.name.c_str();
+  const bool other = place.directory.Lstat(name, &there) != 0 || S_ISREG(there.st_mode) || S_ISLNK(there.st_mode);
+  FoundInstead(kPlaceNewFile, place.shown + ": " +
+                                  (other ? Found(place.directory, name) + " appeared since the start"
+                                         : KindOf(there.st_mode) + ", not an ordinary file") +
+                                  "; not replaced");
+}
+
 // There was no file at start: one that has appeared since is left alone.
 std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct stat& scratch) {
   FileSystem& directory = place.directory;
@@ -187,9 +200,11 @@ std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct st
   bool linked = false;
   HoldEndingSignals();
   if (directory.Rename(kScratchFileName, name, RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) NotReplaced(place);
     if (errno != EINVAL && !NotSupportedHere(errno)) FailStep(errno, kPlaceNewFile, place.shown);
     // A hard link never replaces either.
     linked = directory.Link(kScratchFileName, name) == 0;
+    if (!linked && errno == EEXIST) NotReplaced(place);
     if (!linked && errno != EPERM && !NotSupportedHere(errno)) {
       FailStep(errno, kPlaceNewFile, place.shown);
     }
@@ -198,10 +213,7 @@ std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct st
     // be replaced, and the check after the rename tells of it no more.
     if (!linked) {
       struct stat there {};
-      if (directory.Lstat(name, &there) == 0) {
-        FoundInstead(kPlaceNewFile, place.shown + ": " + Found(directory, name) +
-                                        " appeared since the start; not replaced");
-      }
+      if (directory.Lstat(name, &there) == 0) NotReplaced(place);
       if (errno != ENOENT) FailStep(errno, kPlaceNewFile, place.shown);
       if (directory.Rename(kScratchFileName, name, 0) != 0) FailStep(errno, kPlaceNewFile, place.shown);
     }

@@ -328,6 +328,50 @@ TEST(SetCommand, WhatStopsARunOrTheWriteStopsTheSetAndNothingIsMade) {
   }
 }
 
+// A cell is set once: A= under the display kind and KIND.A= of that kind
+// name the same one, in either order; another kind's A is another cell.
+TEST(SetCommand, ACellNamedTwiceInTwoFormsIsAUsageError) {
+  // The kinds A= is given with, under --display=adapter: none, or its own.
+  const struct {
+    std::vector<std::optional<DisplayKind>> kinds;
+    std::string error;
+  } cases[] = {
+      {{{}, DisplayKind::kMonochromeAdapter}, "item A (Display utility: screen) is set twice"},
+      {{DisplayKind::kMonochromeAdapter, {}}, "item A (Display utility: screen) is set twice"},
+      {{{}, DisplayKind::kSingleColourMonitor}, ""},
+  };
+  for (const auto& c : cases) {
+    Options options = SetOptions({});
+    for (const std::optional<DisplayKind> kind : c.kinds) options.settings.push_back({Item(1), "7", kind});
+    SetJob job;
+    EXPECT_EQ(MakeSetJob(options, DisplayKind::kMonochromeAdapter, job), c.error);
+  }
+}
+
+// A FIFO or a directory under the start-up file's name is no file to the
+// reader, but it stands in the write's way: the set is refused by what it
+// is, and nothing is made beside it, not even KORVANE.XNI.
+TEST(SetCommand, ANameThatHoldsNoOrdinaryFileIsRefusedByWhatItHolds) {
+  for (const bool dryRun : {false, true}) {
+    for (const std::string what : {"a FIFO", "a directory"}) {
+      SCOPED_TRACE(what + (dryRun ? ", dry run" : ""));
+      ScratchDirectory dir;
+      if (what == "a FIFO") {
+        ASSERT_EQ(::mkfifo((dir / kStartupFileName).c_str(), 0644), 0);
+      } else {
+        std::filesystem::create_directory(dir / kStartupFileName);
+      }
+      const std::string listing = dir.Listing();
+      const SetReport report = SetIn(dir, DisplayKind::kMultiColourMonitor, SetOptions({{1, "15/1"}}, {}, dryRun));
+      EXPECT_EQ(report.status, 1);
+      EXPECT_FALSE(report.changed);
+      EXPECT_EQ(report.error, "File already exists at address 0012:000C\nKORVANE.INI: " + what +
+                                  ", not an ordinary file; nothing written\n");
+      EXPECT_EQ(dir.Listing(), listing);
+    }
+  }
+}
+
 // A read-only file that already holds every value is no reason to refuse.
 TEST(SetCommand, AReadOnlyFileThatHoldsTheValuesIsUnchanged) {
   ScratchDirectory dir;
