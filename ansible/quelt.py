@@ -40,8 +40,8 @@ options:
   state:
     description:
       - C(present) puts the values in; C(absent) gives each element named in
-        I(values) its built-in value (no line in the file) and the edit mode
-        its built-in INSERT.
+        I(values) its built-in value (no line in the file) and, where
+        I(edit_mode) is given (either mode), the edit mode its built-in INSERT.
     type: str
     choices: [present, absent]
     default: present
