@@ -180,16 +180,19 @@ std::optional<ErrorStop> ReplaceOldFile(const ReplacePlace& place, const struct 
 }
 
 // What holds the start-up name where there was no file at start, left
-// alone: another file that has appeared since, or one that is not an
-// ordinary file (a FIFO, a directory), which the reader took for none.
+// alone: another file that has appeared since, or what the reader took for
+// no file (a FIFO, a directory, a link), which may have been there from the
+// start.
 [[noreturn]] void NotReplaced(const ReplacePlace& place) {
   struct stat there {};
   const char* name = place.name.c_str();
-  const bool other = place.directory.Lstat(name, &there) != 0 || S_ISREG(there.st_mode) || S_ISLNK(there.st_mode);
-  FoundInstead(kPlaceNewFile, place.shown + ": " +
-                                  (other ? Found(place.directory, name) + " appeared since the start"
-                                         : KindOf(there.st_mode) + ", not an ordinary file") +
-                                  "; not replaced");
+  std::string what = "nothing that can be looked at";
+  if (place.directory.Lstat(name, &there) == 0) {
+    what = S_ISREG(there.st_mode)   ? "another file appeared since the start"
+           : S_ISLNK(there.st_mode) ? "a symbolic link, not followed"
+                                    : KindOf(there.st_mode) + ", not an ordinary file";
+  }
+  FoundInstead(kPlaceNewFile, place.shown + ": " + what + "; not replaced");
 }
 
 // There was no file at start: one that has appeared since is left alone.

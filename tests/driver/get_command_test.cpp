@@ -170,6 +170,10 @@ TEST(GetCommand, NoFileIsToldBesideTheBuiltInValues) {
   EXPECT_EQ(fifo.text, "7\n");
   EXPECT_EQ(fifo.error, "note: north/KORVANE.INI is a FIFO, not an ordinary file; these are the built-in values\n");
   ::unlink((none / kStartupFileName).c_str());
+  std::filesystem::create_symlink("GONE.INI", none / kStartupFileName);
+  EXPECT_EQ(RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMonochromeAdapter, {Of(1)}, ""}).error,
+            "note: KORVANE.INI is a symbolic link that leads to no ordinary file; these are the built-in values\n");
+  ::unlink((none / kStartupFileName).c_str());
   none.Write(kStartupFileName, "");
   const GetReport empty = RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMonochromeAdapter, {Of(1)}, ""});
   EXPECT_TRUE(empty.found);

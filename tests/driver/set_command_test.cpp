@@ -348,25 +348,40 @@ TEST(SetCommand, ACellNamedTwiceInTwoFormsIsAUsageError) {
   }
 }
 
-// A FIFO or a directory under the start-up file's name is no file to the
-// reader, but it stands in the write's way: the set is refused by what it
-// is, and nothing is made beside it, not even KORVANE.XNI.
+// A FIFO, a directory or a link that leads to no ordinary file under the
+// start-up file's name is no file to the reader, but it stands in the
+// write's way: the set is refused by what it is, and nothing is made beside
+// it, not even KORVANE.XNI.
 TEST(SetCommand, ANameThatHoldsNoOrdinaryFileIsRefusedByWhatItHolds) {
+  const struct {
+    const char* what;
+    std::string said;
+  } cases[] = {
+      {"FIFO", "a FIFO, not an ordinary file"},
+      {"directory", "a directory, not an ordinary file"},
+      {"dangling link", "a symbolic link that leads to no ordinary file"},
+      {"link to a FIFO", "a symbolic link that leads to no ordinary file"},
+  };
   for (const bool dryRun : {false, true}) {
-    for (const std::string what : {"a FIFO", "a directory"}) {
-      SCOPED_TRACE(what + (dryRun ? ", dry run" : ""));
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (dryRun ? ", dry run" : ""));
       ScratchDirectory dir;
-      if (what == "a FIFO") {
+      const std::string what = c.what;
+      if (what == "FIFO") {
         ASSERT_EQ(::mkfifo((dir / kStartupFileName).c_str(), 0644), 0);
-      } else {
-        std::filesystem::create_directory(dir / kStartupFileName);
+      }
+      if (what == "directory") std::filesystem::create_directory(dir / kStartupFileName);
+      if (what == "link to a FIFO") {
+        ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0644), 0);
+      }
+      if (what.find("link") != std::string::npos) {
+        std::filesystem::create_symlink(what == "dangling link" ? "GONE.INI" : "PIPE", dir / kStartupFileName);
       }
       const std::string listing = dir.Listing();
       const SetReport report = SetIn(dir, DisplayKind::kMultiColourMonitor, SetOptions({{1, "15/1"}}, {}, dryRun));
       EXPECT_EQ(report.status, 1);
       EXPECT_FALSE(report.changed);
-      EXPECT_EQ(report.error, "File already exists at address 0012:000C\nKORVANE.INI: " + what +
-                                  ", not an ordinary file; nothing written\n");
+      EXPECT_EQ(report.error, "File already exists at address 0012:000C\nKORVANE.INI: " + c.said + "; nothing written\n");
       EXPECT_EQ(dir.Listing(), listing);
     }
   }
