@@ -449,10 +449,11 @@ TEST(SetCommand, AFileChangedRightAfterTheReadingIsNeverTakenForTheFileRead) {
     dir.Write(kStartupFileName, kFile);
     testing::FaultyFileSystem fileSystem(dir.path().c_str());
     bool read = false;
+    bool changed = false;
     fileSystem.afterEachCall = [&](const testing::RecordedCall& call) {
       if (call.call == testing::FsCall::Read) read = true;
-      if (!read || call.call != testing::FsCall::Close) return;
-      fileSystem.afterEachCall = nullptr;
+      if (changed || !read || call.call != testing::FsCall::Close) return;
+      changed = true;
       const auto path = dir / kStartupFileName;
       if (!c.inPlace) {
         dir.Write("THEIRS", theirs);
