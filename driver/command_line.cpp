@@ -260,6 +260,7 @@ struct Read {
   bool quiet = false;
   bool colour = false;                  // --color given
   bool set = false;                     // --set given (edit-mode=MODE sets no element)
+  bool editModeInSet = false;           // --set edit-mode=MODE given
   bool palette = false;                 // --palette given
   std::string checkOnly;                // the first option given that goes with --check alone
   int operands = 0;       // argv's first word after the options
@@ -308,6 +309,9 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
         break;
       case kSet:
         read.set = true;
+        if (NamesEditMode(std::string_view(optarg).substr(0, std::string_view(optarg).find('=')))) {
+          read.editModeInSet = true;
+        }
         error = AddSetting(options, optarg);
         break;
       case kList:
@@ -334,6 +338,13 @@ std::string ReadOptions(int argc, char** argv, Options& options, Read& read) {
         checkOnly("--quiet");
         break;
       case kEditMode:
+        // Beside --set edit-mode=MODE it is the one setting named twice, in
+        // either order; --edit-mode given twice is an option repeated, and
+        // the last wins.
+        if (read.editModeInSet) {
+          error = "the edit mode is set twice";
+          break;
+        }
         options.editMode = EditModeNamed(optarg);
         if (!options.editMode) error = "invalid edit mode " + Quoted(optarg) + "; use insert or replace";
         break;

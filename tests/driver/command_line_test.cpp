@@ -138,6 +138,7 @@ TEST(CommandLine, UsageErrorsSayWhatIsWrong) {
       {{"--set", "multi.A=1/1", "--set", "multi.display-utility-screen=2/1"}, "item A (Display utility: screen) is set twice"},
       {{"--set", "edit-mode=overwrite"}, "invalid edit mode 'overwrite' in --set; use insert or replace"},
       {{"--edit-mode=insert", "--set", "edit-mode=replace"}, "the edit mode is set twice"},
+      {{"--set", "edit-mode=insert", "--edit-mode=replace"}, "the edit mode is set twice"},
       {{"--set", "edit-mode=insert", "--set", "Edit-Mode=insert"}, "the edit mode is set twice"},
       // --list, --file and --diff.
       {{"--list", "--check"}, "--list does not go with --check"},
