@@ -40,8 +40,8 @@ options:
   state:
     description:
       - C(present) puts the values in; C(absent) gives each element named in
-        I(values) its built-in value (no line in the file) and the edit mode
-        its built-in INSERT.
+        I(values) its built-in value (no line in the file) and, where
+        I(edit_mode) is given (either mode), the edit mode its built-in INSERT.
     type: str
     choices: [present, absent]
     default: present
@@ -124,7 +124,10 @@ def main():
         answer = None
     if rc != 0 or answer is None or answer.get('error'):
         reason = err.strip() or (answer or {}).get('error', {}).get('message') or 'quelt failed'
-        module.fail_json(msg=reason, rc=rc, cmd=argv, stdout=out, stderr=err, changed=False)
+        # A step after the new file was put in place may fail (the directory
+        # not flushed): the file has changed all the same, and says so.
+        changed = bool(answer and answer.get('changed') and not module.check_mode)
+        module.fail_json(msg=reason, rc=rc, cmd=argv, stdout=out, stderr=err, changed=changed)
     result = dict(changed=answer['changed'], created=answer['created'], changes=answer['changes'],
                   file=answer['file'])
     if answer['changed']:

@@ -32,10 +32,10 @@ bool HasRule(uint8_t byte) { return kHasRule[byte]; }
 
 }  // namespace
 
-std::optional<std::string_view> FileServices::KeptBytes(int number) {
+const ByteHasher& FileServices::ReadHash(int number) {
   const OpenFile& file = Lookup(number, Place(kReadLine));
-  if (file.writing || file.keep == 0) return std::nullopt;
-  return file.kept;
+  if (file.writing) RaiseError(ErrorCode::kBadFileMode, Place(kReadLine));
+  return file.hash;
 }
 
 void FileServices::LimitInput(int number, uint64_t mostBytes, std::string_view bound, ErrorPlace at) {
@@ -88,12 +88,7 @@ bool FileServices::Fill(OpenFile& file, ErrorPlace at) {
                  file.shown + ": grew past " + file.bound + " while it was read; not read to its end");
     }
     file.buffer.resize(static_cast<size_t>(got));
-    if (file.keep > 0 && file.kept.size() + file.buffer.size() <= file.keep) {
-      file.kept.append(file.buffer.begin(), file.buffer.end());
-    } else if (file.keep > 0) {
-      file.keep = 0;
-      std::string().swap(file.kept);
-    }
+    file.hash.Add(file.buffer.data(), file.buffer.size());
     if (got == 0) file.endOfData = true;
     return got > 0;
   }

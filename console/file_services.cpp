@@ -50,14 +50,14 @@ FileServices::OpenFile& FileServices::Adopt(int number, int fd, std::string_view
   return *files_[number];
 }
 
-void FileServices::OpenInputOn(int number, int fd, std::string_view name, size_t keep) {
+void FileServices::OpenInputOn(int number, int fd, std::string_view name) {
   // The descriptor is the services' from here on, also when refused.
   if (number < 1 || number > kMaxFileNumber || files_[number]) {
     fileSystem_.Close(fd);
     CheckNumber(number, Place(kOpenInput));
     RaiseError(ErrorCode::kFileAlreadyOpen, Place(kOpenInput));
   }
-  Adopt(number, fd, name, name, false).keep = keep;
+  Adopt(number, fd, name, name, false);
 }
 
 void FileServices::OpenOutput(int number, std::string_view name, ErrorPlace at, std::string_view shown) {

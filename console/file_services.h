@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/byte_hash.h"
 #include "console/error_stop.h"
 #include "platform/file_system.h"
 #include "platform/clock.h"
@@ -57,11 +58,12 @@ class FileServices {
 
   // Reads through a descriptor the caller opened and checked itself; the
   // services close it like a file they opened. `name` is how messages name
-  // the file. With `keep`, a copy of the bytes read is kept while they are
-  // at most that many in all.
-  void OpenInputOn(int number, int fd, std::string_view name, size_t keep = 0);
-  // Every byte a reading file has given so far, when it kept them all.
-  std::optional<std::string_view> KeptBytes(int number);
+  // the file.
+  void OpenInputOn(int number, int fd, std::string_view name);
+  // What a reading file has given so far: how many bytes, and their hash
+  // (every byte read, also past a 1Ah mark in the same piece). No copy of
+  // them is kept.
+  const ByteHasher& ReadHash(int number);
   // A reading file may give at most `mostBytes` bytes: a larger one ends
   // the run with "Input past end" now, and one that grows past the bound
   // while it is read, when the reading gets there.

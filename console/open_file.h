@@ -34,8 +34,7 @@ struct FileServices::OpenFile {
   uint64_t limit = std::numeric_limits<uint64_t>::max();  // reading: the most bytes the file may give
   std::string bound;            // reading: the limit as messages show it
   uint64_t written = 0;    // writing: bytes handed to the system
-  size_t keep = 0;         // reading: the most bytes kept, 0 once there were more
-  std::string kept;        // reading: the bytes read, while keep allows
+  ByteHasher hash;         // reading: every byte read so far
 };
 
 }  // namespace quelt

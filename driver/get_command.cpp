@@ -81,8 +81,16 @@ GetReport RunGetJob(FileSystem& fileSystem, const Clock& clock, const GetJob& jo
   // the note tells them from a file's (--check -q exits 1 without one).
   report.found = state.startupFileFound;
   if (!report.found) {
-    report.error += PrintableText("note: no " + job.directoryShown + kStartupFileName + "; these are the built-in values") +
-                    "\n";
+    // A FIFO, a directory or a link that leads nowhere under the name is
+    // there, but no file to read.
+    struct stat info {};
+    const std::string shown = job.directoryShown + kStartupFileName;
+    std::string what = "no " + shown;
+    if (fileSystem.Lstat(kStartupFileName, &info) == 0 && !S_ISREG(info.st_mode)) {
+      what = shown + (S_ISLNK(info.st_mode) ? " is a symbolic link that leads to no ordinary file"
+                                            : " is " + KindOf(info.st_mode) + ", not an ordinary file");
+    }
+    report.error += PrintableText("note: " + what + "; these are the built-in values") + "\n";
   }
   Values(job, state, report);
   return report;

@@ -45,9 +45,9 @@ struct RunOutcome {
 // one, then its values over the built-in ones already in state, through a
 // link only where F10 would write through it. quelt --set reads this way too.
 void ReadStartupFileAtStart(FileServices& files, RunState& state);
-// The same, keeping the file it opened (none when there is no file), with
-// where it was found, for a write that is to go where the reading was
-// (quelt --set).
+// The same, keeping the file it opened (none when there is no file), still
+// open, with where it was found, for a write that is to go where the
+// reading was and a diff from the bytes read (quelt --set).
 void ReadStartupFileAtStart(FileServices& files, RunState& state, std::optional<OpenedStartupFile>& opened);
 
 // The program's entry: the start-up sequence, then the editor that suits the

@@ -8,6 +8,7 @@
 #include "driver/set_values.h"
 #include "shared/defaults.h"
 #include "console/today_date.h"
+#include "startup_file/change.h"
 #include "startup_file/common.h"
 #include "startup_file/place.h"
 #include "startup_file/unified_diff.h"
@@ -62,11 +63,25 @@ void Failed(SetReport& report, const ErrorStop& stop) {
   if (!stop.detail.empty()) report.error += PrintableText(stop.detail) + "\n";
 }
 
+// The lines of the file read, read again through the descriptor the reading
+// left open (the reader keeps no copy), which is then closed. Bytes changed
+// in place since stop the job before anything is made.
+std::vector<std::string> OldLines(OpenedStartupFile& opened, const RunState& state) {
+  const StartupFileLocation& location = opened.location();
+  const std::optional<std::string> bytes =
+      BytesAsRead(*location.directory, opened.fd(), location.name, state, location.shown);
+  location.directory->Close(opened.Release());
+  if (!bytes) {
+    RaiseError(ErrorCode::kFileAlreadyExists, StartupFilePlace(kChangedSinceRead),
+               location.shown + ": changed since it was read; nothing written");
+  }
+  return StartupFileLines(*bytes);
+}
+
 // The file read holds the "%C" line that F10 on a multi-colour monitor
 // writes (the reader does not take it: no run learns its kind from it).
-bool HoldsDisplayMark(const RunState& state) {
-  if (!state.startupFileContent) return false;
-  for (const std::string& line : StartupFileLines(*state.startupFileContent)) {
+bool HoldsDisplayMark(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) {
     if (line.starts_with("%C")) return true;
   }
   return false;
@@ -91,6 +106,10 @@ std::string MakeSetJob(const Options& options, std::optional<DisplayKind> kind, 
   job.diff = options.diff;
   for (const Setting& setting : options.settings) {
     const DisplayKind on = setting.kind ? *setting.kind : kind.value();
+    // A= under --display and KIND.A= of that same kind name one cell.
+    for (const ItemValue& earlier : job.values) {
+      if (earlier.item == setting.item && earlier.kind == on) return "item " + ItemShown(setting.item) + " is set twice";
+    }
     std::string error;
     const auto value = AttributeFromText(on, setting.item, setting.value, error);
     if (!value) return error;
@@ -114,14 +133,14 @@ SetReport RunSetJob(FileSystem& fileSystem, const Clock& clock, const SetJob& jo
     StartupFileLocation fresh;
     if (!opened) fresh = FindStartupFile(fileSystem, false, kStartupFileName, state.directoryShown + kStartupFileName);
     const StartupFileLocation& location = opened ? opened->location() : fresh;
-    if (!job.kind && HoldsDisplayMark(state)) state.displayKind = DisplayKind::kMultiColourMonitor;
     const std::vector<SetChange> changes = Apply(job, state);
     const bool created = !state.startupFileFound;
     if (changes.empty() && !created) {
       report.text = "unchanged\n";
       return report;
     }
-    if (state.startupFileContent) report.before = StartupFileLines(*state.startupFileContent);
+    if (opened) report.before = OldLines(*opened, state);
+    if (!job.kind && HoldsDisplayMark(report.before)) state.displayKind = DisplayKind::kMultiColourMonitor;
     report.after = WrittenLines(state, TodayDate(clock));
     // What can be known now is said now, before anything is made.
     if (const std::optional<ErrorStop> refusal = WriteRefusal(location, state)) {

@@ -86,12 +86,9 @@ void ShowErrorStop(TextConsole& console, const ErrorStop& error) {
 
 }  // namespace
 
-void ReadStartupFileAtStart(FileServices& files, RunState& state) {
-  std::optional<OpenedStartupFile> opened;
-  ReadStartupFileAtStart(files, state, opened);
-}
+namespace {
 
-void ReadStartupFileAtStart(FileServices& files, RunState& state, std::optional<OpenedStartupFile>& opened) {
+void ReadAtStart(FileServices& files, RunState& state, std::optional<OpenedStartupFile>& opened, bool keepOpen) {
   opened.reset();
   int16_t status = kFileMissing;
   // The probe is given the name as a fixed-width field holds it: a blank
@@ -101,7 +98,18 @@ void ReadStartupFileAtStart(FileServices& files, RunState& state, std::optional<
   if (!state.startupFileFound) return;
   // Found, vetted and opened once, as F10 and --check do.
   opened.emplace(OpenStartupFile(files.fileSystem(), kStartupFileName, state.directoryShown + kStartupFileName));
-  ReadOpenedStartupFile(files, state, *opened);
+  ReadOpenedStartupFile(files, state, *opened, nullptr, keepOpen);
+}
+
+}  // namespace
+
+void ReadStartupFileAtStart(FileServices& files, RunState& state) {
+  std::optional<OpenedStartupFile> opened;
+  ReadAtStart(files, state, opened, false);
+}
+
+void ReadStartupFileAtStart(FileServices& files, RunState& state, std::optional<OpenedStartupFile>& opened) {
+  ReadAtStart(files, state, opened, true);
 }
 
 RunOutcome RunProgram(Run& run) {

@@ -114,7 +114,7 @@ void WriteFrom(const RunState& read, quelt::DisplayKind displayKind) {
   run.state.displayKind = displayKind;
   run.state.startupFileFound = true;
   run.state.startupFileRead = read.startupFileRead;
-  run.state.startupFileContent = read.startupFileContent;
+  run.state.startupFileDigest = read.startupFileDigest;
   FUZZ_CHECK(!quelt::WriteStartupFile(run.files, run.state));
 }
 

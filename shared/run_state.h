@@ -40,15 +40,24 @@ struct FileIdentity {
   bool operator==(const FileIdentity&) const = default;
 };
 
+// What the bytes of a file read were, without a copy of them: how many,
+// and their 128-bit hash (console/byte_hash.h).
+struct ContentDigest {
+  uint64_t count = 0;
+  std::array<uint64_t, 2> hash{};
+  bool operator==(const ContentDigest&) const = default;
+};
+
 struct RunState {
   DisplayKind displayKind = DisplayKind::kSingleColourMonitor;
   int16_t columnOffset = 0;
   EditMode editMode = EditMode::kInsert;
   bool startupFileFound = false;
   // Set by the reader: KORVANE.INI (a link's target) as it was read, and
-  // its bytes when it is small enough to keep them all.
+  // the digest of the bytes it read (all of them, unless a 1Ah mark ended
+  // the reading early).
   std::optional<FileIdentity> startupFileRead;
-  std::optional<std::string> startupFileContent;
+  std::optional<ContentDigest> startupFileDigest;
   // Set by F10: the file it wrote, as a path from the working directory
   // (or from "/") through any symbolic links.
   std::string startupFileWritten;

@@ -223,6 +223,12 @@ OpenedStartupFile::OpenedStartupFile(OpenedStartupFile&& other) noexcept
 
 int OpenedStartupFile::Release() { return std::exchange(fd_, -1); }
 
+int OpenedStartupFile::Share(ErrorPlace at) {
+  const int copy = location_.directory->Dup(fd_);
+  if (copy < 0) RaiseSystemError(errno, at, location_.shown);
+  return copy;
+}
+
 OpenedStartupFile OpenStartupFile(FileSystem& here, std::string_view name, std::string_view shownAs) {
   // Another copy's F10 may exchange the file under the name between the look
   // and the open; that settles at once, so the name is looked at afresh a few

@@ -105,6 +105,10 @@ class OpenedStartupFile {
   const struct stat& info() const { return info_; }
   // The descriptor, no longer closed here.
   int Release();
+  // A copy of the descriptor for another to close; this one stays open
+  // (-1 once released). A failure stops the run at `at`.
+  int Share(ErrorPlace at);
+  int fd() const { return fd_; }
 
  private:
   StartupFileLocation location_;

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "shared/number_conversion.h"
+#include "startup_file/change.h"
 #include "startup_file/common.h"
 
 namespace quelt {
@@ -85,17 +86,15 @@ void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* 
 }
 
 void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile& opened,
-                           StartupFileObserver* observer) {
+                           StartupFileObserver* observer, bool keepOpen) {
   // Messages name the file by the path the user gave its directory.
   const std::string name = state.directoryShown + opened.name();
   // The file as it was opened: F10 replaces only the file it was then.
   const struct stat info = opened.info();
-  // A reading with an observer is a report, never written after: its
-  // memory stays flat, whatever the file's size.
-  files.OpenInputOn(kStartupFileNumber, opened.Release(), opened.location().shown,
-                    observer ? 0 : kKeptStartupFileBytes);
+  const int fd = keepOpen ? opened.Share(StartupFilePlace(kOpenForReading)) : opened.Release();
+  files.OpenInputOn(kStartupFileNumber, fd, opened.location().shown);
   state.startupFileRead = IdentityOf(info);
-  state.startupFileContent.reset();
+  state.startupFileDigest.reset();
   files.LimitInput(kStartupFileNumber, kLargestStartupFile, "the 1 MiB a start-up file may have",
                    StartupFilePlace(kOpenForReading));
   const ErrorPlace reading = StartupFilePlace(kReadLine);
@@ -115,9 +114,7 @@ void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFi
     if (observer) observer->LineRead(report);
   }
   if (observer) observer->DataEnded(files.MarkOffset(kStartupFileNumber));
-  // Every byte of the file, when all of them were read and kept.
-  const std::optional<std::string_view> kept = files.KeptBytes(kStartupFileNumber);
-  if (kept && kept->size() == static_cast<uint64_t>(info.st_size)) state.startupFileContent = std::string(*kept);
+  state.startupFileDigest = DigestOf(files.ReadHash(kStartupFileNumber));
   files.CloseFile(kStartupFileNumber, StartupFilePlace(kCloseAfterReading));
 }
 

@@ -64,25 +64,23 @@ class StartupFileObserver {
   virtual void DataEnded(std::optional<uint64_t> markOffset) { (void)markOffset; }
 };
 
-// A start-up file is kept whole as it was read (it is bounded anyway), so
-// that F10 can tell a change of any of its bytes from a change of its
-// status alone: a write through a shared mapping may change neither its
-// size nor its times.
-constexpr size_t kKeptStartupFileBytes = kLargestStartupFile;
-
 // Overlays state.currentAttributes with the item lines of the start-up file
 // (KORVANE.INI unless another name is given), found and opened as
 // OpenStartupFile does, and sets REPLACE when the file says so; notes which
-// file it read, as it was, in state.startupFileRead and its bytes in
-// state.startupFileContent. A value beyond 16 bits stops the run with
-// "Overflow", naming the line; a file larger than kLargestStartupFile, or
-// one that grows past it while it is read, with "Input past end".
+// file it read, as it was, in state.startupFileRead, and the digest of the
+// bytes read in state.startupFileDigest, so that F10 can tell a change of
+// any byte from a change of status alone (a write through a shared mapping
+// may change neither the size nor the times) without a copy of them. A
+// value beyond 16 bits stops the run with "Overflow", naming the line; a
+// file larger than kLargestStartupFile, or one that grows past it while it
+// is read, with "Input past end".
 void ReadStartupFile(FileServices& files, RunState& state, StartupFileObserver* observer = nullptr,
                      std::string_view name = kStartupFileName);
 // The same over a file the caller has opened with OpenStartupFile, and
-// keeps, with where it was found (its descriptor goes to the reading). With
-// an observer (a report such as --check) the bytes are not kept.
+// keeps, with where it was found. Its descriptor goes to the reading; with
+// `keepOpen`, a copy of it does, and `opened` still holds the file open
+// after the reading (quelt --set reads the old lines again through it).
 void ReadOpenedStartupFile(FileServices& files, RunState& state, OpenedStartupFile& opened,
-                           StartupFileObserver* observer = nullptr);
+                           StartupFileObserver* observer = nullptr, bool keepOpen = false);
 
 }  // namespace quelt

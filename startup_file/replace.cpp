@@ -179,6 +179,22 @@ std::optional<ErrorStop> ReplaceOldFile(const ReplacePlace& place, const struct 
   return FinishExchange(place, exchanged, oldNow);
 }
 
+// What holds the start-up name where there was no file at start, left
+// alone: another file that has appeared since, or what the reader took for
+// no file (a FIFO, a directory, a link), which may have been there from the
+// start.
+[[noreturn]] void NotReplaced(const ReplacePlace& place) {
+  struct stat there {};
+  const char* name = place.name.c_str();
+  std::string what = "nothing that can be looked at";
+  if (place.directory.Lstat(name, &there) == 0) {
+    what = S_ISREG(there.st_mode)   ? "another file appeared since the start"
+           : S_ISLNK(there.st_mode) ? "a symbolic link, not followed"
+                                    : KindOf(there.st_mode) + ", not an ordinary file";
+  }
+  FoundInstead(kPlaceNewFile, place.shown + ": " + what + "; not replaced");
+}
+
 // There was no file at start: one that has appeared since is left alone.
 std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct stat& scratch) {
   FileSystem& directory = place.directory;
@@ -187,9 +203,11 @@ std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct st
   bool linked = false;
   HoldEndingSignals();
   if (directory.Rename(kScratchFileName, name, RENAME_NOREPLACE) != 0) {
+    if (errno == EEXIST) NotReplaced(place);
     if (errno != EINVAL && !NotSupportedHere(errno)) FailStep(errno, kPlaceNewFile, place.shown);
     // A hard link never replaces either.
     linked = directory.Link(kScratchFileName, name) == 0;
+    if (!linked && errno == EEXIST) NotReplaced(place);
     if (!linked && errno != EPERM && !NotSupportedHere(errno)) {
       FailStep(errno, kPlaceNewFile, place.shown);
     }
@@ -198,10 +216,7 @@ std::optional<ErrorStop> PlaceNewFile(const ReplacePlace& place, const struct st
     // be replaced, and the check after the rename tells of it no more.
     if (!linked) {
       struct stat there {};
-      if (directory.Lstat(name, &there) == 0) {
-        FoundInstead(kPlaceNewFile, place.shown + ": " + Found(directory, name) +
-                                        " appeared since the start; not replaced");
-      }
+      if (directory.Lstat(name, &there) == 0) NotReplaced(place);
       if (errno != ENOENT) FailStep(errno, kPlaceNewFile, place.shown);
       if (directory.Rename(kScratchFileName, name, 0) != 0) FailStep(errno, kPlaceNewFile, place.shown);
     }

@@ -71,11 +71,11 @@ std::vector<std::string> StartupFileLines(std::string_view bytes) {
   bytes = bytes.substr(0, bytes.find('\x1a'));
   std::vector<std::string> lines;
   while (!bytes.empty()) {
-    const size_t end = bytes.find('\r');
+    const size_t end = bytes.find_first_of("\r\n");
     lines.emplace_back(bytes.substr(0, end));
     if (end == std::string_view::npos) break;
-    bytes.remove_prefix(end + 1);
-    if (bytes.starts_with('\n')) bytes.remove_prefix(1);
+    const bool crLf = bytes[end] == '\r' && bytes.substr(end + 1).starts_with('\n');
+    bytes.remove_prefix(end + (crLf ? 2 : 1));
   }
   return lines;
 }

@@ -8,9 +8,10 @@
 
 namespace quelt {
 
-// The lines of a start-up file's bytes as the reader takes them: up to the
-// first 1Ah byte, each ended by a CR, an LF directly after it dropped; a
-// last line without a CR counts too.
+// The lines of a start-up file's bytes as the reader ends them: up to the
+// first 1Ah byte, each ended by CR LF, a CR alone or an LF alone; a last
+// line without an end counts too. A line is kept whole (NULs and all), as
+// the file holds it.
 std::vector<std::string> StartupFileLines(std::string_view bytes);
 
 // The unified diff from `before` to `after`, three lines of context, under

@@ -32,6 +32,13 @@ std::optional<ErrorStop> WriteRefusal(const StartupFileLocation& location, const
       location.directoryPath.starts_with("/") ? location.directoryPath : state.directoryShown + location.directoryPath;
   const std::string directoryShown = beside.empty() ? "the current directory" : "the directory " + beside;
   struct stat info {};
+  // A FIFO, a directory, a device or a link that leads to no ordinary file
+  // under the name was read as no file; the write would find it in its way.
+  if (!state.startupFileFound && directory.Lstat(location.name.c_str(), &info) == 0 && !S_ISREG(info.st_mode)) {
+    return Refused(ErrorCode::kFileAlreadyExists, kPlaceNewFile,
+                   location.shown + ": " + (S_ISLNK(info.st_mode) ? std::string("a symbolic link that leads to no ordinary file")
+                                                                  : KindOf(info.st_mode) + ", not an ordinary file"));
+  }
   if (state.startupFileFound && directory.Lstat(location.name.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
       (info.st_mode & 0222) == 0) {
     return Refused(ErrorCode::kAccessDenied, kOldFileReadOnly, location.shown + ": read-only");

@@ -13,7 +13,9 @@ namespace quelt {
 
 // The start-up file as the reader left it in `state`, at `location` (found
 // once for the reading and the write; through a link, the target's): a
-// read-only file (judged by
+// name that holds no ordinary file (a FIFO, a directory, a link that leads
+// to none), a read-only file
+// (judged by
 // its bits alone, as F10 judges it, so root is refused too), a directory
 // that cannot be written (no permission, a read-only file system), a lock
 // file that cannot be used (a link, not an ordinary file, not readable) or

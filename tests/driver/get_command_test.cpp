@@ -6,6 +6,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <random>
@@ -163,6 +164,16 @@ TEST(GetCommand, NoFileIsToldBesideTheBuiltInValues) {
   EXPECT_FALSE(report.found);
   EXPECT_EQ(report.text, "7\n");
   EXPECT_EQ(report.error, "note: no /srv/north/KORVANE.INI; these are the built-in values\n");
+  // A FIFO under the name is read as no file, but it is there.
+  ASSERT_EQ(::mkfifo((none / kStartupFileName).c_str(), 0644), 0);
+  const GetReport fifo = RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMonochromeAdapter, {Of(1)}, "north/"});
+  EXPECT_EQ(fifo.text, "7\n");
+  EXPECT_EQ(fifo.error, "note: north/KORVANE.INI is a FIFO, not an ordinary file; these are the built-in values\n");
+  ::unlink((none / kStartupFileName).c_str());
+  std::filesystem::create_symlink("GONE.INI", none / kStartupFileName);
+  EXPECT_EQ(RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMonochromeAdapter, {Of(1)}, ""}).error,
+            "note: KORVANE.INI is a symbolic link that leads to no ordinary file; these are the built-in values\n");
+  ::unlink((none / kStartupFileName).c_str());
   none.Write(kStartupFileName, "");
   const GetReport empty = RunGetJob(fileSystem, kClock, GetJob{DisplayKind::kMonochromeAdapter, {Of(1)}, ""});
   EXPECT_TRUE(empty.found);

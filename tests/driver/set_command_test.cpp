@@ -4,6 +4,7 @@
 #include "driver/set_command.h"
 
 #include <gtest/gtest.h>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -327,6 +328,65 @@ TEST(SetCommand, WhatStopsARunOrTheWriteStopsTheSetAndNothingIsMade) {
   }
 }
 
+// A cell is set once: A= under the display kind and KIND.A= of that kind
+// name the same one, in either order; another kind's A is another cell.
+TEST(SetCommand, ACellNamedTwiceInTwoFormsIsAUsageError) {
+  // The kinds A= is given with, under --display=adapter: none, or its own.
+  const struct {
+    std::vector<std::optional<DisplayKind>> kinds;
+    std::string error;
+  } cases[] = {
+      {{{}, DisplayKind::kMonochromeAdapter}, "item A (Display utility: screen) is set twice"},
+      {{DisplayKind::kMonochromeAdapter, {}}, "item A (Display utility: screen) is set twice"},
+      {{{}, DisplayKind::kSingleColourMonitor}, ""},
+  };
+  for (const auto& c : cases) {
+    Options options = SetOptions({});
+    for (const std::optional<DisplayKind> kind : c.kinds) options.settings.push_back({Item(1), "7", kind});
+    SetJob job;
+    EXPECT_EQ(MakeSetJob(options, DisplayKind::kMonochromeAdapter, job), c.error);
+  }
+}
+
+// A FIFO, a directory or a link that leads to no ordinary file under the
+// start-up file's name is no file to the reader, but it stands in the
+// write's way: the set is refused by what it is, and nothing is made beside
+// it, not even KORVANE.XNI.
+TEST(SetCommand, ANameThatHoldsNoOrdinaryFileIsRefusedByWhatItHolds) {
+  const struct {
+    const char* what;
+    std::string said;
+  } cases[] = {
+      {"FIFO", "a FIFO, not an ordinary file"},
+      {"directory", "a directory, not an ordinary file"},
+      {"dangling link", "a symbolic link that leads to no ordinary file"},
+      {"link to a FIFO", "a symbolic link that leads to no ordinary file"},
+  };
+  for (const bool dryRun : {false, true}) {
+    for (const auto& c : cases) {
+      SCOPED_TRACE(std::string(c.what) + (dryRun ? ", dry run" : ""));
+      ScratchDirectory dir;
+      const std::string what = c.what;
+      if (what == "FIFO") {
+        ASSERT_EQ(::mkfifo((dir / kStartupFileName).c_str(), 0644), 0);
+      }
+      if (what == "directory") std::filesystem::create_directory(dir / kStartupFileName);
+      if (what == "link to a FIFO") {
+        ASSERT_EQ(::mkfifo((dir / "PIPE").c_str(), 0644), 0);
+      }
+      if (what.find("link") != std::string::npos) {
+        std::filesystem::create_symlink(what == "dangling link" ? "GONE.INI" : "PIPE", dir / kStartupFileName);
+      }
+      const std::string listing = dir.Listing();
+      const SetReport report = SetIn(dir, DisplayKind::kMultiColourMonitor, SetOptions({{1, "15/1"}}, {}, dryRun));
+      EXPECT_EQ(report.status, 1);
+      EXPECT_FALSE(report.changed);
+      EXPECT_EQ(report.error, "File already exists at address 0012:000C\nKORVANE.INI: " + c.said + "; nothing written\n");
+      EXPECT_EQ(dir.Listing(), listing);
+    }
+  }
+}
+
 // A read-only file that already holds every value is no reason to refuse.
 TEST(SetCommand, AReadOnlyFileThatHoldsTheValuesIsUnchanged) {
   ScratchDirectory dir;
@@ -361,6 +421,79 @@ TEST(SetCommand, AFileChangedSinceItWasReadIsNotReplaced) {
   EXPECT_EQ(dir.Read(kStartupFileName), theirs);
   EXPECT_NE(dir.Read(kScratchFileName).find("&A 7,120,30\r\n"), std::string::npos);
   EXPECT_FALSE(dir.Exists(kLockFileName));
+}
+
+// The set reads the old lines again for its diff and the display mark (the
+// reader keeps no copy of them), through the descriptor the reading left
+// open. Another writer changes KORVANE.INI right after the reading: one
+// that replaces it leaves that descriptor on the file read, so the set goes
+// on and its write refuses as ever; bytes rewritten in place (as through a
+// shared mapping, size and times put back) stop the set at once, with
+// nothing made, a dry run too.
+TEST(SetCommand, AFileChangedRightAfterTheReadingIsNeverTakenForTheFileRead) {
+  const std::string theirs = "KORVANE Start-up file created/revised 01-02-2025\r\n&C 15,120,39\r\n";
+  ASSERT_EQ(theirs.size(), kFile.size());
+  const struct {
+    const char* name;
+    bool inPlace;
+    bool dryRun;
+    const char* detail;
+  } cases[] = {
+      {"replaced", false, false, "KORVANE.INI: changed since it was read; the new settings are in KORVANE.XNI"},
+      {"rewritten in place", true, false, "KORVANE.INI: changed since it was read; nothing written"},
+      {"rewritten in place, a dry run", true, true, "KORVANE.INI: changed since it was read; nothing written"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScratchDirectory dir;
+    dir.Write(kStartupFileName, kFile);
+    testing::FaultyFileSystem fileSystem(dir.path().c_str());
+    bool read = false;
+    bool changed = false;
+    fileSystem.afterEachCall = [&](const testing::RecordedCall& call) {
+      if (call.call == testing::FsCall::Read) read = true;
+      if (changed || !read || call.call != testing::FsCall::Close) return;
+      changed = true;
+      const auto path = dir / kStartupFileName;
+      if (!c.inPlace) {
+        dir.Write("THEIRS", theirs);
+        ASSERT_EQ(::rename((dir / "THEIRS").c_str(), path.c_str()), 0);
+        return;
+      }
+      struct stat before {};
+      ASSERT_EQ(::stat(path.c_str(), &before), 0);
+      const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      ASSERT_EQ(::pwrite(fd, theirs.data(), theirs.size(), 0), static_cast<ssize_t>(theirs.size()));
+      ::close(fd);
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+    const SetReport report =
+        SetIn(fileSystem, DisplayKind::kSingleColourMonitor, SetOptions({{1, "120"}}, {}, c.dryRun));
+    EXPECT_EQ(report.status, 1);
+    EXPECT_EQ(report.text, "");
+    EXPECT_EQ(report.error.substr(0, 32), "File already exists at address 0");
+    EXPECT_NE(report.error.find("\n" + std::string(c.detail) + "\n"), std::string::npos) << report.error;
+    EXPECT_EQ(dir.Read(kStartupFileName), theirs);
+    if (c.inPlace) {
+      EXPECT_EQ(dir.Listing(), "KORVANE.INI=" + theirs + "\n");
+    } else {
+      EXPECT_NE(dir.Read(kScratchFileName).find("&A 7,120,30\r\n"), std::string::npos);
+    }
+    EXPECT_FALSE(dir.Exists(kLockFileName));
+  }
+}
+
+// A file whose 1Ah mark comes early in a megabyte: the lines up to the mark
+// are its lines before, as the diff shows them.
+TEST(SetCommand, TheLinesBeforeEndAtAnEarlyMarkOfALargeFile) {
+  ScratchDirectory dir;
+  const std::string file = kFile + "\x1A" + std::string(1000000, 'x');
+  dir.Write(kStartupFileName, file);
+  const SetReport report = SetIn(dir, DisplayKind::kSingleColourMonitor, SetOptions({{1, "120"}}, {}, true));
+  EXPECT_EQ(report.status, 0) << report.error;
+  EXPECT_EQ(report.before, StartupFileLines(kFile));
 }
 
 // A step that fails once the new file holds the name: the changes are in

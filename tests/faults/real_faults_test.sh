@@ -151,7 +151,7 @@ quelt_start -d "$dir"
 to_menu y
 check_eq "directory: the editor starts with the defaults" "$(editor_rows)" "$defaults"
 edit_and_write
-expect_stop "directory" "File already exists" "KORVANE.INI: File exists"
+expect_stop "directory" "File already exists" "KORVANE.INI: a directory, not an ordinary file; not replaced"
 check "directory: still a directory with its file" test -d "$dir/KORVANE.INI" -a "$(cat "$dir/KORVANE.INI/inside")" = kept
 figure "real faults: KORVANE.INI a directory" "defaults shown; F10: $STOP_LINE; status 1; directory untouched"
 
@@ -163,7 +163,7 @@ quelt_start -d "$dir"
 to_menu y
 check_eq "FIFO: the editor starts with the defaults" "$(editor_rows)" "$defaults"
 edit_and_write
-expect_stop "FIFO" "File already exists" "KORVANE.INI: File exists"
+expect_stop "FIFO" "File already exists" "KORVANE.INI: a FIFO, not an ordinary file; not replaced"
 check "FIFO: still a FIFO" test -p "$dir/KORVANE.INI"
 figure "real faults: KORVANE.INI a FIFO" "no block; defaults shown; F10: $STOP_LINE; status 1; FIFO untouched"
 

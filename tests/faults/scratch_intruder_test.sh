@@ -106,6 +106,7 @@ start_intruder() {
   setsid setpriv --reuid=$intruder --regid=$intruder --groups=$shared_group -- \
     bash "$intruder_script" "$dir" "$kind" "$moment" "$QUELT_TMP/intruder.log" "$outside" "$watched" &
   intruder_pid=$!
+  QUELT_GROUPS+=("$intruder_pid")
   [ "$moment" = 0 ] || wait_until "the intruder's inotify watch" 10 grep -qx "Watches established." "$watched"
 }
 stop_intruder() {

@@ -75,7 +75,7 @@ for with_old in yes no; do
         loser=$([ "$winner" = a ] && echo b || echo a)
         check_eq "$label: the winner's file is in place" "$placed" "$winner"
         detail="KORVANE.INI: changed since it was read; the new settings are in KORVANE.XNI"
-        [ "$with_old" = yes ] || detail="KORVANE.INI: File exists"
+        [ "$with_old" = yes ] || detail="KORVANE.INI: another file appeared since the start; not replaced"
         lost "$label" "$dir" "$loser" "$(errors "$loser")" "$detail"
         one_won=$((one_won + 1))
         ;;

@@ -61,7 +61,7 @@ judge() {
   check "$label: and it is complete" test "$(($(stat -c %s "$dir/KORVANE.XNI") % 128))" = 0
   check "$label: no lock file left" test ! -e "$dir/KORVANE.LCK"
   detail="KORVANE.INI: changed since it was read; the new settings are in KORVANE.XNI"
-  [ "$with_old" = yes ] || detail="KORVANE.INI: File exists"
+  [ "$with_old" = yes ] || detail="KORVANE.INI: another file appeared since the start; not replaced"
   local lines
   lines=$(stderr_of "$loser")
   check "$label: the loser's stop" grep -qE '^File already exists at address [0-9A-F]{4}:[0-9A-F]{4}$' <<<"$lines"

@@ -187,15 +187,16 @@ TEST(StartupFileReader, AFileThatVanishedIsNotFound) {
   }
 }
 
-// What F10 later holds the file against: its status, and its bytes (all of
-// them, past the 1Ah mark too) while it is small enough to keep.
-TEST(StartupFileReader, KeepsTheBytesOfAnyFileWithinTheBoundAndItsStatus) {
+// What F10 later holds the file against: its status, and the digest of its
+// bytes (all of them, past the 1Ah mark too, up to the end of the piece
+// the mark was read in).
+TEST(StartupFileReader, TakesTheDigestOfEveryByteReadAndTheStatus) {
   const std::string line = "&C 15,15,31\r\n";
-  const std::string big(kKeptStartupFileBytes, 'x');
+  const std::string big(kLargestStartupFile, 'x');
   const struct {
     const char* name;
     std::string bytes;
-    bool kept;
+    bool whole;
   } cases[] = {
       {"an empty file", "", true},
       {"a file with bytes after its mark", kHeaderLine + line + "\x1A" + "after the mark", true},
@@ -208,10 +209,13 @@ TEST(StartupFileReader, KeepsTheBytesOfAnyFileWithinTheBoundAndItsStatus) {
     startup.dir.Write(kStartupFileName, c.bytes);
     startup.run.state.startupFileFound = true;
     ReadStartupFile(startup.run.files, startup.run.state);
-    EXPECT_EQ(startup.run.state.startupFileContent.has_value(), c.kept);
-    if (c.kept) {
-      EXPECT_EQ(*startup.run.state.startupFileContent, c.bytes);
-    }
+    ASSERT_TRUE(startup.run.state.startupFileDigest.has_value());
+    const ContentDigest& digest = *startup.run.state.startupFileDigest;
+    EXPECT_EQ(digest.count == c.bytes.size(), c.whole) << digest.count;
+    ASSERT_LE(digest.count, c.bytes.size());
+    ByteHasher hasher;
+    hasher.Add(c.bytes.data(), static_cast<size_t>(digest.count));
+    EXPECT_EQ(digest.hash, hasher.Hash());
     struct stat info {};
     ASSERT_EQ(::stat((startup.dir / kStartupFileName).c_str(), &info), 0);
     EXPECT_EQ(startup.run.state.startupFileRead, IdentityOf(info));

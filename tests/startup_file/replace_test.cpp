@@ -21,6 +21,7 @@
 
 #include "platform/signal_removals.h"
 #include "shared/defaults.h"
+#include "startup_file/change.h"
 #include "startup_file/common.h"
 #include "startup_file/lock.h"
 #include "startup_file/reader.h"
@@ -53,6 +54,12 @@ std::string NameState(const ScratchDirectory& dir, const std::string& name) {
   return "file:" + dir.Read(name);
 }
 
+// `bytes` with the byte at `at` changed as the tests change it in place.
+std::string Changed(std::string bytes, size_t at) {
+  bytes[at] = bytes[at] == '9' ? '8' : '9';
+  return bytes;
+}
+
 mode_t ModeOf(const std::filesystem::path& path) {
   struct stat info {};
   return ::lstat(path.c_str(), &info) == 0 ? info.st_mode & 07777 : 0;
@@ -77,8 +84,15 @@ struct WriterRig {
     struct stat info {};
     if (run.state.startupFileFound && ::stat((dir / kStartupFileName).c_str(), &info) == 0) {
       run.state.startupFileRead = IdentityOf(info);
-      // As the reader keeps a small file's bytes; a large one is known by its status alone.
-      if (keepsBytes && S_ISREG(info.st_mode)) run.state.startupFileContent = dir.Read(kStartupFileName);
+      // As the reader leaves the digest of the bytes it read: all of them,
+      // or (a 1Ah mark early in a large file) only the first piece, when the
+      // file is then known by its status alone.
+      if (S_ISREG(info.st_mode)) {
+        const std::string bytes = dir.Read(kStartupFileName);
+        ByteHasher hasher;
+        hasher.Add(bytes.data(), readsWhole ? bytes.size() : bytes.size() / 2);
+        run.state.startupFileDigest = DigestOf(hasher);
+      }
     }
     if (afterRead) afterRead(dir);
     iniStates = {Ini()};
@@ -112,7 +126,7 @@ struct WriterRig {
   bool placed = false;
   // Runs after each call of the write, before KORVANE.INI is looked at.
   std::function<void(const RecordedCall&)> between;
-  bool keepsBytes = true;
+  bool readsWhole = true;
 };
 
 // The failure each kind of call gets, and the message it must give.
@@ -267,7 +281,7 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
     mode_t mode = 0;      // of modeOf afterwards, checked when not 0
     Change afterRead = {};
     std::string modeOf = kStartupFileName;
-    bool keepsBytes = true;  // as the reader of a small file
+    bool readsWhole = true;  // the reading took every byte, not up to an early 1Ah mark only
   };
   const auto oldFileWithMode = [](mode_t mode) {
     return [mode](const ScratchDirectory& dir) {
@@ -280,6 +294,26 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
     std::filesystem::create_symlink("OTHER.TXT", dir / kScratchFileName);
   };
   const auto oldFile = [](const ScratchDirectory& dir) { dir.Write(kStartupFileName, kOldFile); };
+  // Larger than the pieces the check reads at a time.
+  const std::string bigOldFile = kOldFile + std::string(70000, ';') + "\r\n";
+  // One byte of KORVANE.INI written in place, its size and times put back
+  // (as a write through a shared mapping may leave them).
+  const auto inPlace = [](size_t at) {
+    return [at](const ScratchDirectory& dir) {
+      const auto path = dir / kStartupFileName;
+      struct stat before {};
+      ASSERT_EQ(::stat(path.c_str(), &before), 0);
+      const int fd = ::open(path.c_str(), O_RDWR | O_CLOEXEC);
+      ASSERT_GE(fd, 0);
+      char byte = 0;
+      ASSERT_EQ(::pread(fd, &byte, 1, static_cast<off_t>(at)), 1);
+      byte = byte == '9' ? '8' : '9';
+      ASSERT_EQ(::pwrite(fd, &byte, 1, static_cast<off_t>(at)), 1);
+      ::close(fd);
+      const struct timespec times[2] = {before.st_atim, before.st_mtim};
+      ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
+    };
+  };
   const auto linkedOldFile = [](const std::string& target) {
     return [target](const ScratchDirectory& dir) {
       std::filesystem::create_directories((dir / target).parent_path());
@@ -315,29 +349,27 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
          const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
          ASSERT_EQ(::utimensat(AT_FDCWD, (dir / kStartupFileName).c_str(), times, 0), 0);
        }},
-      {"a large file's time changed since it was read", true, oldFile, "File already exists",
+      {"a file read up to an early mark only: its time changed since it was read", true, oldFile, "File already exists",
        oldEntry + scratchEntry, 0, [](const ScratchDirectory& dir) {
          const struct timespec times[2] = {{0, UTIME_OMIT}, {1000000000, 0}};
          ASSERT_EQ(::utimensat(AT_FDCWD, (dir / kStartupFileName).c_str(), times, 0), 0);
        }, kStartupFileName, false},
-      {"a large file's bits changed since it was read", true, oldFile, "File already exists",
+      {"a file read up to an early mark only: its bits changed since it was read", true, oldFile, "File already exists",
        oldEntry + scratchEntry, 0, [](const ScratchDirectory& dir) {
          ::chmod((dir / kStartupFileName).c_str(), 0600);
        }, kStartupFileName, false},
-      {"a large file unchanged since it was read", true, oldFile, "", newEntry, 0, {}, kStartupFileName, false},
+      {"a file read up to an early mark only, unchanged since it was read", true, oldFile, "", newEntry, 0, {},
+       kStartupFileName, false},
       {"written in place since it was read, size and times put back", true, oldFile, "File already exists",
-       "KORVANE.INI=" + kOldFile.substr(0, 53) + "9" + kOldFile.substr(54) + "\n" + scratchEntry, 0,
-       [](const ScratchDirectory& dir) {
-         const auto path = dir / kStartupFileName;
-         struct stat before {};
-         ASSERT_EQ(::stat(path.c_str(), &before), 0);
-         const int fd = ::open(path.c_str(), O_WRONLY | O_CLOEXEC);
-         ASSERT_GE(fd, 0);
-         ASSERT_EQ(::pwrite(fd, "9", 1, 53), 1);
-         ::close(fd);
-         const struct timespec times[2] = {before.st_atim, before.st_mtim};
-         ASSERT_EQ(::utimensat(AT_FDCWD, path.c_str(), times, 0), 0);
-       }},
+       "KORVANE.INI=" + Changed(kOldFile, 53) + "\n" + scratchEntry, 0, inPlace(53)},
+      {"its last byte written in place since it was read", true, oldFile, "File already exists",
+       "KORVANE.INI=" + Changed(kOldFile, kOldFile.size() - 1) + "\n" + scratchEntry, 0, inPlace(kOldFile.size() - 1)},
+      {"a file of many pieces written in place in its last one", true,
+       [&](const ScratchDirectory& dir) { dir.Write(kStartupFileName, bigOldFile); }, "File already exists",
+       "KORVANE.INI=" + Changed(bigOldFile, bigOldFile.size() - 2) + "\n" + scratchEntry, 0,
+       inPlace(bigOldFile.size() - 2)},
+      {"a file of many pieces unchanged since it was read", true,
+       [&](const ScratchDirectory& dir) { dir.Write(kStartupFileName, bigOldFile); }, "", newEntry},
       {"only the bits changed since it was read: the new file takes them", true, oldFile, "", newEntry, 0600,
        [](const ScratchDirectory& dir) { ::chmod((dir / kStartupFileName).c_str(), 0600); }},
       {"a user attribute set since it was read", true, oldFile, "", newEntry, 0,
@@ -421,7 +453,7 @@ TEST(StartupFileReplace, AwkwardDisksGiveTheSameResultsOnEveryRenamePath) {
     for (const Scenario& scenario : scenarios) {
       SCOPED_TRACE(scenario.name);
       WriterRig rig(scenario.found, variant.faults);
-      rig.keepsBytes = scenario.keepsBytes;
+      rig.readsWhole = scenario.readsWhole;
       rig.fileSystem.LimitWrites(variant.writeLimit);
       scenario.prepare(rig.dir);
       const auto error = rig.Write(scenario.afterRead);

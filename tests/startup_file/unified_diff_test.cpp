@@ -23,7 +23,8 @@ TEST(UnifiedDiff, ReadsLinesAsTheReaderDoes) {
       {"", {}},
       {"H\r\n&C 1,2,3\r\n\x1a", {"H", "&C 1,2,3"}},
       {"a\rb\r\nc", {"a", "b", "c"}},            // a lone CR ends a line; a last line without one counts
-      {"a\nb\r\n", {"a\nb"}},                     // a lone LF is part of the line
+      {"a\nb\r\n", {"a", "b"}},                  // a lone LF ends a line too (a Linux editor's file)
+      {"a\n\rb\n\n", {"a", "", "b", ""}},          // LF CR is two line ends, as the reader has it
       {"a\r\n\r\n\x1a&X\r\n", {"a", ""}},         // nothing after the mark is read
       {"\r\n\r\n", {"", ""}},
   };

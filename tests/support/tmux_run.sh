@@ -51,10 +51,14 @@ QUELT_DIR=""
 QUELT_PID=""
 QUELT_META=""
 QUELT_REAL=$QUELT
+# Process groups a script started in the background (setsid helpers), ended
+# at the end even when the script is stopped half-way.
+QUELT_GROUPS=()
 
 quelt_cleanup() {
   local status=$?
-  local socket
+  local socket group
+  for group in "${QUELT_GROUPS[@]}"; do kill -- "-$group" 2>/dev/null; done
   for socket in "${QUELT_SOCKETS[@]}"; do
     SHELL=/bin/sh tmux -L "$socket" -f /dev/null kill-server >/dev/null 2>&1
     rm -f "${TMUX_TMPDIR:-/tmp}/tmux-$(id -u)/$socket"  # tmux leaves it behind

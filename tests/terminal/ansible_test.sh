@@ -145,3 +145,24 @@ out=$(task '        path: '"$root/south"'
 check_eq "module: an illegal value fails, unchanged" "$(head -1 <<<"$out")" "failed south"
 check_contains "module: an illegal value, the message" "$out" "'99/1' is not legal"
 check_eq "module: an illegal value, nothing written" "$(cksum <"$root/south/KORVANE.INI")" "$before"
+
+# A step after the new file is in place fails (the directory's flush, made
+# to fail by strace): the item fails, and its result says that the file
+# changed, for it did.
+if command -v strace >/dev/null 2>&1; then
+  mkdir -p "$QUELT_TMP/faulty"
+  printf '#!/bin/sh\nexec strace -f -qq -o /dev/null -e inject=fsync:error=EIO:when=2 %s "$@"\n' "$QUELT" \
+    >"$QUELT_TMP/faulty/quelt"
+  chmod +x "$QUELT_TMP/faulty/quelt"
+  out=$(QUELT=$QUELT_TMP/faulty/quelt task '        path: '"$root/south"'
+        display: multi
+        values: {C: 15/1}
+      loop: "{{ korvane_dirs }}"')
+  check_eq "module: a failed flush after the write fails the item" "$(head -1 <<<"$out")" "failed south"
+  check_contains "module: a failed flush after the write, the message" "$out" "the new settings are in place"
+  check "module: a failed flush after the write, the result says changed" grep -q '"changed": true' "$QUELT_TMP/play.log"
+  check_eq "module: a failed flush after the write, the value in place" \
+    "$(q -C "$root/south" --display=multi --get C)" 15/1
+else
+  skip "module: a failed flush after the write: strace is not installed (make test installs it)"
+fi
