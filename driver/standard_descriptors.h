@@ -2,7 +2,9 @@
 // A descriptor 0, 1 or 2 left closed would be taken by the next file the
 // program opens (a directory, the lock file), and a read of standard input
 // or a message on standard error would then reach that file. As coreutils
-// and daemons do, each closed one is opened on /dev/null first of all.
+// and daemons do, each closed one is opened on /dev/null first of all, in
+// the mode that makes its ordinary use fail: what the program has to say
+// on a closed standard output is a write error, not a success.
 #pragma once
 
 namespace quelt {

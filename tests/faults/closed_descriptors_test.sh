@@ -4,7 +4,10 @@
 # lock file) takes descriptor 0, 1 or 2 and no message or read reaches one.
 # --check - then says "standard input is closed"; --set writes the file, its
 # lock file never below descriptor 3 and never written; --check and --get
-# read as ever. Watched by strace, which shows each descriptor's file.
+# read as ever. What they have to say on a closed standard output is a
+# write error (status 1), as for any output that takes nothing: /dev/null
+# is opened there for reading. Watched by strace, which shows each
+# descriptor's file.
 source "$(dirname "$0")/../support/tmux_lib.sh"
 
 needs "closed descriptors" strace
@@ -70,7 +73,8 @@ for which in "1>&- 2>&-" "0<&- 1>&- 2>&-"; do
   status=$(closed "$which" "$log" -C "$dir" --display=multi --set A=15/1)
   fd=$(lock_fd "$log")
   stray=$(strays "$log")
-  check_eq "$label: --set writes" "$status" 0
+  check_eq "$label: --set writes, its change line a write error" "$status" 1
+  check "$label: the change line was tried on the closed output" grep -qE '^[0-9]+ +write\(1</dev/null>, "A multi-colour.* = -1 EBADF' "$log"
   check "$label: the new value is in" grep -q '&A 5,5,31' "$dir/KORVANE.INI"
   check_eq "$label: only KORVANE.INI left" "$(names_in "$dir")" KORVANE.INI
   check "$label: the lock file is no standard descriptor (it is ${fd:-none})" test "${fd:-0}" -ge 3
@@ -78,10 +82,12 @@ for which in "1>&- 2>&-" "0<&- 1>&- 2>&-"; do
   trial_end
   note "$label, --set: status $status; lock file fd ${fd:-none}; strays: ${stray:-none}"
   trial_begin "$which"
-  check_eq "$label: --get reads" "$(closed "$which" "$QUELT_TMP/get.log" -C "$dir" --display=multi --get A)" 0
+  check_eq "$label: --get reads, its answer a write error" "$(closed "$which" "$QUELT_TMP/get.log" -C "$dir" --display=multi --get A)" 1
+  check "$label: --get's answer was tried on the closed output" grep -qE '^[0-9]+ +write\(1</dev/null>, "15/1.* = -1 EBADF' "$QUELT_TMP/get.log"
   trial_end
   trial_begin "$which"
-  check_eq "$label: --check reads" "$(closed "$which" "$QUELT_TMP/check.log" --check "$dir/KORVANE.INI")" 0
+  check_eq "$label: --check reads, its report a write error" "$(closed "$which" "$QUELT_TMP/check.log" --check "$dir/KORVANE.INI")" 1
+  check_eq "$label: --check -q reads, with nothing to say" "$(closed "$which" "$QUELT_TMP/check-q.log" --check -q "$dir/KORVANE.INI")" 0
   trial_end
   tally "$which" "closed descriptors: --set, --get, --check with $which"
 done
