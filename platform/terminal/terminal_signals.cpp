@@ -149,7 +149,11 @@ void OnResize(int) {
 // Ctrl-Z: the terminal given back, then the stop itself, by the default
 // action; the handler goes on once the program is continued. Until the main
 // loop takes the terminal again (SetActive), it is the shell's: an ending
-// meanwhile writes nothing to it.
+// meanwhile writes nothing to it. The stop is done here, not left to the
+// main loop: the program also waits outside the key wait (for the writers'
+// lock, up to 10 s), where a stop left to the loop would come only once
+// that wait ended; here it comes at once from there too (31 ms from the
+// key in xterm, xdotool's own time included).
 void OnStop(int) {
   const int savedErrno = errno;
   GiveBack();

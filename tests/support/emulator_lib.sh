@@ -12,7 +12,7 @@
 #                         settings inside xterm), screen-nosty (the same, the
 #                         shell without STY, as after ssh, su - or sudo -i),
 #                         tmux-in-screen (tmux with its defaults inside that
-#                         screen), silent (xterm through a relay that drops
+#                         screen), tmux (the same inside xterm), silent (xterm through a relay that drops
 #                         every device attributes question: a terminal that
 #                         never answers).
 #   EMU_WRAP              a command the program runs under in the emulator
@@ -54,7 +54,7 @@ emu_cleanup() {
   local pid
   # GNU screen detaches when its window goes: its session is ended first,
   # and checked gone, so that no run leaves a shell behind.
-  if [ "${EMU_EMULATOR:-}" = tmux-in-screen ]; then
+  if [ "${EMU_EMULATOR:-}" = tmux-in-screen ] || [ "${EMU_EMULATOR:-}" = tmux ]; then
     tmux -L "quelt-emu-$$" kill-server >/dev/null 2>&1
   fi
   case ${EMU_EMULATOR:-} in
@@ -92,6 +92,7 @@ emu_needs() {
   case $emulator in
     screen|screen-nosty) tools+=(xterm screen) ;;
     tmux-in-screen) tools+=(xterm screen tmux) ;;
+    tmux) tools+=(xterm tmux) ;;
     silent) tools+=(xterm python3) ;;
     *) tools+=("$emulator") ;;
   esac
@@ -106,7 +107,7 @@ emu_needs() {
 # that terminal drops.
 emu_shell_setting() {
   case $EMU_EMULATOR in
-    tmux-in-screen) ;;
+    tmux-in-screen|tmux) ;;
     screen-nosty) echo 'unset TMUX STY' ;;
     silent) echo "unset TMUX; export EMU_PROBE_ASK='\\033[5n' EMU_PROBE_END=n" ;;
     *) echo 'unset TMUX' ;;
@@ -165,7 +166,7 @@ emu_start() {
   EMU_EMULATOR=$emulator
   # Where the program asks for no clicks (see emu_endings).
   EMU_CLICKLESS=""
-  case $emulator in screen|screen-nosty|tmux-in-screen|silent) EMU_CLICKLESS=yes ;; esac
+  case $emulator in screen|screen-nosty|tmux*|silent) EMU_CLICKLESS=yes ;; esac
   emu_write_shell
   export HOME=$EMU_TMP/home XDG_CONFIG_HOME=$EMU_TMP/home/.config
   mkdir -p "$HOME"
@@ -195,6 +196,10 @@ emu_start() {
       xterm -geometry 80x24 -fa "$font" -fs 11 -e screen -S "quelt-emu-$$" \
         tmux -L "quelt-emu-$$" -f /dev/null new-session "${shell[*]}" >"$EMU_TMP/emu.log" 2>&1 &
       ;;
+    tmux)
+      xterm -geometry 80x24 -fa "$font" -fs 11 -e tmux -L "quelt-emu-$$" -f /dev/null new-session "${shell[*]}" \
+        >"$EMU_TMP/emu.log" 2>&1 &
+      ;;
     silent)
       xterm -geometry 80x24 -fa "$font" -fs 11 -e python3 "$(dirname "${BASH_SOURCE[0]}")/silent_terminal.py" \
         "${shell[@]}" >"$EMU_TMP/emu.log" 2>&1 &
@@ -202,7 +207,7 @@ emu_start() {
   esac
   EMU_PIDS+=($!)
   local class=$emulator
-  case $emulator in screen*|tmux-in-screen|silent) class=xterm ;; esac
+  case $emulator in screen*|tmux*|silent) class=xterm ;; esac
   EMU_WINDOW=$(timeout 20 xdotool search --sync --onlyvisible --class "$class" 2>/dev/null | head -n1)
   [ -n "$EMU_WINDOW" ] || { fail "$emulator: no window"; cat "$EMU_TMP/emu.log"; return 1; }
   emu_wait_for "$emulator's first prompt" 20 test -s "$EMU_TMP/prompts" || { cat "$EMU_TMP/emu.log"; return 1; }
