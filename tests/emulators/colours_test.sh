@@ -10,6 +10,7 @@
 # every sample, for the closing table (run against an older build, they
 # give its distances as well).
 source "$(dirname "$0")/../support/emulator_lib.sh"
+source "$(dirname "$0")/../support/pc_colours.sh"
 command -v xwd >/dev/null 2>&1 || { skip "colours: xwd is not installed (make test installs x11-apps)"; exit 77; }
 command -v python3 >/dev/null 2>&1 || { skip "colours: python3 is not installed"; exit 77; }
 
@@ -63,20 +64,6 @@ for line in open(sys.argv[2]):
 EOF
 }
 
-channel_distance() {
-  local a=$1 b=$2 i d best=0
-  for i in 0 2 4; do
-    d=$((16#${a:i:2} - 16#${b:i:2}))
-    [ "$d" -lt 0 ] && d=$((-d))
-    [ "$d" -gt "$best" ] && best=$d
-  done
-  echo "$best"
-}
-pc_rgb() {
-  local pc=(000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa
-            555555 5555ff 55ff55 55ffff ff5555 ff55ff ffff55 ffffff)
-  echo "${pc[$1]}"
-}
 
 # shoot NAME: the emulator's window as an xwd picture; two pictures alike
 # in a row (the emulator has drawn all it was sent) count.

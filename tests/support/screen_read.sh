@@ -25,17 +25,7 @@
 #   QUELT_GRID_WIDTH      40 or 80: the grid width the next calls assume.
 #   grid_to_pane ROW COL  prints "PANEROW PANECOL".
 #   grid_text ROW COL LEN, grid_style ROW COL, wait_for_grid ROW COL TEXT [SECONDS]
-#   pc_colour N           the 256-colour palette entry that PC colour N is drawn
-#                         with on a 256-colour terminal: the nearest of the
-#                         cube and the grey ramp (PC 6 brown AA5500 -> 130,
-#                         AF5F00), as the runs' default TERM has it.
-#   pc_colour16 N         the terminal palette number that PC colour N is drawn
-#                         with on a 16-colour terminal, and with
-#                         --palette=terminal (PC 1 blue -> 4, 4 red -> 1).
-#   palette_rgb N         the RGB value (RRGGBB, lower case) of 256-colour
-#                         palette entry N, 16 to 255; "theme" for 0-15, whose
-#                         colours are the terminal's own.
-#   pc_rgb N              the RGB value of PC colour N, as the PC shows it.
+#   The PC colours and the palette: pc_colours.sh.
 
 QUELT_SGR_CELLS=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)/sgr_cells.awk
 
@@ -108,29 +98,4 @@ wait_for_grid() {
   local at
   read -r -a at <<<"$(grid_to_pane "$1" "$2")"
   wait_for_at "${at[0]}" "${at[1]}" "$3" "${4:-5}"
-}
-
-pc_colour() {
-  local palette=(16 19 34 37 124 127 130 248 240 63 83 87 203 207 227 231)
-  echo "${palette[$1]}"
-}
-pc_colour16() {
-  local palette=(0 4 2 6 1 5 3 7 8 12 10 14 9 13 11 15)
-  echo "${palette[$1]}"
-}
-palette_rgb() {
-  local n=$1 levels=(0 95 135 175 215 255)
-  if [ "$n" -lt 16 ]; then
-    echo theme
-  elif [ "$n" -ge 232 ]; then
-    printf '%02x%02x%02x\n' $((8 + 10 * (n - 232))) $((8 + 10 * (n - 232))) $((8 + 10 * (n - 232)))
-  else
-    n=$((n - 16))
-    printf '%02x%02x%02x\n' "${levels[n / 36]}" "${levels[n / 6 % 6]}" "${levels[n % 6]}"
-  fi
-}
-pc_rgb() {
-  local pc=(000000 0000aa 00aa00 00aaaa aa0000 aa00aa aa5500 aaaaaa
-            555555 5555ff 55ff55 55ffff ff5555 ff55ff ffff55 ffffff)
-  echo "${pc[$1]}"
 }

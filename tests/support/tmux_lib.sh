@@ -8,13 +8,14 @@
 #                     wait_exit, stderr, stty, pane flags, bells, CPU and memory
 #   screen_read.sh    the pane's text and looks (sgr_cells.awk), the waits, the
 #                     PC screen's grid in the pane
+#   pc_colours.sh     the PC's colours, the palette entries drawn for them, RGB
 #   editor_keys.sh    reaching the title, the question and the menus; the
 #                     editors' fields, cursor and rows
 #   file_contents.sh  start-up files as the writer makes them, and comparing them
 #   strace_faults.sh  launchers, the strace launcher and its log, error stops
 
 quelt_support=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
-for quelt_part in checks tmux_run screen_read editor_keys file_contents strace_faults; do
+for quelt_part in checks tmux_run screen_read pc_colours editor_keys file_contents strace_faults; do
   source "$quelt_support/$quelt_part.sh" || { echo "tmux_lib: cannot read $quelt_part.sh" >&2; exit 1; }
 done
 unset quelt_part

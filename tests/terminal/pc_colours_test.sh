@@ -17,16 +17,6 @@ source "$(dirname "$0")/../support/tmux_lib.sh"
 # for the closing table.
 largest=0
 
-# channel_distance RRGGBB RRGGBB: the largest of the three differences.
-channel_distance() {
-  local a=$1 b=$2 i d best=0
-  for i in 0 2 4; do
-    d=$((16#${a:i:2} - 16#${b:i:2}))
-    [ "$d" -lt 0 ] && d=$((-d))
-    [ "$d" -gt "$best" ] && best=$d
-  done
-  echo "$best"
-}
 
 # snap: the pane once, with its colours; looks are then read from it.
 snap() { qtmux capture-pane -p -e -N -t quelt >"$QUELT_TMP/snap"; }
