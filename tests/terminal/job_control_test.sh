@@ -38,6 +38,7 @@ job_status() {
 }
 process_state() { awk '{ print $3 }' "/proc/$JOB_PID/stat" 2>/dev/null; }
 stopped() { [ "$(process_state)" = T ]; }
+not_stopped() { [ "$(process_state)" != T ]; }
 running_again() { [ "$(process_state)" != T ] && [ "$(pane_flag alternate_on)" = 1 ]; }
 # The modes of the program's terminal now, read from outside.
 modes_now() { echo " $(stty -a -F "$(pane_flag pane_tty)" | tr '\n' ' ') "; }
@@ -77,8 +78,10 @@ given_back() {
 # with a quote), the cursor there, and the scroll
 # region over the whole window.
 row_of() { capture | grep -nF -- "$1" | tail -n 1 | cut -d: -f1; }
+# Conditions for wait_until, read afresh at every try.
+prompt_after_fg() { [ "$(row_of 'job-shell$')" -gt "$(row_of 'job-shell$ fg')" ]; }
 shell_screen_kept() {
-  wait_until "$1: the shell's prompt" 5 test "$(row_of 'job-shell$')" -gt "$(row_of 'job-shell$ fg')" || return
+  wait_until "$1: the shell's prompt" 5 prompt_after_fg || return
   check "$1: the Stopped line kept" screen_has "Stopped"
   local prompt_row before
   prompt_row=$(row_of 'job-shell$')
@@ -169,7 +172,7 @@ if job_start -s 80x30 -o alternate-screen=off && to_menu; then
   job_goes_on
   send_text fg
   send Enter
-  wait_until "the program back on its screen" 5 test "$(process_state)" != T
+  wait_until "the program back on its screen" 5 not_stopped
   wait_for_grid 16 4 "Enter PF# or <esc>:" && note "one screen, fg: the menu drawn again"
   send Escape
   check_eq "one screen, fg, then Esc: exit status" "$(job_status)" 0
